@@ -1,0 +1,464 @@
+#include "Forms.h"
+#include "FormsInternal.h"
+
+#include <commctrl.h>
+
+namespace forms {
+
+using internal::ToPixels;
+using internal::ToTwips;
+
+namespace {
+
+int Quantized(int twips, int axis) { return ToTwips(ToPixels(twips, axis), axis); }
+
+int Whole(double twips) { return int(RoundHalfEven(twips)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Control
+
+Control::Control(Form& form, Control* container) : form_(&form), container_(container) {
+    form.controls_.push_back(this);
+}
+
+Control::~Control() = default;
+
+void Control::PixelOrigin(int& x, int& y) const {
+    x = ToPixels(left_, LOGPIXELSX);
+    y = ToPixels(top_, LOGPIXELSY);
+    if (container_) {
+        int cx = 0, cy = 0;
+        container_->PixelOrigin(cx, cy);
+        x += cx;
+        y += cy;
+    }
+}
+
+void Control::ApplyGeometry() {
+    if (!hwnd_) return;
+    int x = 0, y = 0;
+    PixelOrigin(x, y);
+    SetWindowPos(hwnd_, nullptr, x, y, ToPixels(width_, LOGPIXELSX), ToPixels(height_, LOGPIXELSY),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Reported as the window really has them: whole pixels, in twips.
+int Control::Left() const { return Quantized(left_, LOGPIXELSX); }
+int Control::Top() const { return Quantized(top_, LOGPIXELSY); }
+int Control::Width() const { return Quantized(width_, LOGPIXELSX); }
+int Control::Height() const { return Quantized(height_, LOGPIXELSY); }
+
+void Control::SetLeft(double twips) {
+    left_ = Whole(twips);
+    ApplyGeometry();
+}
+void Control::SetTop(double twips) {
+    top_ = Whole(twips);
+    ApplyGeometry();
+}
+void Control::SetWidth(double twips) {
+    width_ = Whole(twips);
+    ApplyGeometry();
+}
+void Control::SetHeight(double twips) {
+    height_ = Whole(twips);
+    ApplyGeometry();
+}
+void Control::Move(double left, double top, double width, double height) {
+    left_ = Whole(left);
+    top_ = Whole(top);
+    width_ = Whole(width);
+    height_ = Whole(height);
+    ApplyGeometry();
+}
+
+bool Control::Enabled() const { return hwnd_ ? IsWindowEnabled(hwnd_) != FALSE : enabled_; }
+
+void Control::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (hwnd_) EnableWindow(hwnd_, enabled ? TRUE : FALSE);
+}
+
+bool Control::Visible() const { return visible_; }
+
+void Control::SetVisible(bool visible) {
+    visible_ = visible;
+    if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void Control::SetFocus() {
+    HWND formWindow = form_->hwnd();
+    if (!hwnd_ || !formWindow || !IsWindowVisible(formWindow) || !IsWindowEnabled(formWindow) ||
+        !IsWindowVisible(hwnd_) || !IsWindowEnabled(hwnd_))
+        throw RuntimeError(5, L"Invalid procedure call or argument");
+    ::SetFocus(hwnd_);
+}
+
+void Control::ZOrder() {
+    if (hwnd_) SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Control::SetToolTipText(const std::wstring& text) {
+    toolTip_ = text;
+    if (hwnd_) form_->RegisterToolTip(*this);
+}
+
+// ---------------------------------------------------------------------------
+// TextBox
+
+void TextBox::Design(double left, double top, double width, double height, const std::wstring& text) {
+    left_ = Whole(left);
+    top_ = Whole(top);
+    width_ = Whole(width);
+    height_ = Whole(height);
+    text_ = text;
+}
+
+Control::Design TextBox::GetDesign() const {
+    DWORD style = AlignRight ? ES_RIGHT : ES_LEFT;
+    if (MultiLine)
+        style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | (ScrollBarVertical ? WS_VSCROLL : 0);
+    else
+        style |= ES_AUTOHSCROLL;
+    return {L"EDIT", text_, style, WS_EX_CLIENTEDGE};
+}
+
+void TextBox::AfterCreate() {
+    // No limit: typing and pasting must never cut a long text.
+    SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
+}
+
+std::wstring TextBox::Text() const {
+    if (!hwnd_) return text_;
+    int length = GetWindowTextLengthW(hwnd_);
+    std::wstring text(size_t(length) + 1, L'\0');
+    int copied = GetWindowTextW(hwnd_, &text[0], length + 1);
+    text.resize(size_t(copied));
+    return text;
+}
+
+void TextBox::SetText(const std::wstring& text) {
+    text_ = text;
+    if (hwnd_) {
+        // Windows sends a change notification for this only on single-line
+        // edits; the run time raises Change itself, once, for both kinds.
+        ++raising_;
+        SetWindowTextW(hwnd_, text.c_str());
+        --raising_;
+    }
+    if (Change && !internal::State().eventsStopped) Change();
+}
+
+void TextBox::OnCommand(int notification) {
+    if (notification == EN_CHANGE && raising_ == 0 && Change) Change();
+}
+
+int TextBox::SelStart() const {
+    if (!hwnd_) return 0;
+    DWORD start = 0, end = 0;
+    SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return int(start);
+}
+
+void TextBox::SetSelStart(int start) {
+    if (!hwnd_) return;
+    int length = GetWindowTextLengthW(hwnd_);
+    if (start < 0) start = 0;
+    if (start > length) start = length;
+    SendMessageW(hwnd_, EM_SETSEL, WPARAM(start), LPARAM(start));
+    SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+}
+
+int TextBox::SelLength() const {
+    if (!hwnd_) return 0;
+    DWORD start = 0, end = 0;
+    SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return int(end - start);
+}
+
+void TextBox::SetSelLength(int length) {
+    if (!hwnd_) return;
+    int start = SelStart();
+    int total = GetWindowTextLengthW(hwnd_);
+    if (length < 0) length = 0;
+    if (start + length > total) length = total - start;
+    SendMessageW(hwnd_, EM_SETSEL, WPARAM(start), LPARAM(start + length));
+}
+
+// ---------------------------------------------------------------------------
+// CommandButton
+
+void CommandButton::Design(double left, double top, double width, double height, const std::wstring& caption) {
+    left_ = Whole(left);
+    top_ = Whole(top);
+    width_ = Whole(width);
+    height_ = Whole(height);
+    text_ = caption;
+}
+
+Control::Design CommandButton::GetDesign() const { return {L"BUTTON", text_, BS_PUSHBUTTON, 0}; }
+
+void CommandButton::OnCommand(int notification) {
+    if (notification == BN_CLICKED && Click) Click();
+}
+
+// ---------------------------------------------------------------------------
+// CheckBox
+
+void CheckBox::Design(double left, double top, double width, double height, const std::wstring& caption,
+                      int value) {
+    left_ = Whole(left);
+    top_ = Whole(top);
+    width_ = Whole(width);
+    height_ = Whole(height);
+    text_ = caption;
+    value_ = value;
+}
+
+Control::Design CheckBox::GetDesign() const { return {L"BUTTON", text_, BS_AUTOCHECKBOX, 0}; }
+
+void CheckBox::AfterCreate() { SendMessageW(hwnd_, BM_SETCHECK, value_ ? BST_CHECKED : BST_UNCHECKED, 0); }
+
+int CheckBox::Value() const {
+    if (!hwnd_) return value_;
+    return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+}
+
+void CheckBox::SetValue(int value) {
+    value = value ? 1 : 0;
+    if (value == Value()) return;
+    value_ = value;
+    if (hwnd_) SendMessageW(hwnd_, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (Click && !internal::State().eventsStopped) Click();
+}
+
+void CheckBox::OnCommand(int notification) {
+    if (notification != BN_CLICKED) return;
+    value_ = Value();
+    if (Click) Click();
+}
+
+// ---------------------------------------------------------------------------
+// ListBox
+
+void ListBox::Design(double left, double top, double width, double height) {
+    left_ = Whole(left);
+    top_ = Whole(top);
+    width_ = Whole(width);
+    height_ = Whole(height);
+}
+
+Control::Design ListBox::GetDesign() const {
+    DWORD style = LBS_NOTIFY | LBS_HASSTRINGS | LBS_USETABSTOPS | WS_VSCROLL | (Sorted ? LBS_SORT : 0);
+    return {L"LISTBOX", L"", style, WS_EX_CLIENTEDGE};
+}
+
+void ListBox::Clear() {
+    newIndex_ = -1;
+    if (hwnd_) SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
+}
+
+void ListBox::AddItem(const std::wstring& text) {
+    if (!hwnd_) return;
+    LRESULT index = SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    newIndex_ = index < 0 ? -1 : int(index);
+}
+
+int ListBox::ListCount() const { return hwnd_ ? int(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0)) : 0; }
+
+std::wstring ListBox::List(int index) const {
+    if (!hwnd_) return L"";
+    LRESULT length = SendMessageW(hwnd_, LB_GETTEXTLEN, WPARAM(index), 0);
+    if (length < 0) return L"";
+    std::wstring text(size_t(length) + 1, L'\0');
+    LRESULT copied = SendMessageW(hwnd_, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(copied < 0 ? 0 : size_t(copied));
+    return text;
+}
+
+int32_t ListBox::ItemData(int index) const {
+    if (!hwnd_) return 0;
+    return int32_t(SendMessageW(hwnd_, LB_GETITEMDATA, WPARAM(index), 0));
+}
+
+void ListBox::SetItemData(int index, int32_t data) {
+    if (hwnd_) SendMessageW(hwnd_, LB_SETITEMDATA, WPARAM(index), LPARAM(data));
+}
+
+int ListBox::ListIndex() const { return hwnd_ ? int(SendMessageW(hwnd_, LB_GETCURSEL, 0, 0)) : -1; }
+
+void ListBox::SetListIndex(int index) {
+    if (!hwnd_) return;
+    if (index < -1 || index >= ListCount()) throw RuntimeError(380, L"Invalid property value");
+    int before = ListIndex();
+    SendMessageW(hwnd_, LB_SETCURSEL, WPARAM(index), 0);
+    // Windows reports no selection change made by code; raise Click here.
+    if (ListIndex() != before && Click && !internal::State().eventsStopped) Click();
+}
+
+bool ListBox::Selected(int index) const { return index >= 0 && index == ListIndex(); }
+
+void ListBox::SetSelected(int index, bool selected) {
+    if (selected)
+        SetListIndex(index);
+    else if (Selected(index))
+        SetListIndex(-1);
+}
+
+void ListBox::OnCommand(int notification) {
+    if (notification == LBN_SELCHANGE && Click) Click();
+}
+
+// ---------------------------------------------------------------------------
+// Label and Frame
+
+void Label::Design(double left, double top, double width, double height, const std::wstring& caption,
+                   bool autoSize) {
+    left_ = Whole(left);
+    top_ = Whole(top);
+    width_ = Whole(width);
+    height_ = Whole(height);
+    text_ = caption;
+    autoSize_ = autoSize;
+}
+
+Control::Design Label::GetDesign() const { return {L"STATIC", text_, SS_LEFT, 0}; }
+
+void Label::AfterCreate() {
+    if (!autoSize_) return;
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, internal::UiFont());
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, text_.c_str(), int(text_.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    width_ = ToTwips(size.cx, LOGPIXELSX);
+    height_ = ToTwips(size.cy, LOGPIXELSY);
+    ApplyGeometry();
+}
+
+void Frame::Design(double left, double top, double width, double height, const std::wstring& caption) {
+    left_ = Whole(left);
+    top_ = Whole(top);
+    width_ = Whole(width);
+    height_ = Whole(height);
+    text_ = caption;
+    TabStop = false;
+}
+
+Control::Design Frame::GetDesign() const { return {L"BUTTON", text_, BS_GROUPBOX, 0}; }
+
+// ---------------------------------------------------------------------------
+// PictureBox
+
+namespace {
+const wchar_t kPictureClass[] = L"forms.PictureBox";
+}
+
+void PictureBox::Design(double left, double top, double width, double height) {
+    left_ = Whole(left);
+    top_ = Whole(top);
+    width_ = Whole(width);
+    height_ = Whole(height);
+    TabStop = false;
+}
+
+Control::Design PictureBox::GetDesign() const {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = WindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+        wc.lpszClassName = kPictureClass;
+        RegisterClassExW(&wc);
+        registered = true;
+    }
+    return {kPictureClass, L"", DWORD(BorderStyle ? WS_BORDER : 0), 0};
+}
+
+void PictureBox::AfterCreate() { SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this)); }
+
+void PictureBox::SetBorderStyle(int style) {
+    BorderStyle = style;
+    if (!hwnd_) return;
+    LONG_PTR bits = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+    bits = style ? (bits | WS_BORDER) : (bits & ~LONG_PTR(WS_BORDER));
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, bits);
+    SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+}
+
+void PictureBox::SetBackColorSystem(int index) {
+    backColor_ = index;
+    if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+LRESULT CALLBACK PictureBox::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* picture = reinterpret_cast<PictureBox*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!picture) return DefWindowProcW(hwnd, message, wParam, lParam);
+    bool quiet = internal::State().eventsStopped;
+    auto raise = [&](const std::function<void(int, int, double, double)>& handler, int button) {
+        if (!handler || quiet) return;
+        int shift = ((wParam & MK_SHIFT) ? 1 : 0) | ((wParam & MK_CONTROL) ? 2 : 0);
+        double x = short(LOWORD(lParam)) * internal::TwipsPerPixel(LOGPIXELSX);
+        double y = short(HIWORD(lParam)) * internal::TwipsPerPixel(LOGPIXELSY);
+        handler(button, shift, x, y);
+    };
+    auto heldButtons = [&] {
+        return ((wParam & MK_LBUTTON) ? 1 : 0) | ((wParam & MK_RBUTTON) ? 2 : 0) | ((wParam & MK_MBUTTON) ? 4 : 0);
+    };
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        // The pressed control keeps the mouse until the button is released.
+        SetCapture(hwnd);
+        raise(picture->MouseDown, message == WM_LBUTTONDOWN ? 1 : message == WM_RBUTTONDOWN ? 2 : 4);
+        return 0;
+    case WM_MOUSEMOVE:
+        raise(picture->MouseMove, heldButtons());
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        if (GetCapture() == hwnd) ReleaseCapture();
+        raise(picture->MouseUp, message == WM_LBUTTONUP ? 1 : message == WM_RBUTTONUP ? 2 : 4);
+        return 0;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT && picture->Pointer != vbDefault) {
+            HCURSOR cursor = nullptr;
+            if (picture->Pointer == vbCustom && picture->PointerIconResource)
+                cursor = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(picture->PointerIconResource));
+            if (!cursor) cursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32645));  // IDC_SIZENS
+            SetCursor(cursor);
+            return TRUE;
+        }
+        break;
+    case WM_ERASEBKGND: {
+        RECT rect;
+        GetClientRect(hwnd, &rect);
+        FillRect(reinterpret_cast<HDC>(wParam), &rect,
+                 GetSysColorBrush(picture->backColor_ >= 0 ? picture->backColor_ : COLOR_BTNFACE));
+        return TRUE;
+    }
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+// Timer and Menu
+
+Timer::Timer(Form& form) : form_(&form) { form.timers_.push_back(this); }
+
+Menu::Menu(Form& form, std::wstring caption) : Caption(std::move(caption)) { form.menus_.push_back(this); }
+
+void Menu::AddItem(const std::wstring& caption) {
+    MenuItem item;
+    item.Caption = caption;
+    Items.push_back(item);
+}
+
+}  // namespace forms

@@ -1,0 +1,492 @@
+// The forms run time: forms with controls that raise events, over plain Win32.
+//
+// Everything that touches window messages lives in this library. A form
+// derives from Form, declares its controls as members, sets their design
+// properties in CreateControls() and binds their events to its own
+// <control>_<event> member functions. Geometry is in twips.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace forms {
+
+// ---------------------------------------------------------------------------
+// Errors. A failing run-time call throws RuntimeError; "resume next" code
+// wraps the statement in ResumeNext().
+
+class RuntimeError {
+public:
+    RuntimeError(long number, std::wstring description)
+        : Number(number), Description(std::move(description)) {}
+    long Number;
+    std::wstring Description;
+};
+
+// The description Windows gives for an HRESULT or Win32 error code.
+std::wstring SystemErrorText(long code);
+
+// Runs one statement; a RuntimeError from it is ignored.
+void ResumeNext(const std::function<void()>& statement);
+
+// ---------------------------------------------------------------------------
+// Conversions used throughout the program.
+
+// Rounds to the nearest whole number, halves to the even neighbour.
+double RoundHalfEven(double value);
+
+// The standard text-to-32-bit-integer conversion: blanks around the number
+// are allowed, a fraction is rounded half to even, anything else (empty text,
+// not a number, out of range) is refused.
+bool TryTextToLong(const std::wstring& text, int32_t& result);
+
+// The number a text begins with: leading blanks skipped, reading stops at
+// the first character that cannot belong to the number; no number gives 0.
+double LeadingNumber(const std::wstring& text);
+
+// Removes spaces (code 32 only) at both ends.
+std::wstring Trim(const std::wstring& text);
+std::wstring LCase(const std::wstring& text);
+// Decimal digits padded with zeros to at least two digits ("05", "10", "123").
+std::wstring Format00(long value);
+
+// ---------------------------------------------------------------------------
+// Screen and twips.
+
+class Screen {
+public:
+    static double TwipsPerPixelX();
+    static double TwipsPerPixelY();
+    static int Width();   // twips
+    static int Height();  // twips
+};
+
+// ---------------------------------------------------------------------------
+// Controls.
+
+class Form;
+
+enum MousePointer { vbDefault = 0, vbSizeNS = 7, vbCustom = 99 };
+
+class Control {
+public:
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    HWND hwnd() const { return hwnd_; }
+    Form& Parent() const { return *form_; }
+
+    // Position relative to the container (the form, or the frame the control
+    // sits in), in twips.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(double twips);
+    void SetTop(double twips);
+    void SetWidth(double twips);
+    void SetHeight(double twips);
+    void Move(double left, double top, double width, double height);
+
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+    bool Visible() const;
+    void SetVisible(bool visible);
+    // Throws RuntimeError when the control cannot take the focus.
+    void SetFocus();
+    void ZOrder();  // brings the control to the front
+    void SetToolTipText(const std::wstring& text);
+    const std::wstring& ToolTipText() const { return toolTip_; }
+
+    // Design-time settings, read when the form creates its window.
+    int TabIndex = -1;
+    bool TabStop = true;
+
+    std::function<void()> GotFocus;
+    std::function<void(int& keyAscii)> KeyPress;
+
+protected:
+    Control(Form& form, Control* container = nullptr);
+
+    struct Design {
+        const wchar_t* windowClass;
+        std::wstring text;
+        DWORD style;
+        DWORD exStyle;
+    };
+    // Called by the form when it creates its window.
+    virtual Design GetDesign() const = 0;
+    virtual void AfterCreate() {}
+    virtual void OnCommand(int /*notification*/) {}
+    virtual bool WantsEnterKey() const { return true; }
+
+    Form* form_;
+    Control* container_;
+    HWND hwnd_ = nullptr;
+    std::wstring text_;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // design twips
+    bool enabled_ = true;
+    bool visible_ = true;
+    std::wstring toolTip_;
+    int raising_ = 0;  // >0 while the run time raises an event itself
+
+    void ApplyGeometry();
+    void PixelOrigin(int& x, int& y) const;
+
+    friend class Form;
+};
+
+class TextBox : public Control {
+public:
+    TextBox(Form& form, Control* container = nullptr) : Control(form, container) {}
+    void Design(double left, double top, double width, double height, const std::wstring& text = L"");
+
+    bool MultiLine = false;
+    bool ScrollBarVertical = false;
+    bool AlignRight = false;
+
+    std::wstring Text() const;
+    // Raises Change before it returns.
+    void SetText(const std::wstring& text);
+    int SelStart() const;
+    void SetSelStart(int start);
+    int SelLength() const;
+    void SetSelLength(int length);
+
+    std::function<void()> Change;
+
+protected:
+    Control::Design GetDesign() const override;
+    void AfterCreate() override;
+    void OnCommand(int notification) override;
+};
+
+class CommandButton : public Control {
+public:
+    CommandButton(Form& form, Control* container = nullptr) : Control(form, container) {}
+    void Design(double left, double top, double width, double height, const std::wstring& caption);
+    std::wstring Caption() const { return text_; }
+    std::function<void()> Click;
+
+protected:
+    Control::Design GetDesign() const override;
+    void OnCommand(int notification) override;
+    bool WantsEnterKey() const override { return false; }
+};
+
+class CheckBox : public Control {
+public:
+    CheckBox(Form& form, Control* container = nullptr) : Control(form, container) {}
+    void Design(double left, double top, double width, double height, const std::wstring& caption,
+                int value);
+    int Value() const;
+    // Raises Click when the value changes.
+    void SetValue(int value);
+    std::function<void()> Click;
+
+protected:
+    Control::Design GetDesign() const override;
+    void AfterCreate() override;
+    void OnCommand(int notification) override;
+
+private:
+    int value_ = 0;
+};
+
+class ListBox : public Control {
+public:
+    ListBox(Form& form, Control* container = nullptr) : Control(form, container) {}
+    void Design(double left, double top, double width, double height);
+    bool Sorted = false;
+
+    void Clear();
+    void AddItem(const std::wstring& text);
+    int NewIndex() const { return newIndex_; }
+    int ListCount() const;
+    std::wstring List(int index) const;
+    int32_t ItemData(int index) const;
+    void SetItemData(int index, int32_t data);
+    int ListIndex() const;
+    // Raises Click when the selection changes.
+    void SetListIndex(int index);
+    bool Selected(int index) const;
+    void SetSelected(int index, bool selected);
+    std::function<void()> Click;
+
+protected:
+    Control::Design GetDesign() const override;
+    void OnCommand(int notification) override;
+
+private:
+    int newIndex_ = -1;
+};
+
+class Label : public Control {
+public:
+    Label(Form& form, Control* container = nullptr) : Control(form, container) {}
+    // An AutoSize label takes the size of its caption.
+    void Design(double left, double top, double width, double height, const std::wstring& caption,
+                bool autoSize = false);
+    std::wstring Caption() const { return text_; }
+
+protected:
+    Control::Design GetDesign() const override;
+    void AfterCreate() override;
+
+private:
+    bool autoSize_ = false;
+};
+
+class Frame : public Control {
+public:
+    Frame(Form& form) : Control(form) {}
+    void Design(double left, double top, double width, double height, const std::wstring& caption);
+
+protected:
+    Control::Design GetDesign() const override;
+};
+
+class PictureBox : public Control {
+public:
+    PictureBox(Form& form, Control* container = nullptr) : Control(form, container) {}
+    void Design(double left, double top, double width, double height);
+    // Align to the top edge of the form; the width follows the form.
+    bool AlignTop = false;
+    int BorderStyle = 0;        // 0 none, 1 fixed single
+    MousePointer Pointer = vbDefault;
+    int PointerIconResource = 0;  // for vbCustom
+
+    void SetBorderStyle(int style);
+    // A system colour index (COLOR_BTNSHADOW is 16), or -1 for the face colour.
+    void SetBackColorSystem(int index);
+
+    std::function<void(int button, int shift, double x, double y)> MouseDown;
+    std::function<void(int button, int shift, double x, double y)> MouseMove;
+    std::function<void(int button, int shift, double x, double y)> MouseUp;
+
+protected:
+    Control::Design GetDesign() const override;
+    void AfterCreate() override;
+
+private:
+    int backColor_ = -1;
+    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+};
+
+// Controls of one kind that share their handlers; each handler gets the
+// element's index.
+template <class T>
+class ControlArray {
+public:
+    ControlArray(Form& form, size_t count, Control* container = nullptr) {
+        for (size_t i = 0; i < count; ++i) items_.push_back(std::make_unique<T>(form, container));
+    }
+    T& operator[](size_t index) { return *items_.at(index); }
+    const T& operator[](size_t index) const { return *items_.at(index); }
+    int Count() const { return int(items_.size()); }
+
+private:
+    std::vector<std::unique_ptr<T>> items_;
+};
+
+// A timer belongs to a form and has no window of its own.
+class Timer {
+public:
+    explicit Timer(Form& form);
+    int Interval = 0;  // ms
+    bool Enabled = true;
+    std::function<void()> Tick;
+
+private:
+    Form* form_;
+    UINT_PTR id_ = 0;
+    friend class Form;
+};
+
+class MenuItem {
+public:
+    std::wstring Caption;
+    std::function<void()> Click;
+    UINT id = 0;
+};
+
+class Menu {
+public:
+    Menu(Form& form, std::wstring caption);
+    std::wstring Caption;
+    // Control-array style items: the handler receives the index.
+    void AddItem(const std::wstring& caption);
+    std::function<void(int index)> ItemClick;
+    std::vector<MenuItem> Items;
+};
+
+// ---------------------------------------------------------------------------
+// Forms.
+
+enum WindowStateValue { vbNormal = 0, vbMinimized = 1, vbMaximized = 2 };
+enum UnloadModeValue { vbFormControlMenu = 0, vbFormCode = 1, vbAppWindows = 2, vbAppTaskManager = 3 };
+enum ShowStyle { vbModeless = 0, vbModal = 1 };
+
+class Form {
+public:
+    explicit Form(std::wstring name);
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    const std::wstring& Name() const { return name_; }
+    HWND hwnd() const { return hwnd_; }
+    bool IsLoaded() const { return hwnd_ != nullptr; }
+
+    // Creates the window and its controls and raises Load (once).
+    void Load();
+    // Loads if needed and shows; a modal show returns after the unload.
+    void Show(ShowStyle style = vbModeless, Form* owner = nullptr);
+    void Hide();
+    // Unload from code: QueryUnload (mode 1), Unload, then the window goes.
+    void Unload();
+
+    std::wstring Caption() const;
+    void SetCaption(const std::wstring& caption);
+
+    // Outer rectangle and inner size, in twips.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetWidth(double twips);
+    void SetHeight(double twips);
+    // Refused (ignored) while minimized or maximized.
+    void Move(double left, double top);
+    void Move(double left, double top, double width, double height);
+    int ScaleWidth() const;
+    int ScaleHeight() const;
+    int WindowState() const;
+    void SetWindowState(int state);
+
+    bool KeyPreview = false;
+
+    // Design of the window itself.
+    enum Border { Sizable, FixedToolWindow };
+    struct WindowDesign {
+        std::wstring caption;
+        Border border = Sizable;
+        bool clientSize = false;  // true: width/height are of the inner area
+        double left = 0, top = 0, width = 0, height = 0;
+        bool centerOwner = false;
+        bool showInTaskbar = true;
+        int iconResource = 0;
+    } Window;
+
+protected:
+    // Set the design properties of the controls and bind their events.
+    virtual void CreateControls() {}
+    virtual void Form_Load() {}
+    virtual void Form_Activate() {}
+    virtual void Form_Resize() {}
+    virtual void Form_KeyPress(int& /*keyAscii*/) {}
+    virtual void Form_KeyUp(int& /*keyCode*/, int /*shift*/) {}
+    virtual void Form_QueryUnload(int& /*cancel*/, int /*unloadMode*/) {}
+    virtual void Form_Unload(int& /*cancel*/) {}
+
+private:
+    std::wstring name_;
+    HWND hwnd_ = nullptr;
+    HWND tooltip_ = nullptr;
+    HMENU menu_ = nullptr;
+    bool designed_ = false;
+    bool loadRaised_ = false;
+    bool shownOnce_ = false;
+    bool unloading_ = false;
+    bool modalDone_ = false;
+    bool destroying_ = false;
+    bool resizeSeen_ = false;
+    int pendingState_ = -1;      // window state to apply when first shown
+    Form* modalOwner_ = nullptr;
+    HWND lastFocus_ = nullptr;
+    std::vector<Control*> controls_;
+    std::vector<Timer*> timers_;
+    std::vector<Menu*> menus_;
+
+    void CreateWindowAndControls();
+    bool QueryAndUnload(int mode);
+    void Destroy();
+    Control* FindControl(HWND hwnd) const;
+    void RegisterToolTip(Control& control);
+    void RaiseKeyPress(Control* control, int& keyAscii);
+    void RaiseKeyUp(Control* control, int& keyCode);
+    void Arrange(Control& control);
+    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK ControlProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    LRESULT HandleMessage(UINT, WPARAM, LPARAM);
+
+    friend class Control;
+    friend class Timer;
+    friend class Menu;
+    friend class Application;
+    friend class TextBox;
+    friend class ListBox;
+};
+
+// ---------------------------------------------------------------------------
+// The application object.
+
+class Application {
+public:
+    // The program's directory, with a trailing "\" only at a drive root.
+    static std::wstring Path();
+    static std::wstring ExeName();
+    static std::wstring Title;
+    // From the program's version record.
+    static std::wstring ProductName();
+    static int Major();
+    static int Minor();
+    static int Revision();
+
+    // True when another instance of this program (same executable name)
+    // is already running. The first call decides.
+    static bool PrevInstance();
+
+    // Gives the focus to the top-level window with this caption, leaving
+    // its state as it is. Nothing happens when there is none.
+    static void AppActivate(const std::wstring& caption);
+
+    // Runs the message loop until End or until the last form is unloaded.
+    static int Run();
+    // Runs the pending window events.
+    static void DoEvents();
+    // Stops the program at once: no further event of any form runs. Returns
+    // only when an EndHandler is set (in-process tests set one).
+    static void End();
+    static std::function<void()> EndHandler;
+    static bool Ended();
+
+    static Form* ActiveForm();
+
+private:
+    static void PumpOne(MSG& msg);
+    friend class Form;
+};
+
+// The clipboard, as plain Unicode text (Windows supplies the ANSI form to
+// programs that ask for it). Both return false when the clipboard stays
+// busy (held by another program) for about half a second.
+class Clipboard {
+public:
+    static bool Clear();
+    static bool SetText(const std::wstring& text);
+    static std::wstring GetText();
+};
+
+enum MsgBoxStyle { vbOKOnly = 0, vbExclamation = 48, vbInformation = 64 };
+
+// A modal message box; the caption defaults to the application's title.
+int MsgBox(const std::wstring& text, int style = vbOKOnly, const std::wstring& caption = L"");
+
+}  // namespace forms

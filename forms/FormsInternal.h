@@ -1,0 +1,24 @@
+// Shared state of the forms run time; not for use above it.
+#pragma once
+
+#include "Forms.h"
+
+namespace forms {
+namespace internal {
+
+struct RunTimeState {
+    std::vector<Form*> forms;       // loaded forms, in load order
+    Form* activeForm = nullptr;     // the program's active form
+    bool eventsStopped = false;     // set by End
+};
+
+RunTimeState& State();
+Form* FormFromWindow(HWND hwnd);
+
+double TwipsPerPixel(int axis);  // LOGPIXELSX or LOGPIXELSY
+int ToPixels(double twips, int axis);
+int ToTwips(int pixels, int axis);
+HFONT UiFont();
+
+}  // namespace internal
+}  // namespace forms

@@ -1,0 +1,36 @@
+// One type of the As-Type list: its name, the prefix for property names of
+// that type, and its key in the catalogue.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class clsAsType {
+public:
+    std::wstring sKey;
+    std::wstring sAsType;
+    std::wstring sAsTypePrefix;
+    bool bDeleted = false;
+};
+
+// The catalogue: entries in insertion order, each found by its key's text.
+// Nothing is ever removed; a deleted entry is only marked.
+class AsTypeCollection {
+public:
+    void Add(std::shared_ptr<clsAsType> entry) { entries_.push_back(std::move(entry)); }
+    int Count() const { return int(entries_.size()); }
+    // The entry with this key, or nullptr.
+    clsAsType* Item(const std::wstring& key) const {
+        for (const auto& entry : entries_)
+            if (entry->sKey == key) return entry.get();
+        return nullptr;
+    }
+    std::vector<std::shared_ptr<clsAsType>>::const_iterator begin() const { return entries_.begin(); }
+    std::vector<std::shared_ptr<clsAsType>>::const_iterator end() const { return entries_.end(); }
+
+private:
+    std::vector<std::shared_ptr<clsAsType>> entries_;
+};
+
+extern AsTypeCollection gcolAsTypes;

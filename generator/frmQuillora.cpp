@@ -1,0 +1,453 @@
+#include "frmQuillora.h"
+
+#include "modAddToINI.h"
+#include "modQuillora.h"
+#include "resource.h"
+
+#include <algorithm>
+#include <cmath>
+
+using forms::Trim;
+
+frmQuillora* gfrmQuillora = nullptr;
+
+namespace {
+
+const wchar_t kCaption[] = L" VH Quilloras";
+const wchar_t kCrLf[] = L"\r\n";
+
+}  // namespace
+
+frmQuillora::frmQuillora() : Form(L"frmQuillora") { gfrmQuillora = this; }
+
+void frmQuillora::CreateControls() {
+    Window.caption = L"Quilloras";
+    Window.left = 2190;
+    Window.top = 2235;
+    Window.width = 7650;
+    Window.height = 6990;
+    Window.iconResource = IDI_QUILLORA;
+    KeyPreview = true;
+
+    Text1.Design(720, 420, 4455, 315);
+    Text1.TabIndex = 0;
+    cmd[1].Design(720, 840, 2745, 375, L"&Add to Clipboard");
+    cmd[1].TabIndex = 1;
+    cmd[3].Design(3540, 840, 1605, 375, L"&Clear Clipboard");
+    cmd[3].TabIndex = 2;
+    chk[0].Design(240, 360, 2340, 240, L"Private General Declaration", 1);
+    chk[0].TabIndex = 3;
+    chk[3].Design(2700, 360, 1200, 240, L"Add vbTab", 1);
+    chk[3].SetToolTipText(L" Precede the Variable Declaration with a Tab ");
+    chk[3].TabIndex = 4;
+    chk[1].Design(240, 660, 3000, 240, L"Public Property Let Statement", 1);
+    chk[1].TabIndex = 5;
+    chk[2].Design(240, 960, 3000, 240, L"Public Property Get Statement", 1);
+    chk[2].TabIndex = 6;
+    cmd[2].Design(6060, 120, 555, 255, L"&Edit");
+    cmd[2].SetToolTipText(L" Edit the 'As Type' list. ");
+    cmd[2].TabIndex = 7;
+    List1.Design(5280, 420, 1335, 2595);
+    List1.Sorted = true;
+    List1.TabIndex = 8;
+    Text3[1].Design(180, 3060, 495, 315, L"m_");
+    Text3[1].AlignRight = true;
+    Text3[1].SetToolTipText(L" Add this Prefix to the declared Property Name ");
+    Text3[1].TabIndex = 9;
+    for (int i = 0; i < 2; ++i) {
+        Text2[i].MultiLine = true;
+        Text2[i].ScrollBarVertical = true;
+    }
+    Text2[0].Design(720, 3060, 5895, 975);
+    Text2[0].SetToolTipText(L" Created Declaration Statements ");
+    Text2[0].TabIndex = 10;
+    Text2[1].Design(720, 4080, 5895, 2775);
+    Text2[1].SetToolTipText(L" Created Let or Get Statements ");
+    Text2[1].TabIndex = 11;
+    cmd[0].Design(6840, 6480, 735, 375, L"&OK");
+    cmd[0].TabIndex = 12;
+    Label1[0].Design(780, 180, 1050, 195, L"Property Name", true);
+    Label1[0].TabIndex = 13;
+    Label1[1].Design(5340, 180, 585, 195, L"As Type", true);
+    Label1[1].TabIndex = 14;
+    Frame1.Design(720, 1380, 4455, 1575, L" Create ");
+    Frame1.TabIndex = 15;
+    Text3[0].Design(180, 420, 480, 315, L"vnt");
+    Text3[0].AlignRight = true;
+    Text3[0].SetToolTipText(L" Add this Prefix to the Property Name ");
+    Text3[0].TabIndex = 16;
+    Picture1.Design(0, 0, 7650, 60);
+    Picture1.AlignTop = true;
+    Picture1.TabIndex = 17;
+    picSplit.Design(6720, 2940, 795, 195);
+    picSplit.Pointer = forms::vbCustom;
+    picSplit.PointerIconResource = IDC_SPLITTER;
+    picSplit.TabIndex = 18;
+    txtSplit.Design(6660, 2640, 975, 195);
+    txtSplit.SetVisible(false);
+    txtSplit.TabIndex = 19;
+    Timer1.Interval = 1000;
+
+    mnuFile.AddItem(L"E&xit");
+    mnuWindow.AddItem(L"&Center");
+    mnuHelp.AddItem(L"&Readme...");
+    mnuHelp.AddItem(L"&About");
+
+    for (int i = 0; i < cmd.Count(); ++i) cmd[i].Click = [this, i] { cmd_Click(i); };
+    for (int i = 0; i < chk.Count(); ++i) chk[i].Click = [this, i] { chk_Click(i); };
+    for (int i = 0; i < Text2.Count(); ++i) Text2[i].Change = [this, i] { Text2_Change(i); };
+    List1.Click = [this] { List1_Click(); };
+    Text1.Change = [this] { Text1_Change(); };
+    Text1.GotFocus = [this] { Text1_GotFocus(); };
+    Text1.KeyPress = [this](int& KeyAscii) { Text1_KeyPress(KeyAscii); };
+    Timer1.Tick = [this] { Timer1_Timer(); };
+    mnuFile.ItemClick = [this](int Index) { mnuFileItem_Click(Index); };
+    mnuWindow.ItemClick = [this](int Index) { mnuWindowItem_Click(Index); };
+    mnuHelp.ItemClick = [this](int Index) { mnuHelpItem_Click(Index); };
+    picSplit.MouseDown = [this](int b, int s, double x, double y) { picSplit_MouseDown(b, s, x, y); };
+    picSplit.MouseMove = [this](int b, int s, double x, double y) { picSplit_MouseMove(b, s, x, y); };
+    picSplit.MouseUp = [this](int b, int s, double x, double y) { picSplit_MouseUp(b, s, x, y); };
+}
+
+// ---------------------------------------------------------------------------
+// Start-up, activation and shut-down.
+
+void frmQuillora::Form_Load() {
+    if (forms::Application::PrevInstance()) {
+        forms::Application::AppActivate(kCaption);
+        forms::Application::End();
+        return;
+    }
+    SetCaption(kCaption);
+    msDeclarations.clear();
+    msProcedures.clear();
+    Text1.SetText(L"");
+    RegisterAddIn();
+    LoadAsTypes();
+    FillAsTypeList(*this, List1, true);
+    PlaceMainWindow();
+    SelectLastAsType(*this, List1);
+}
+
+void frmQuillora::Form_Activate() {
+    mbDirty = true;
+    std::wstring sPrefix;
+    int16_t nAddTab = 0;
+    DeclarationFieldSettings(sPrefix, nAddTab, false);
+    Text3[1].SetText(sPrefix);
+    chk[3].SetValue(nAddTab);
+    FocusNameField();
+    Timer1_Timer();
+}
+
+void frmQuillora::Form_Resize() { ArrangeControls(); }
+
+void frmQuillora::Form_KeyPress(int& KeyAscii) {
+    if (KeyAscii == 27) {
+        KeyAscii = 0;
+        Unload();
+    }
+}
+
+void frmQuillora::Form_QueryUnload(int& /*Cancel*/, int UnloadMode) {
+    if (UnloadMode == forms::vbFormControlMenu) DoClose();
+}
+
+void frmQuillora::Form_Unload(int& /*Cancel*/) {
+    SaveWindowPlacement(*this);
+    std::wstring sPrefix = Trim(Text3[1].Text());
+    int16_t nAddTab = int16_t(chk[3].Value());
+    DeclarationFieldSettings(sPrefix, nAddTab, true);
+    forms::Application::End();
+}
+
+void frmQuillora::DoClose() {
+    SaveLastAsType(*this, List1);
+    ClearOutput(false);
+    Unload();
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+void frmQuillora::cmd_Click(int Index) {
+    switch (Index) {
+    case 0:  // OK
+        // An empty name or no type gives no statements worth copying.
+        if (mbDirty && !Text1.Text().empty() && List1.ListIndex() >= 0) DoAddToClip();
+        // If the clipboard is busy the window stays open, so that the
+        // output is not lost.
+        if (!CopyToClip()) break;
+        DoClose();
+        return;
+    case 1:  // Add to Clipboard
+        DoAddToClip();
+        CopyToClip();
+        FocusNameField();
+        break;
+    case 2:  // Edit
+        EditAsTypes(*this, List1);
+        EnableAddButton();
+        break;
+    case 3:  // Clear Clipboard
+        ClearOutput(true);
+        break;
+    }
+    Timer1_Timer();
+    FocusNameField();
+}
+
+bool frmQuillora::ClearOutput(const bool& bClearClipboard) {
+    if (bClearClipboard && !forms::Clipboard::Clear()) {
+        forms::MsgBox(L"The clipboard could not be cleared, because another program is using it.\r\n"
+                      L"Nothing was cleared; please try again.",
+                      forms::vbExclamation);
+        return false;
+    }
+    msDeclarations.clear();
+    msProcedures.clear();
+    Text1.SetText(L"");
+    Text2[0].SetText(L"");
+    Text2[1].SetText(L"");
+    return true;
+}
+
+void frmQuillora::chk_Click(int /*Index*/) { mbDirty = true; }
+
+void frmQuillora::List1_Click() {
+    mbDirty = true;
+    GetSelectedPrefix(*this, List1, Text3[0]);
+    EnableAddButton();
+}
+
+void frmQuillora::Text1_Change() {
+    mbDirty = true;
+    EnableAddButton();
+}
+
+// Generating needs a name and a type to generate for.
+void frmQuillora::EnableAddButton() { cmd[1].SetEnabled(!Text1.Text().empty() && List1.ListIndex() >= 0); }
+
+void frmQuillora::Text1_GotFocus() {
+    Text1.SetSelStart(0);
+    Text1.SetSelLength(999);
+}
+
+void frmQuillora::Text1_KeyPress(int& KeyAscii) {
+    if (KeyAscii == 32) {
+        KeyAscii = 0;
+    } else if (KeyAscii == 13) {
+        KeyAscii = 0;
+        if (cmd[1].Enabled()) cmd_Click(1);
+    }
+}
+
+void frmQuillora::Text2_Change(int Index) {
+    if (Index == 0)
+        msDeclarations = Text2[0].Text();
+    else
+        msProcedures = Text2[1].Text();
+}
+
+void frmQuillora::Timer1_Timer() { cmd[3].SetEnabled(!(msDeclarations + msProcedures).empty()); }
+
+void frmQuillora::FocusNameField() {
+    forms::ResumeNext([this] { Text1.SetFocus(); });
+}
+
+// ---------------------------------------------------------------------------
+// Menus.
+
+void frmQuillora::mnuFileItem_Click(int Index) {
+    if (Index == 0) Unload();
+}
+
+void frmQuillora::mnuWindowItem_Click(int Index) {
+    if (Index != 0 || WindowState() == forms::vbMaximized) return;
+    double left = std::trunc(forms::RoundHalfEven(forms::Screen::Width() - Width()) / 2);
+    double top = std::trunc(forms::RoundHalfEven(forms::Screen::Height() - Height()) / 2);
+    Move(left, top);
+}
+
+void frmQuillora::mnuHelpItem_Click(int Index) {
+    if (Index == 0) ShowReadme(*this);
+    if (Index == 1) ShowAbout(*this);
+}
+
+// ---------------------------------------------------------------------------
+// Generation.
+
+void frmQuillora::DoAddToClip() {
+    std::wstring sDeclaredPrefix = Trim(Text3[1].Text());
+    std::wstring sTypePrefix = Trim(Text3[0].Text());
+    std::wstring sAsType = GetSelectedAsType(List1);
+    std::wstring sFullName = sTypePrefix + Trim(Text1.Text());
+    std::wstring sMemberName = sDeclaredPrefix + sFullName;
+
+    std::wstring sDeclaration;
+    if (chk[0].Value() == 1) {
+        bool bTab = chk[3].Value() == 1;
+        sDeclaration = std::wstring(bTab ? L"    " : L"") + L"Private " + sMemberName + (bTab ? L"\t" : L" ") +
+                       L" As " + sAsType + kCrLf;
+    }
+
+    std::wstring sProcedure;
+    if (chk[1].Value() == 1) {
+        sProcedure += L"Public Property Let " + sFullName + L"(" + sFullName + L" As " + sAsType + L")" + kCrLf;
+        sProcedure += L"    " + sMemberName + L" = " + sFullName + kCrLf;
+        sProcedure += std::wstring(L"End Property") + kCrLf;
+    }
+    if (chk[2].Value() == 1) {
+        sProcedure += L"Public Property Get " + sFullName + L"() As " + sAsType + kCrLf;
+        sProcedure += L"    " + sFullName + L" = " + sMemberName + kCrLf;
+        sProcedure += std::wstring(L"End Property") + kCrLf;
+    }
+    if (!sProcedure.empty()) sProcedure += kCrLf;
+
+    msDeclarations += sDeclaration;
+    msProcedures += sProcedure;
+    Text2[0].SetText(msDeclarations);
+    Text2[1].SetText(msProcedures);
+    Text2[0].SetSelStart(9999);
+    Text2[1].SetSelStart(9999);
+    mbDirty = false;
+}
+
+bool frmQuillora::CopyToClip() {
+    if (msDeclarations.empty() && msProcedures.empty()) return true;
+    if (forms::Clipboard::SetText(msDeclarations + StripTrailingCrLf(msProcedures))) return true;
+    forms::MsgBox(L"The text could not be put on the clipboard, because another program is using it.\r\n"
+                  L"It is still in the panes; press the button again to copy it.",
+                  forms::vbExclamation);
+    return false;
+}
+
+std::wstring frmQuillora::StripTrailingCrLf(std::wstring text) {
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, kCrLf) == 0) text.resize(text.size() - 2);
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Layout and splitter.
+
+namespace {
+
+const int kMinWidth = 7500, kMinHeight = 5500;  // outer size, normal state
+const int kMinPane = 500;
+const int kMinSplitter = 1000;
+const int kBelowSplitter = 4000;  // the splitter stays this far above the bottom
+
+double R(double twips) { return forms::RoundHalfEven(twips); }
+
+}  // namespace
+
+void frmQuillora::ArrangeControls() {
+    if (WindowState() == forms::vbMinimized) return;
+    if (WindowState() == forms::vbNormal) {
+        SetWidth(std::max(R(Width()), double(kMinWidth)));
+        SetHeight(std::max(R(Height()), double(kMinHeight)));
+    }
+    double SW = ScaleWidth(), SH = ScaleHeight();
+
+    cmd[0].SetLeft(SW - cmd[0].Width() - 60);
+    cmd[0].SetTop(SH - cmd[0].Height() - 120);
+
+    double W = std::max(SW - R(Text2[0].Left()) - cmd[0].Width() - 120, double(kMinPane));
+    double H;
+    if (glSplitter <= 0) {
+        H = R(Text2[0].Height());
+    } else {
+        H = glSplitter;
+        // When the window is too low for both bounds the lower one wins, so
+        // that successive passes agree.
+        if (H < kMinSplitter || SH - kBelowSplitter < kMinSplitter)
+            H = kMinSplitter;
+        else if (SH - kBelowSplitter < H)
+            H = R(SH - kBelowSplitter);
+        if (H != glSplitter) {
+            glSplitter = int32_t(H);
+            SplitterSetting(*this, glSplitter, true);
+        }
+    }
+    Text2[0].SetWidth(W);
+    Text2[0].SetHeight(H);
+
+    double L = R(Text2[0].Left());
+    double T = Text2[0].Top() + Text2[0].Height() - 10;
+    double barWidth = R(Text2[0].Width());
+    picSplit.Move(L, T, barWidth, 90);
+    txtSplit.Move(L, T, barWidth, 90);
+    picSplit.SetBorderStyle(0);
+
+    double T1 = Text2[0].Top() + Text2[0].Height() + 60;
+    double lowerHeight = std::max(SH - T1 - 120, double(kMinPane));
+    Text2[1].Move(R(Text2[1].Left()), T1, R(Text2[0].Width()), lowerHeight);
+
+    List1.SetLeft(Text2[1].Left() + Text2[1].Width() - List1.Width());
+    cmd[2].SetLeft(List1.Left() + List1.Width() - cmd[2].Width() - 30);
+    Label1[1].SetLeft(List1.Left() + 30);
+    Text1.SetWidth(std::max(double(List1.Left() - Text1.Left() - 60), double(kMinPane)));
+
+    double A = R(Text1.Width() * 0.6);
+    double C = Text1.Width() - A - 60;
+    cmd[1].SetWidth(A);
+    cmd[1].SetLeft(Text1.Left());
+    cmd[3].SetLeft(Text1.Left() + Text1.Width() - C);
+    cmd[3].SetWidth(C);
+}
+
+void frmQuillora::picSplit_MouseDown(int /*Button*/, int /*Shift*/, double /*X*/, double Y) {
+    txtSplit.SetBackColorSystem(COLOR_BTNSHADOW);
+    txtSplit.SetVisible(true);
+    msngSplitOffset = float(picSplit.Top() - Y);
+    mbSplitMoving = true;
+}
+
+void frmQuillora::picSplit_MouseMove(int /*Button*/, int /*Shift*/, double /*X*/, double Y) {
+    if (!mbSplitMoving) return;
+    txtSplit.SetTop(msngSplitOffset + Y);
+    txtSplit.SetHeight(60);
+    txtSplit.ZOrder();
+}
+
+void frmQuillora::picSplit_MouseUp(int /*Button*/, int /*Shift*/, double /*X*/, double /*Y*/) {
+    txtSplit.SetVisible(false);
+    mbSplitMoving = false;
+    int32_t v = int32_t(R(txtSplit.Top()) - R(Text2[0].Top()));
+    glSplitter = v;
+    SplitterSetting(*this, v, true);
+    ArrangeControls();
+}
+
+// ---------------------------------------------------------------------------
+// Placement.
+
+void frmQuillora::PlaceMainWindow() {
+    int16_t nState = forms::vbNormal;
+    int32_t nLeft = 0, nTop = 0, nWidth = 0, nHeight = 0;
+    if (RestoreWindowPlacement(*this, nState, nLeft, nTop, nWidth, nHeight)) {
+        if (WindowState() != forms::vbNormal) SetWindowState(forms::vbNormal);
+        SetWidth(nWidth);
+        SetHeight(nHeight);
+        nLeft = ClampToScreen(nLeft, true);
+        nTop = ClampToScreen(nTop, false);
+        Move(nLeft, nTop);
+        // The window never starts minimized.
+        if (nState == forms::vbMinimized) nState = forms::vbNormal;
+        SetWindowState(nState);
+    } else {
+        mnuWindowItem_Click(0);
+    }
+    glSplitter = SplitterSetting(*this, 0, false);
+}
+
+int32_t frmQuillora::ClampToScreen(int32_t& value, bool horizontal) {
+    if (value < 0) {
+        value = 0;
+        return value;
+    }
+    double limit = horizontal ? double(forms::Screen::Width()) - Width()
+                              : double(forms::Screen::Height()) - Height() - 500;
+    if (!(limit >= value)) value = int32_t(R(limit));
+    return value;
+}

@@ -1,0 +1,83 @@
+// The main window: the generator's inputs, the two output panes and the
+// commands.
+#pragma once
+
+#include "Forms.h"
+
+#include <cstdint>
+#include <string>
+
+class frmQuillora : public forms::Form {
+public:
+    frmQuillora();
+
+    // Generates the statements for the current inputs and appends them to
+    // the output.
+    void DoAddToClip();
+
+    // Placement of the window (restored at load, centred on request).
+    void PlaceMainWindow();
+    int32_t ClampToScreen(int32_t& value, bool horizontal);
+
+    // Output buffers, mirrored in the two panes.
+    std::wstring msDeclarations;
+    std::wstring msProcedures;
+    bool mbDirty = false;
+    // Splitter drag in progress, and the offset from the pointer to the
+    // indicator's top.
+    bool mbSplitMoving = false;
+    float msngSplitOffset = 0;
+
+    forms::TextBox Text1{*this};
+    forms::ControlArray<forms::CommandButton> cmd{*this, 4};
+    forms::Frame Frame1{*this};
+    forms::ControlArray<forms::CheckBox> chk{*this, 4, &Frame1};
+    forms::ListBox List1{*this};
+    forms::ControlArray<forms::TextBox> Text3{*this, 2};
+    forms::ControlArray<forms::TextBox> Text2{*this, 2};
+    forms::ControlArray<forms::Label> Label1{*this, 2};
+    forms::PictureBox Picture1{*this};
+    forms::PictureBox picSplit{*this};
+    forms::PictureBox txtSplit{*this};
+    forms::Timer Timer1{*this};
+    forms::Menu mnuFile{*this, L"&File"};
+    forms::Menu mnuWindow{*this, L"Window"};
+    forms::Menu mnuHelp{*this, L"&Help"};
+
+protected:
+    void CreateControls() override;
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Resize() override;
+    void Form_KeyPress(int& KeyAscii) override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
+    void Form_Unload(int& Cancel) override;
+
+private:
+    void cmd_Click(int Index);
+    void chk_Click(int Index);
+    void List1_Click();
+    void Text1_Change();
+    void Text1_GotFocus();
+    void Text1_KeyPress(int& KeyAscii);
+    void Text2_Change(int Index);
+    void Timer1_Timer();
+    void mnuFileItem_Click(int Index);
+    void mnuWindowItem_Click(int Index);
+    void mnuHelpItem_Click(int Index);
+    void picSplit_MouseDown(int Button, int Shift, double X, double Y);
+    void picSplit_MouseMove(int Button, int Shift, double X, double Y);
+    void picSplit_MouseUp(int Button, int Shift, double X, double Y);
+
+    bool CopyToClip();
+    static std::wstring StripTrailingCrLf(std::wstring text);
+    bool ClearOutput(const bool& bClearClipboard);
+    void DoClose();
+    void EnableAddButton();
+    void FocusNameField();
+
+public:
+    void ArrangeControls();
+};
+
+extern frmQuillora* gfrmQuillora;

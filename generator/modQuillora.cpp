@@ -1,0 +1,107 @@
+// The As-Type catalogue and how list boxes show it.
+#include "modQuillora.h"
+
+AsTypeCollection gcolAsTypes;
+
+namespace {
+
+struct DefaultAsType {
+    const wchar_t* sAsType;
+    const wchar_t* sPrefix;
+};
+
+const DefaultAsType kDefaultAsTypes[] = {
+    {L"Boolean", L"b"}, {L"Byte", L"c"},   {L"Date", L"d"},   {L"Double", L"f"},    {L"Integer", L"i"},
+    {L"Long", L"l"},    {L"Single", L"r"}, {L"String", L"s"}, {L"Variant", L"vnt"},
+};
+
+// The entry a list line stands for: its item data is the entry's key.
+clsAsType* EntryOfLine(forms::ListBox& lst, int index) {
+    if (index < 0) return nullptr;
+    return gcolAsTypes.Item(std::to_wstring(lst.ItemData(index)));
+}
+
+void SelectLineWithKey(forms::ListBox& lst, const std::wstring& sKey) {
+    for (int i = 0; i < lst.ListCount(); ++i)
+        if (std::to_wstring(lst.ItemData(i)) == sKey) lst.SetSelected(i, true);
+}
+
+}  // namespace
+
+void LoadAsTypes() {
+    gcolAsTypes = AsTypeCollection();
+    std::wstring sAsType, sPrefix;
+    if (ReadWriteAsType(1, sAsType, sPrefix, false)) {
+        for (int n = 1; ReadWriteAsType(n, sAsType, sPrefix, false); ++n) AddAsType(sAsType, sPrefix, int16_t(n));
+        return;
+    }
+    int16_t n = 0;
+    for (const DefaultAsType& entry : kDefaultAsTypes) AddAsType(entry.sAsType, entry.sPrefix, ++n);
+    SaveAsTypes();
+}
+
+void AddAsType(const std::wstring& sAsType, const std::wstring& sPrefix, int16_t nNumber) {
+    auto entry = std::make_shared<clsAsType>();
+    entry->sAsType = sAsType;
+    entry->sAsTypePrefix = sPrefix;
+    entry->sKey = std::to_wstring(nNumber);
+    gcolAsTypes.Add(entry);
+}
+
+void FillAsTypeList(forms::Form& /*frm*/, forms::ListBox& lst, bool bListAll) {
+    lst.Clear();
+    for (const auto& entry : gcolAsTypes) {
+        if (!bListAll && entry->bDeleted) continue;
+        lst.AddItem(MakeAsTypeListText(*entry));
+        lst.SetItemData(lst.NewIndex(), int32_t(std::stol(entry->sKey)));
+    }
+}
+
+std::wstring MakeAsTypeListText(const clsAsType& entry) {
+    return entry.sAsType + L"\t [" + entry.sAsTypePrefix + L"]";
+}
+
+std::wstring GetSelectedAsType(forms::ListBox& lst) {
+    clsAsType* entry = EntryOfLine(lst, lst.ListIndex());
+    return entry ? entry->sAsType : std::wstring();
+}
+
+void GetSelectedPrefix(forms::Form& /*frm*/, forms::ListBox& lst, forms::TextBox& txt) {
+    if (clsAsType* entry = EntryOfLine(lst, lst.ListIndex())) txt.SetText(entry->sAsTypePrefix);
+}
+
+bool IsNewAsType(const std::wstring& sCandidate) {
+    for (const auto& entry : gcolAsTypes)
+        if (!entry->bDeleted && forms::LCase(entry->sAsType) == sCandidate) return false;
+    return true;
+}
+
+void AddNewAsType(forms::Form& /*frm*/, forms::ListBox& lst, const std::wstring& sPrefix,
+                  const std::wstring& sAsType) {
+    auto entry = std::make_shared<clsAsType>();
+    entry->sAsType = sAsType;
+    entry->sAsTypePrefix = sPrefix;
+    entry->sKey = std::to_wstring(gcolAsTypes.Count() + 1);
+    lst.AddItem(MakeAsTypeListText(*entry));
+    lst.SetItemData(lst.NewIndex(), int32_t(std::stol(entry->sKey)));
+    gcolAsTypes.Add(entry);
+    SelectLineWithKey(lst, entry->sKey);
+}
+
+void DeleteAsType(forms::Form& frm, forms::ListBox& lst) {
+    clsAsType* entry = EntryOfLine(lst, lst.ListIndex());
+    if (!entry) return;
+    entry->bDeleted = true;
+    FillAsTypeList(frm, lst, false);
+    if (lst.ListCount() > 0) lst.SetListIndex(0);
+}
+
+void UpdateAsType(forms::Form& frm, forms::ListBox& lst, const std::wstring& sPrefix,
+                  const std::wstring& sAsType) {
+    clsAsType* entry = EntryOfLine(lst, lst.ListIndex());
+    if (!entry) return;
+    entry->sAsType = sAsType;
+    entry->sAsTypePrefix = sPrefix;
+    FillAsTypeList(frm, lst, false);
+    SelectLineWithKey(lst, entry->sKey);
+}

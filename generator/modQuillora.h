@@ -1,0 +1,63 @@
+// The program's shared operations: the As-Type catalogue, the settings
+// helpers, window placement and help.
+#pragma once
+
+#include "clsAsType.h"
+#include "Forms.h"
+
+#include <cstdint>
+#include <string>
+
+// --- the As-Type catalogue --------------------------------------------------
+
+void LoadAsTypes();
+void AddAsType(const std::wstring& sAsType, const std::wstring& sPrefix, int16_t nNumber);
+void FillAsTypeList(forms::Form& frm, forms::ListBox& lst, bool bListAll);
+std::wstring MakeAsTypeListText(const clsAsType& entry);
+// Empty text when no line is selected.
+std::wstring GetSelectedAsType(forms::ListBox& lst);
+// Leaves the text box alone when no line is selected.
+void GetSelectedPrefix(forms::Form& frm, forms::ListBox& lst, forms::TextBox& txt);
+bool IsNewAsType(const std::wstring& sCandidate);
+void AddNewAsType(forms::Form& frm, forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType);
+void DeleteAsType(forms::Form& frm, forms::ListBox& lst);
+void UpdateAsType(forms::Form& frm, forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType);
+
+// --- stored type list and last type -------------------------------------------
+
+void SaveAsTypes();
+void ClearAsTypeValues();
+bool ReadWriteAsType(int nNumber, std::wstring& sAsType, std::wstring& sPrefix, bool bWrite);
+void SelectLastAsType(forms::Form& frm, forms::ListBox& lst);
+void SaveLastAsType(forms::Form& frm, forms::ListBox& lst);
+void SelectListItemContaining(forms::ListBox& lst, const std::wstring& sText);
+bool ReadWriteLastAsType(std::wstring& sAsType, bool bWrite);
+
+// --- settings store -------------------------------------------------------------
+
+std::wstring GetCompanyKey();
+std::wstring GetProductKey();
+std::wstring GetFormKey(const forms::Form& frm);
+void DeclarationFieldSettings(std::wstring& sPrefix, int16_t& nAddTab, bool bWrite);
+
+// --- window placement and splitter ------------------------------------------------
+
+// The wanted height of the upper output pane in twips; 0 or less: none.
+extern int32_t glSplitter;
+
+bool RestoreWindowPlacement(forms::Form& frm, int16_t& nState, int32_t& nLeft, int32_t& nTop, int32_t& nWidth,
+                            int32_t& nHeight);
+bool SaveWindowPlacement(forms::Form& frm);
+std::wstring FormatLocation(forms::Form& frm);
+bool ParseLocation(const std::wstring& sText, int32_t& nLeft, int32_t& nTop, int32_t& nWidth, int32_t& nHeight);
+std::wstring FormatWindowState(int16_t nState);
+int16_t ParseWindowState(const std::wstring& sText);
+int32_t SplitterSetting(forms::Form& frm, int32_t nValue, bool bWrite);
+
+// --- the type editor and help ---------------------------------------------------
+
+void EditAsTypes(forms::Form& frm, forms::ListBox& lst);
+void ShowReadme(forms::Form& frm);
+void ShowInformation(forms::Form& frm);
+void ShowAbout(forms::Form& frm);
+std::wstring GetVersionText();
