@@ -106,6 +106,14 @@ Form* Application::ActiveForm() { return internal::State().activeForm; }
 
 bool Application::Ended() { return gEnded; }
 
+void Application::ResetAfterEnd() {
+    gEnded = false;
+    internal::State().eventsStopped = false;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
 void Application::PumpOne(MSG& msg) {
     HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
     Form* form = root ? internal::FormFromWindow(root) : nullptr;

@@ -145,7 +145,19 @@ void TextBox::SetText(const std::wstring& text) {
         // Windows sends a change notification for this only on single-line
         // edits; the run time raises Change itself, once, for both kinds.
         ++raising_;
-        SetWindowTextW(hwnd_, text.c_str());
+        std::wstring shown = MultiLine ? Text() : std::wstring();
+        if (MultiLine && !shown.empty() && text.size() > shown.size() &&
+            text.compare(0, shown.size(), shown) == 0) {
+            // Rewriting a long multi-line text costs time that grows with
+            // the text; appending costs only what is added. The caret ends
+            // where a rewrite leaves it, at the start.
+            SendMessageW(hwnd_, EM_SETSEL, WPARAM(shown.size()), LPARAM(shown.size()));
+            SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str() + shown.size()));
+            SendMessageW(hwnd_, EM_SETSEL, 0, 0);
+            SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+        } else {
+            SetWindowTextW(hwnd_, text.c_str());
+        }
         --raising_;
     }
     if (Change && !internal::State().eventsStopped) Change();

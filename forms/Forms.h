@@ -466,6 +466,8 @@ public:
     static void End();
     static std::function<void()> EndHandler;
     static bool Ended();
+    // Lets an in-process test start over after End.
+    static void ResetAfterEnd();
 
     static Form* ActiveForm();
 

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs whatever is missing, builds everything and runs every test under
+# Wine in a private prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+arch=$(scripts/wine-arch.sh)
+if [ "$arch" = win32 ]; then triple=i686-w64-mingw32; else triple=x86_64-w64-mingw32; fi
+build=build/test-$arch
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/$triple.cmake -DVHQ_WINEARCH="$arch"
+cmake --build "$build"
+
+# What ships is 32-bit; on a machine whose Wine is 64-bit only, the tests
+# run the same sources built 64-bit, and the shipped build is still made.
+if [ "$arch" != win32 ]; then
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DVHQ_TESTS=OFF
+  cmake --build build/release
+fi
+
+stop_wine() { "$build/wine-run" --stop-server >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+"$build/wine-run" --start-server
+# One at a time: the whole-program tests share the prefix's registry, the
+# clipboard and the single-instance rule.
+ctest --test-dir "$build" --output-on-failure --timeout 600

@@ -1,0 +1,290 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace test {
+
+const wchar_t kProductKey[] = L"Software\\Varnholt\\VH Quillora";
+const wchar_t kFormKey[] = L"Software\\Varnholt\\VH Quillora\\frmQuillora";
+
+std::wstring ExeDir() {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir = path;
+    return dir.substr(0, dir.find_last_of(L'\\'));
+}
+
+std::wstring DistDir() {
+    std::wstring parent = ExeDir();
+    parent = parent.substr(0, parent.find_last_of(L'\\'));
+    return parent + L"\\dist";
+}
+
+std::wstring MakeTempDir(const std::wstring& name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring dir = std::wstring(temp) + L"vhq-" + name + L"-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(dir.c_str(), nullptr);
+    return dir;
+}
+
+void Pump(int milliseconds) {
+    DWORD end = GetTickCount() + DWORD(milliseconds);
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    } while (int(end - GetTickCount()) > 0);
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+    DWORD end = GetTickCount() + DWORD(timeoutMs);
+    for (;;) {
+        if (condition()) return true;
+        if (int(end - GetTickCount()) <= 0) return false;
+        Pump(10);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Registry
+
+void ResetSettings() { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Varnholt"); }
+
+bool RegKeyExists(const std::wstring& key) {
+    HKEY handle;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+bool RegValueExists(const std::wstring& key, const std::wstring& name) {
+    return RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str(), RRF_RT_ANY, nullptr, nullptr, nullptr) ==
+           ERROR_SUCCESS;
+}
+
+std::wstring ReadRegText(const std::wstring& key, const std::wstring& name) {
+    DWORD size = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &size) !=
+        ERROR_SUCCESS)
+        return L"<missing>";
+    std::wstring text(size / sizeof(wchar_t), L'\0');
+    RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, &text[0], &size);
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+void WriteRegText(const std::wstring& key, const std::wstring& name, const std::wstring& value) {
+    HKEY handle;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(handle, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   DWORD((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(handle);
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard
+
+namespace {
+bool OpenClipboardSoon() {
+    for (int i = 0; i < 100; ++i) {
+        if (OpenClipboard(nullptr)) return true;
+        Sleep(10);
+    }
+    return false;
+}
+}  // namespace
+
+std::wstring ClipboardText() {
+    if (!OpenClipboardSoon()) return L"<clipboard busy>";
+    std::wstring text = L"<no text>";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        text = static_cast<const wchar_t*>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+std::string ClipboardAnsiText() {
+    if (!OpenClipboardSoon()) return "<clipboard busy>";
+    std::string text = "<no text>";
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        text = static_cast<const char*>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+bool ClipboardHasText() {
+    if (!OpenClipboardSoon()) return false;
+    bool has = IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
+    CloseClipboard();
+    return has;
+}
+
+void PutOnClipboard(const std::wstring& text) {
+    ASSERT_TRUE(OpenClipboardSoon());
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+}
+
+// ---------------------------------------------------------------------------
+// Windows
+
+std::wstring WindowText(HWND hwnd) {
+    LRESULT length = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(size_t(length) + 1, L'\0');
+    LRESULT copied = SendMessageW(hwnd, WM_GETTEXT, WPARAM(length + 1), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(size_t(copied));
+    return text;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    return name;
+}
+
+std::vector<HWND> ChildrenOfClass(HWND parent, const std::wstring& cls) {
+    std::vector<HWND> result;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (lstrcmpiW(ClassOf(child).c_str(), cls.c_str()) == 0) result.push_back(child);
+    return result;
+}
+
+HWND ChildWithText(HWND parent, const std::wstring& cls, const std::wstring& text) {
+    for (HWND child : ChildrenOfClass(parent, cls))
+        if (WindowText(child) == text) return child;
+    return nullptr;
+}
+
+void PressKey(HWND control, wchar_t key) { SendMessageW(control, WM_CHAR, WPARAM(key), 1); }
+
+void TypeChars(HWND control, const std::wstring& text) {
+    for (wchar_t c : text) PressKey(control, c);
+}
+
+bool IsChecked(HWND checkBox) { return SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void ClickListLine(HWND listBox, int index) {
+    int top = int(SendMessageW(listBox, LB_GETTOPINDEX, 0, 0));
+    int height = int(SendMessageW(listBox, LB_GETITEMHEIGHT, 0, 0));
+    LPARAM point = MAKELPARAM(4, (index - top) * height + height / 2);
+    SendMessageW(listBox, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    SendMessageW(listBox, WM_LBUTTONUP, 0, point);
+}
+
+int ListIndex(HWND listBox) { return int(SendMessageW(listBox, LB_GETCURSEL, 0, 0)); }
+int ListCount(HWND listBox) { return int(SendMessageW(listBox, LB_GETCOUNT, 0, 0)); }
+
+std::wstring ListLine(HWND listBox, int index) {
+    LRESULT length = SendMessageW(listBox, LB_GETTEXTLEN, WPARAM(index), 0);
+    if (length < 0) return L"";
+    std::wstring text(size_t(length) + 1, L'\0');
+    SendMessageW(listBox, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(size_t(length));
+    return text;
+}
+
+int FindListLine(HWND listBox, const std::wstring& text) {
+    for (int i = 0; i < ListCount(listBox); ++i)
+        if (ListLine(listBox, i) == text) return i;
+    return -1;
+}
+
+struct FindData {
+    DWORD processId;
+    const std::wstring* caption;
+    HWND found;
+};
+
+HWND FindProcessWindow(DWORD processId, const std::wstring& caption) {
+    FindData data = {processId, &caption, nullptr};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* find = reinterpret_cast<FindData*>(param);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(hwnd, &pid);
+            if (pid == find->processId && IsWindowVisible(hwnd) && WindowText(hwnd) == *find->caption) {
+                find->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&data));
+    return data.found;
+}
+
+// ---------------------------------------------------------------------------
+// Program
+
+Program::Program(const std::wstring& folder) {
+    std::wstring exe = folder + L"\\VHQuillora.exe";
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION info = {};
+    std::wstring workDir = MakeTempDir(L"work");
+    if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, workDir.c_str(), &startup,
+                        &info)) {
+        ADD_FAILURE() << "cannot start the program, error " << GetLastError();
+        return;
+    }
+    CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    processId_ = info.dwProcessId;
+    WaitForInputIdle(process_, 10000);
+    WaitFor([&] { return (window_ = FindProcessWindow(processId_, L" VH Quilloras")) != nullptr; }, 10000);
+}
+
+Program::~Program() {
+    if (!process_) return;
+    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_, 1);
+        WaitForSingleObject(process_, 5000);
+    }
+    CloseHandle(process_);
+}
+
+bool Program::WaitForExit(int timeoutMs) {
+    return process_ && WaitFor([&] { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }, timeoutMs);
+}
+
+bool Program::Running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
+HWND Program::Edit(int tabOrder) const {
+    std::vector<HWND> edits = ChildrenOfClass(window_, L"Edit");
+    return tabOrder < int(edits.size()) ? edits[size_t(tabOrder)] : nullptr;
+}
+
+HWND Program::TypeList() const {
+    std::vector<HWND> lists = ChildrenOfClass(window_, L"ListBox");
+    return lists.empty() ? nullptr : lists[0];
+}
+
+void Program::ChooseMenu(wchar_t menuKey, wchar_t itemKey) {
+    PostMessageW(window_, WM_SYSCOMMAND, SC_KEYMENU, menuKey);
+    Pump(200);
+    PostMessageW(window_, WM_CHAR, itemKey, 0);
+}
+
+void Program::SelectType(const std::wstring& asType) {
+    HWND list = TypeList();
+    for (int i = 0; i < ListCount(list); ++i)
+        if (ListLine(list, i).rfind(asType + L"\t", 0) == 0) {
+            ClickListLine(list, i);
+            return;
+        }
+    ADD_FAILURE() << "no line for the type";
+}
+
+}  // namespace test
