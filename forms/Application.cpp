@@ -197,11 +197,19 @@ Form* FormFromWindow(HWND hwnd) {
 }
 
 HFONT UiFont() {
+    // The forms' design sizes in twips are made for the classic 8-point
+    // dialog face; larger faces would cut captions short.
     static HFONT font = [] {
         NONCLIENTMETRICSW metrics = {};
         metrics.cbSize = sizeof metrics;
         SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-        return CreateFontIndirectW(&metrics.lfMessageFont);
+        LOGFONTW face = metrics.lfMessageFont;
+        HDC dc = GetDC(nullptr);
+        face.lfHeight = -MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72);
+        ReleaseDC(nullptr, dc);
+        face.lfWidth = 0;
+        lstrcpynW(face.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
+        return CreateFontIndirectW(&face);
     }();
     return font;
 }

@@ -1,1 +1,209 @@
+// The generator started as a process and used from outside, as a user (or a
+// screen reader) reaches it: by captions, classes and real messages.
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace test;
+
+namespace {
+
+const std::wstring kCrLf = L"\r\n";
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettings();
+        PutOnClipboard(L"text of another program");
+        Start();
+    }
+    void TearDown() override {
+        program.reset();
+        ResetSettings();
+    }
+    void Start() {
+        program.reset();
+        program = std::make_unique<Program>();
+        ASSERT_TRUE(program->Started());
+    }
+    void SetName(const std::wstring& name) {
+        SendMessageW(program->NameField(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    }
+    void Click(const std::wstring& caption) { SendMessageW(program->Button(caption), BM_CLICK, 0, 0); }
+    bool Enabled(const std::wstring& caption) { return IsWindowEnabled(program->Button(caption)) != FALSE; }
+
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(ProgramTest, StartsReadyForANameWithTheDefaultTypes) {
+    EXPECT_EQ(WindowText(program->Window()), L" VH Quilloras");
+    HWND list = program->TypeList();
+    ASSERT_EQ(ListCount(list), 9);
+    EXPECT_EQ(ListLine(list, 0), L"Boolean\t [b]");
+    EXPECT_EQ(ListLine(list, 8), L"Variant\t [vnt]");
+    EXPECT_EQ(ListIndex(list), 0);
+    EXPECT_EQ(WindowText(program->TypePrefix()), L"b");
+    EXPECT_EQ(WindowText(program->DeclaredPrefix()), L"m");
+    EXPECT_EQ(WindowText(program->NameField()), L"");
+    EXPECT_FALSE(IsChecked(ChildWithText(program->Window(), L"Button", L"Add vbTab")));
+    EXPECT_TRUE(IsChecked(ChildWithText(program->Window(), L"Button", L"Private General Declaration")));
+    EXPECT_FALSE(Enabled(L"&Add to Clipboard"));
+    EXPECT_FALSE(Enabled(L"&Clear Clipboard"));
+    EXPECT_TRUE(Enabled(L"&OK"));
+    GUITHREADINFO info = {sizeof info};
+    GetGUIThreadInfo(GetWindowThreadProcessId(program->Window(), nullptr), &info);
+    EXPECT_EQ(info.hwndFocus, program->NameField());
+}
+
+TEST_F(ProgramTest, TypingRefusesSpacesAndEnterGeneratesKeepingTheName) {
+    HWND name = program->NameField();
+    PressKey(name, L'\r');  // empty: nothing happens
+    EXPECT_EQ(WindowText(program->DeclarationsPane()), L"");
+    EXPECT_EQ(ClipboardText(), L"text of another program");
+
+    program->SelectType(L"Variant");
+    EXPECT_EQ(WindowText(program->TypePrefix()), L"vnt");
+    TypeChars(name, L"Cust omer");
+    EXPECT_EQ(WindowText(name), L"Customer");
+    EXPECT_TRUE(Enabled(L"&Add to Clipboard"));
+    PressKey(name, L'\r');
+    EXPECT_EQ(WindowText(program->DeclarationsPane()), L"Private mvntCustomer  As Variant" + kCrLf);
+    EXPECT_EQ(WindowText(name), L"Customer");
+    EXPECT_EQ(ClipboardText(), L"Private mvntCustomer  As Variant\r\n"
+                               L"Public Property Let vntCustomer(vntCustomer As Variant)\r\n"
+                               L"    mvntCustomer = vntCustomer\r\n"
+                               L"End Property\r\n"
+                               L"Public Property Get vntCustomer() As Variant\r\n"
+                               L"    vntCustomer = mvntCustomer\r\n"
+                               L"End Property\r\n");
+    // A second Enter generates the same statements again.
+    PressKey(name, L'\r');
+    EXPECT_EQ(WindowText(program->DeclarationsPane()),
+              L"Private mvntCustomer  As Variant\r\nPrivate mvntCustomer  As Variant\r\n");
+    // A pasted space stays inside the name.
+    SetName(L"Cust omer");
+    EXPECT_EQ(WindowText(name), L"Cust omer");
+}
+
+TEST_F(ProgramTest, ClearIsEnabledWhileThePanesHoldTextAndClearsEverything) {
+    SetName(L"Customer");
+    EXPECT_TRUE(Enabled(L"&Add to Clipboard"));
+    Click(L"&Add to Clipboard");
+    EXPECT_TRUE(Enabled(L"&Clear Clipboard"));
+
+    // The user empties both panes by hand: within a second Clear is disabled.
+    for (HWND pane : {program->DeclarationsPane(), program->ProceduresPane()}) {
+        SendMessageW(pane, EM_SETSEL, 0, -1);
+        SendMessageW(pane, WM_CLEAR, 0, 0);
+    }
+    EXPECT_TRUE(WaitFor([&] { return !Enabled(L"&Clear Clipboard"); }, 1500));
+
+    // A hand-made pane text goes to the clipboard with the next generation.
+    std::wstring mine = L"' my own line\r\n";
+    SendMessageW(program->DeclarationsPane(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(mine.c_str()));
+    Click(L"&Add to Clipboard");
+    EXPECT_EQ(ClipboardText().substr(0, mine.size() + 10), mine + L"Private mb");
+
+    PutOnClipboard(L"another program's text");
+    Click(L"&Clear Clipboard");
+    EXPECT_FALSE(ClipboardHasText());
+    EXPECT_EQ(WindowText(program->DeclarationsPane()), L"");
+    EXPECT_EQ(WindowText(program->ProceduresPane()), L"");
+    EXPECT_EQ(WindowText(program->NameField()), L"");
+    EXPECT_FALSE(Enabled(L"&Clear Clipboard"));
+    EXPECT_FALSE(Enabled(L"&Add to Clipboard"));
+}
+
+TEST_F(ProgramTest, OkRightAfterAddOnlyCopiesAndTheClipboardOutlivesTheProgram) {
+    SetName(L"Customer");
+    Click(L"&Add to Clipboard");
+    std::wstring copied = ClipboardText();
+    PutOnClipboard(L"something else");
+    SendMessageW(program->Button(L"&OK"), BM_CLICK, 0, 0);
+    ASSERT_TRUE(program->WaitForExit());
+    EXPECT_EQ(ClipboardText(), copied);
+    // One property, not two.
+    EXPECT_EQ(copied.find(L"Private mbCustomer"), copied.rfind(L"Private mbCustomer"));
+}
+
+TEST_F(ProgramTest, OkWithAnEmptyNameGeneratesNothingAndLeavesTheClipboard) {
+    Click(L"&OK");
+    ASSERT_TRUE(program->WaitForExit());
+    EXPECT_EQ(ClipboardText(), L"text of another program");
+}
+
+TEST_F(ProgramTest, OkAfterAChangeGeneratesForTheNewInputs) {
+    SetName(L"Customer");
+    Click(L"&Add to Clipboard");
+    SetName(L"Name");
+    Click(L"&OK");
+    ASSERT_TRUE(program->WaitForExit());
+    std::wstring clip = ClipboardText();
+    EXPECT_EQ(clip.substr(0, clip.find(L"Public")),
+              L"Private mbCustomer  As Boolean\r\nPrivate mbName  As Boolean\r\n");
+}
+
+TEST_F(ProgramTest, EveryWayOfClosingEndsTheProgramAndSavesWhatItShould) {
+    struct Way {
+        const char* name;
+        std::function<void(Program&)> close;
+        bool remembersType;
+    } ways[] = {
+        {"OK", [](Program& p) { PostMessageW(p.Button(L"&OK"), BM_CLICK, 0, 0); }, true},
+        {"close box", [](Program& p) { PostMessageW(p.Window(), WM_SYSCOMMAND, SC_CLOSE, 0); }, true},
+        {"Escape", [](Program& p) { PostMessageW(p.NameField(), WM_CHAR, 27, 0); }, false},
+        {"File Exit", [](Program& p) { p.ChooseMenu(L'f', L'x'); }, false},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ResetSettings();
+        Start();
+        program->SelectType(L"Long");
+        SendMessageW(program->DeclaredPrefix(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L" my_ "));
+        SendMessageW(ChildWithText(program->Window(), L"Button", L"Add vbTab"), BM_CLICK, 0, 0);
+        way.close(*program);
+        ASSERT_TRUE(program->WaitForExit());
+        EXPECT_EQ(ReadRegText(kProductKey, L"Last As Type"), way.remembersType ? L"Long" : L"<missing>");
+        EXPECT_EQ(ReadRegText(kProductKey, L"Declarations Field Prefix"), L"my_");
+        EXPECT_EQ(ReadRegText(kProductKey, L"Declarations Field Tab"), L"1");
+        EXPECT_EQ(ReadRegText(kFormKey, L"State"), L"Normal");
+    }
+}
+
+TEST_F(ProgramTest, ASecondStartActivatesTheFirstWindowAndTouchesNothing) {
+    HWND first = program->Window();
+    ShowWindow(first, SW_MINIMIZE);
+    ResetSettings();
+    Program second;
+    EXPECT_FALSE(second.Started());
+    EXPECT_TRUE(second.WaitForExit());
+    EXPECT_FALSE(RegKeyExists(L"Software\\Varnholt"));
+    EXPECT_TRUE(program->Running());
+    EXPECT_TRUE(IsIconic(first));
+    EXPECT_EQ(GetForegroundWindow(), first);
+}
+
+TEST_F(ProgramTest, ABusyClipboardIsReportedAndTheOutputKept) {
+    SetName(L"Customer");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    PostMessageW(program->Button(L"&Add to Clipboard"), BM_CLICK, 0, 0);
+    HWND box = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return (box = FindProcessWindow(program->ProcessId(), L"VHQuillora")) != nullptr; }));
+    CloseClipboard();
+    ASSERT_TRUE(box);
+    HWND message = ChildrenOfClass(box, L"Static").size() > 1 ? ChildrenOfClass(box, L"Static")[1] : nullptr;
+    EXPECT_EQ(WindowText(message),
+              L"The text could not be put on the clipboard, because another program is using it.\r\n"
+              L"It is still in the panes; press the button again to copy it.");
+    SendMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+    EXPECT_EQ(WindowText(program->DeclarationsPane()), L"Private mbCustomer  As Boolean\r\n");
+    EXPECT_EQ(ClipboardText(), L"text of another program");
+
+    Click(L"&Add to Clipboard");
+    EXPECT_EQ(ClipboardText().substr(0, 32), L"Private mbCustomer  As Boolean\r\n");
+}
+
+}  // namespace

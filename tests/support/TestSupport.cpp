@@ -243,7 +243,12 @@ Program::Program(const std::wstring& folder) {
     process_ = info.hProcess;
     processId_ = info.dwProcessId;
     WaitForInputIdle(process_, 10000);
-    WaitFor([&] { return (window_ = FindProcessWindow(processId_, L" VH Quilloras")) != nullptr; }, 10000);
+    WaitFor(
+        [&] {
+            window_ = FindProcessWindow(processId_, L" VH Quilloras");
+            return window_ != nullptr || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+        },
+        10000);
 }
 
 Program::~Program() {
