@@ -336,6 +336,13 @@ void Label::Design(double left, double top, double width, double height, const s
     autoSize_ = autoSize;
 }
 
+void Label::SetCaption(const std::wstring& caption) {
+    if (caption == text_) return;
+    text_ = caption;
+    if (hwnd_) SetWindowTextW(hwnd_, caption.c_str());
+    if (autoSize_) AfterCreate();
+}
+
 Control::Design Label::GetDesign() const { return {L"STATIC", text_, SS_LEFT, 0}; }
 
 void Label::AfterCreate() {

@@ -234,6 +234,7 @@ public:
     void Design(double left, double top, double width, double height, const std::wstring& caption,
                 bool autoSize = false);
     std::wstring Caption() const { return text_; }
+    void SetCaption(const std::wstring& caption);
 
 protected:
     Control::Design GetDesign() const override;

@@ -1,6 +1,10 @@
 // The As-Type catalogue and how list boxes show it.
 #include "modQuillora.h"
 
+#include "frmEditType.h"
+
+#include <memory>
+
 AsTypeCollection gcolAsTypes;
 
 namespace {
@@ -15,18 +19,19 @@ const DefaultAsType kDefaultAsTypes[] = {
     {L"Long", L"l"},    {L"Single", L"r"}, {L"String", L"s"}, {L"Variant", L"vnt"},
 };
 
-// The entry a list line stands for: its item data is the entry's key.
-clsAsType* EntryOfLine(forms::ListBox& lst, int index) {
-    if (index < 0) return nullptr;
-    return gcolAsTypes.Item(std::to_wstring(lst.ItemData(index)));
-}
-
 void SelectLineWithKey(forms::ListBox& lst, const std::wstring& sKey) {
     for (int i = 0; i < lst.ListCount(); ++i)
         if (std::to_wstring(lst.ItemData(i)) == sKey) lst.SetSelected(i, true);
 }
 
 }  // namespace
+
+// A line leads to its entry only through its item data: the entry's key.
+clsAsType* GetSelectedAsTypeEntry(forms::ListBox& lst) {
+    int index = lst.ListIndex();
+    if (index < 0) return nullptr;
+    return gcolAsTypes.Item(std::to_wstring(lst.ItemData(index)));
+}
 
 void LoadAsTypes() {
     gcolAsTypes = AsTypeCollection();
@@ -62,12 +67,12 @@ std::wstring MakeAsTypeListText(const clsAsType& entry) {
 }
 
 std::wstring GetSelectedAsType(forms::ListBox& lst) {
-    clsAsType* entry = EntryOfLine(lst, lst.ListIndex());
+    clsAsType* entry = GetSelectedAsTypeEntry(lst);
     return entry ? entry->sAsType : std::wstring();
 }
 
 void GetSelectedPrefix(forms::Form& /*frm*/, forms::ListBox& lst, forms::TextBox& txt) {
-    if (clsAsType* entry = EntryOfLine(lst, lst.ListIndex())) txt.SetText(entry->sAsTypePrefix);
+    if (clsAsType* entry = GetSelectedAsTypeEntry(lst)) txt.SetText(entry->sAsTypePrefix);
 }
 
 bool IsNewAsType(const std::wstring& sCandidate) {
@@ -89,7 +94,7 @@ void AddNewAsType(forms::Form& /*frm*/, forms::ListBox& lst, const std::wstring&
 }
 
 void DeleteAsType(forms::Form& frm, forms::ListBox& lst) {
-    clsAsType* entry = EntryOfLine(lst, lst.ListIndex());
+    clsAsType* entry = GetSelectedAsTypeEntry(lst);
     if (!entry) return;
     entry->bDeleted = true;
     FillAsTypeList(frm, lst, false);
@@ -98,10 +103,27 @@ void DeleteAsType(forms::Form& frm, forms::ListBox& lst) {
 
 void UpdateAsType(forms::Form& frm, forms::ListBox& lst, const std::wstring& sPrefix,
                   const std::wstring& sAsType) {
-    clsAsType* entry = EntryOfLine(lst, lst.ListIndex());
+    clsAsType* entry = GetSelectedAsTypeEntry(lst);
     if (!entry) return;
     entry->sAsType = sAsType;
     entry->sAsTypePrefix = sPrefix;
     FillAsTypeList(frm, lst, false);
     SelectLineWithKey(lst, entry->sKey);
+}
+
+void EditAsTypes(forms::Form& frm, forms::ListBox& lst) {
+    // A fresh dialog every time, so that it loads afresh.
+    auto dialog = std::make_unique<frmEditType>();
+    dialog->Show(forms::vbModal, &frm);
+    forms::Application::DoEvents();
+    if (dialog->gbOKPressed) {
+        SaveAsTypes();
+        LoadAsTypes();
+        FillAsTypeList(frm, lst, true);
+        if (lst.ListCount() > 0) {
+            lst.SetListIndex(0);
+            lst.SetSelected(0, true);
+        }
+    }
+    dialog->Unload();
 }

@@ -14,6 +14,8 @@ void LoadAsTypes();
 void AddAsType(const std::wstring& sAsType, const std::wstring& sPrefix, int16_t nNumber);
 void FillAsTypeList(forms::Form& frm, forms::ListBox& lst, bool bListAll);
 std::wstring MakeAsTypeListText(const clsAsType& entry);
+// The entry of the selected line, or nullptr when none is selected.
+clsAsType* GetSelectedAsTypeEntry(forms::ListBox& lst);
 // Empty text when no line is selected.
 std::wstring GetSelectedAsType(forms::ListBox& lst);
 // Leaves the text box alone when no line is selected.

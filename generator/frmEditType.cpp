@@ -1,0 +1,160 @@
+#include "frmEditType.h"
+
+#include "modQuillora.h"
+
+using forms::LCase;
+using forms::Trim;
+
+namespace {
+const int kType = 1, kPrefix = 0;               // Text3 indexes
+const int kOK = 0, kAdd = 1, kDelete = 2, kUpdate = 3;  // cmd indexes
+}  // namespace
+
+frmEditType::frmEditType() : Form(L"frmEditType") {}
+
+void frmEditType::CreateControls() {
+    Window.caption = L" Edit As Type";
+    Window.border = FixedToolWindow;
+    Window.clientSize = true;
+    Window.width = 4425;
+    Window.height = 3840;
+    Window.centerOwner = true;
+    Window.showInTaskbar = false;
+    KeyPreview = true;
+
+    Picture1.Design(0, 0, 4425, 60);
+    Picture1.AlignTop = true;
+    Label1[1].Design(240, 120, 585, 195, L"As Type", true);
+    Label1[0].Design(1680, 120, 360, 195, L"Type", true);
+    Label1[2].Design(3660, 120, 390, 195, L"Prefix", true);
+    lblHint.Design(1620, 1320, 2595, 615, L"");
+    List1.Design(180, 360, 1335, 3375);
+    List1.Sorted = true;
+    List1.TabIndex = 0;
+    Text3[kType].Design(1620, 360, 1980, 315, L"Variant");
+    Text3[kType].TabIndex = 1;
+    Text3[kPrefix].Design(3660, 360, 540, 315, L"vnt");
+    Text3[kPrefix].TabIndex = 2;
+    cmd[kAdd].Design(1620, 780, 795, 375, L"&Add");
+    cmd[kAdd].TabIndex = 3;
+    cmd[kDelete].Design(2520, 780, 795, 375, L"&Delete");
+    cmd[kDelete].TabIndex = 4;
+    cmd[kUpdate].Design(3420, 780, 795, 375, L"&Update");
+    cmd[kUpdate].TabIndex = 5;
+    cmd[kOK].Design(3420, 3360, 855, 375, L"OK");
+    cmd[kOK].TabIndex = 6;
+    Timer1.Interval = 1000;
+    mnuHelp.AddItem(L"&Information");
+
+    List1.Click = [this] { List1_Click(); };
+    for (int i = 0; i < Text3.Count(); ++i) {
+        Text3[i].Change = [this, i] { Text3_Change(i); };
+        Text3[i].GotFocus = [this, i] { Text3_GotFocus(i); };
+    }
+    for (int i = 0; i < cmd.Count(); ++i) cmd[i].Click = [this, i] { cmd_Click(i); };
+    Timer1.Tick = [this] { Timer1_Timer(); };
+    mnuHelp.ItemClick = [this](int Index) { mnuHelpItem_Click(Index); };
+}
+
+void frmEditType::Form_Load() {
+    FillAsTypeList(*this, List1, true);
+    if (List1.ListCount() == 0)
+        cmd[kDelete].SetEnabled(false);
+    else
+        List1.SetListIndex(0);
+    Timer1_Timer();
+}
+
+void frmEditType::Form_Activate() { gbOKPressed = false; }
+
+void frmEditType::Form_KeyUp(int& KeyCode, int /*Shift*/) {
+    if (KeyCode == 27) Unload();
+}
+
+void frmEditType::Form_QueryUnload(int& /*Cancel*/, int UnloadMode) {
+    if (UnloadMode != forms::vbFormControlMenu) return;
+    // The close box throws the edits away.
+    LoadAsTypes();
+    gbOKPressed = false;
+}
+
+void frmEditType::List1_Click() {
+    GetSelectedPrefix(*this, List1, Text3[kPrefix]);
+    Text3[kType].SetText(GetSelectedAsType(List1));
+}
+
+void frmEditType::Text3_Change(int /*Index*/) { Timer1_Timer(); }
+
+void frmEditType::Text3_GotFocus(int Index) {
+    Text3[Index].SetSelStart(0);
+    Text3[Index].SetSelLength(int(Text3[Index].Text().size()));
+}
+
+bool frmEditType::NamesSelectedEntry() {
+    const clsAsType* entry = GetSelectedAsTypeEntry(List1);
+    return entry && LCase(Trim(Text3[kType].Text())) == LCase(Trim(entry->sAsType));
+}
+
+bool frmEditType::IsPrefixChangePending() {
+    return NamesSelectedEntry() && Text3[kPrefix].Text() != GetSelectedAsTypeEntry(List1)->sAsTypePrefix;
+}
+
+// Enabling of Add, Delete and Update; run by the timer and at every change
+// of the two fields.
+void frmEditType::Timer1_Timer() {
+    std::wstring sType = Trim(Text3[kType].Text());
+    std::wstring sPrefix = Trim(Text3[kPrefix].Text());
+    bool bNew = IsNewAsType(LCase(sType));
+    // A blank name or prefix could not be stored: the list would end there.
+    bool bStorable = !sType.empty() && !sPrefix.empty();
+    bool bSelected = List1.ListIndex() >= 0;
+
+    cmd[kAdd].SetEnabled(bNew && bStorable);
+    cmd[kDelete].SetEnabled(List1.ListCount() > 0 && bSelected);
+    cmd[kUpdate].SetEnabled(List1.ListCount() > 0 && bSelected && bStorable &&
+                            (bNew || IsPrefixChangePending()));
+
+    std::wstring sHint;
+    if (sType.empty())
+        sHint = L"Type a name for the type.";
+    else if (sPrefix.empty())
+        sHint = L"Type a prefix for the type.";
+    else if (!bNew && !NamesSelectedEntry())
+        sHint = L"This type is in the list already.";
+    lblHint.SetCaption(sHint);
+}
+
+void frmEditType::cmd_Click(int Index) {
+    switch (Index) {
+    case kOK:
+        gbOKPressed = true;
+        // A name or prefix left typed in the fields counts as if its button
+        // had been pressed.
+        if (cmd[kAdd].Enabled())
+            AddNewAsType(*this, List1, Text3[kPrefix].Text(), Text3[kType].Text());
+        else if (cmd[kUpdate].Enabled() && IsPrefixChangePending())
+            UpdateAsType(*this, List1, Text3[kPrefix].Text(), Text3[kType].Text());
+        Unload();
+        return;
+    case kAdd:
+        AddNewAsType(*this, List1, Text3[kPrefix].Text(), Text3[kType].Text());
+        if (List1.ListCount() > 0) cmd[kDelete].SetEnabled(true);
+        break;
+    case kDelete:
+        DeleteAsType(*this, List1);
+        if (List1.ListCount() == 0) {
+            cmd[kDelete].SetEnabled(false);
+            Text3[kType].SetText(L"");
+            Text3[kPrefix].SetText(L"");
+        }
+        break;
+    case kUpdate:
+        UpdateAsType(*this, List1, Text3[kPrefix].Text(), Text3[kType].Text());
+        break;
+    }
+    Timer1_Timer();
+}
+
+void frmEditType::mnuHelpItem_Click(int Index) {
+    if (Index == 0) ShowInformation(*this);
+}
