@@ -172,6 +172,27 @@ TEST_F(ProgramTest, EveryWayOfClosingEndsTheProgramAndSavesWhatItShould) {
     }
 }
 
+TEST_F(ProgramTest, WhatTheUserSetComesBackAfterARestart) {
+    program->SelectType(L"Single");
+    SendMessageW(program->DeclaredPrefix(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"p_"));
+    SendMessageW(ChildWithText(program->Window(), L"Button", L"Add vbTab"), BM_CLICK, 0, 0);
+    PostMessageW(program->Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(program->WaitForExit());
+
+    Start();
+    EXPECT_EQ(ListLine(program->TypeList(), ListIndex(program->TypeList())), L"Single\t [r]");
+    EXPECT_EQ(WindowText(program->TypePrefix()), L"r");
+    EXPECT_EQ(WindowText(program->DeclaredPrefix()), L"p_");
+    EXPECT_TRUE(IsChecked(ChildWithText(program->Window(), L"Button", L"Add vbTab")));
+
+    // Escape does not remember the type.
+    program->SelectType(L"Long");
+    PostMessageW(program->NameField(), WM_CHAR, 27, 0);
+    ASSERT_TRUE(program->WaitForExit());
+    Start();
+    EXPECT_EQ(ListLine(program->TypeList(), ListIndex(program->TypeList())), L"Single\t [r]");
+}
+
 TEST_F(ProgramTest, ASecondStartActivatesTheFirstWindowAndTouchesNothing) {
     HWND first = program->Window();
     ShowWindow(first, SW_MINIMIZE);

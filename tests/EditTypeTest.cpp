@@ -1,0 +1,207 @@
+// The Edit As Type dialog: its enabling rules in this process, and its three
+// ways of closing in the running program.
+#include "TestSupport.h"
+#include "frmEditType.h"
+#include "modQuillora.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace test;
+
+namespace {
+
+class EditTypeDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettings();
+        LoadAsTypes();
+        dialog = std::make_unique<frmEditType>();
+        dialog->Show();
+    }
+    void TearDown() override {
+        dialog.reset();
+        ResetSettings();
+    }
+    void Type(const std::wstring& type, const std::wstring& prefix) {
+        SendMessageW(dialog->Text3[1].hwnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(type.c_str()));
+        SendMessageW(dialog->Text3[0].hwnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(prefix.c_str()));
+    }
+    std::string Buttons() {
+        std::string state;
+        for (int i : {1, 2, 3}) state += dialog->cmd[i].Enabled() ? "1" : "0";
+        return state;  // Add, Delete, Update
+    }
+    std::unique_ptr<frmEditType> dialog;
+};
+
+TEST_F(EditTypeDialog, OpensOnTheFirstLine) {
+    EXPECT_EQ(WindowText(dialog->hwnd()), L" Edit As Type");
+    EXPECT_EQ(dialog->List1.ListCount(), 9);
+    EXPECT_EQ(dialog->List1.ListIndex(), 0);
+    EXPECT_EQ(dialog->Text3[1].Text(), L"Boolean");
+    EXPECT_EQ(dialog->Text3[0].Text(), L"b");
+    EXPECT_EQ(Buttons(), "010");
+    EXPECT_EQ(WindowText(dialog->lblHint.hwnd()), L"");
+}
+
+TEST_F(EditTypeDialog, AddAndUpdateAreOfferedOnlyForWhatCanBeStored) {
+    struct Case { const wchar_t* type; const wchar_t* prefix; const char* buttons; const wchar_t* hint; } cases[] = {
+        {L"long", L"l", "010", L"This type is in the list already."},
+        {L"Long ", L"x", "010", L"This type is in the list already."},
+        {L"Currency", L"cur", "111", L""},
+        {L" Currency ", L"cur", "111", L""},
+        {L"Currency", L"", "010", L"Type a prefix for the type."},
+        {L"Currency", L"  ", "010", L"Type a prefix for the type."},
+        {L"  ", L"x", "010", L"Type a name for the type."},
+        {L"Boolean", L"bo", "011", L""},   // a new prefix for the selected type
+        {L"boolean ", L"bo", "011", L""},
+        {L"Boolean", L"b", "010", L""},    // nothing changed
+    };
+    for (const Case& c : cases) {
+        Type(c.type, c.prefix);
+        EXPECT_EQ(Buttons(), c.buttons) << testing::PrintToString(std::wstring(c.type) + L"|" + c.prefix);
+        EXPECT_EQ(WindowText(dialog->lblHint.hwnd()), c.hint);
+    }
+}
+
+TEST_F(EditTypeDialog, DeletingEveryLineEmptiesTheFieldsAndLeavesOnlyAdd) {
+    while (dialog->List1.ListCount() > 0) SendMessageW(dialog->cmd[2].hwnd(), BM_CLICK, 0, 0);
+    EXPECT_EQ(dialog->Text3[1].Text(), L"");
+    EXPECT_EQ(dialog->Text3[0].Text(), L"");
+    EXPECT_EQ(Buttons(), "000");
+    Type(L"Long", L"l");  // free again: its entry is marked
+    EXPECT_EQ(Buttons(), "100");
+    SendMessageW(dialog->cmd[1].hwnd(), BM_CLICK, 0, 0);
+    EXPECT_EQ(dialog->List1.ListCount(), 1);
+    EXPECT_EQ(gcolAsTypes.Item(L"10")->sAsType, L"Long");
+    EXPECT_EQ(Buttons(), "010");
+}
+
+TEST_F(EditTypeDialog, UpdateRenamesTheSelectedEntryInPlace) {
+    ClickListLine(dialog->List1.hwnd(), FindListLine(dialog->List1.hwnd(), L"Long\t [l]"));
+    EXPECT_EQ(dialog->Text3[1].Text(), L"Long");
+    Type(L"LongLong", L"ll");
+    SendMessageW(dialog->cmd[3].hwnd(), BM_CLICK, 0, 0);
+    EXPECT_EQ(gcolAsTypes.Item(L"6")->sAsType, L"LongLong");
+    EXPECT_EQ(dialog->List1.List(dialog->List1.ListIndex()), L"LongLong\t [ll]");
+}
+
+// ---------------------------------------------------------------------------
+// In the running program.
+
+class EditTypeInProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettings();
+        program = std::make_unique<Program>();
+        ASSERT_TRUE(program->Started());
+    }
+    void TearDown() override {
+        program.reset();
+        ResetSettings();
+    }
+    HWND Open() {
+        PostMessageW(program->Button(L"&Edit"), BM_CLICK, 0, 0);
+        HWND found = nullptr;
+        WaitFor([&] { return (found = FindProcessWindow(program->ProcessId(), L" Edit As Type")) != nullptr; });
+        EXPECT_TRUE(found);
+        EXPECT_FALSE(IsWindowEnabled(program->Window()));
+        return found;
+    }
+    void Close(HWND dialog, const std::function<void()>& how) {
+        how();
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
+        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(program->Window()) != FALSE; }));
+    }
+    void Fill(HWND dialog, const std::wstring& type, const std::wstring& prefix) {
+        std::vector<HWND> edits = ChildrenOfClass(dialog, L"Edit");
+        SendMessageW(edits[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(type.c_str()));
+        SendMessageW(edits[1], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(prefix.c_str()));
+    }
+    void Press(HWND dialog, const std::wstring& caption) {
+        SendMessageW(ChildWithText(dialog, L"Button", caption), BM_CLICK, 0, 0);
+    }
+    void SelectLine(HWND dialog, const std::wstring& line) {
+        HWND list = ChildrenOfClass(dialog, L"ListBox")[0];
+        ClickListLine(list, FindListLine(list, line));
+    }
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(EditTypeInProgram, OkStoresTheListWithATypedNameAndRefreshesTheMainWindow) {
+    program->SelectType(L"Long");
+    HWND dialog = Open();
+    Fill(dialog, L"Currency", L"cur");
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    // The list is stored once the modal display has returned.
+    EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 10") == L"Currency"; }));
+    EXPECT_EQ(ReadRegText(kProductKey, L"As Type 10 Prefix"), L"cur");
+    HWND list = program->TypeList();
+    EXPECT_TRUE(WaitFor([&] { return ListCount(list) == 10; }));
+    EXPECT_EQ(ListLine(list, 2), L"Currency\t [cur]");
+    EXPECT_EQ(ListIndex(list), 0);
+    EXPECT_EQ(WindowText(program->TypePrefix()), L"b");
+}
+
+TEST_F(EditTypeInProgram, OkAppliesAPendingPrefixChange) {
+    HWND dialog = Open();
+    SelectLine(dialog, L"Long\t [l]");
+    Fill(dialog, L"Long", L"lng");
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 06 Prefix") == L"lng"; }));
+    EXPECT_EQ(ReadRegText(kProductKey, L"As Type 06"), L"Long");
+    EXPECT_NE(FindListLine(program->TypeList(), L"Long\t [lng]"), -1);
+}
+
+TEST_F(EditTypeInProgram, EscapeKeepsTheEditsInMemoryOnlyUntilALaterOk) {
+    HWND dialog = Open();
+    SelectLine(dialog, L"Byte\t [c]");
+    Press(dialog, L"&Delete");
+    Close(dialog, [&] { PostMessageW(ChildrenOfClass(dialog, L"ListBox")[0], WM_KEYUP, VK_ESCAPE, 0); });
+    EXPECT_EQ(ReadRegText(kProductKey, L"As Type 02"), L"Byte");
+    EXPECT_NE(FindListLine(program->TypeList(), L"Byte\t [c]"), -1);
+
+    // Reopened, the dialog lists the marked entry again; OK drops it.
+    dialog = Open();
+    HWND list = ChildrenOfClass(dialog, L"ListBox")[0];
+    EXPECT_NE(FindListLine(list, L"Byte\t [c]"), -1);
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 02") == L"Date"; }));
+    EXPECT_EQ(FindListLine(program->TypeList(), L"Byte\t [c]"), -1);
+}
+
+TEST_F(EditTypeInProgram, TheCloseBoxThrowsTheEditsAway) {
+    HWND dialog = Open();
+    Press(dialog, L"&Delete");
+    Fill(dialog, L"Currency", L"cur");
+    Press(dialog, L"&Add");
+    Close(dialog, [&] { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); });
+    EXPECT_EQ(ReadRegText(kProductKey, L"As Type 01"), L"Boolean");
+    EXPECT_FALSE(RegValueExists(kProductKey, L"As Type 10"));
+
+    dialog = Open();
+    HWND list = ChildrenOfClass(dialog, L"ListBox")[0];
+    EXPECT_EQ(ListCount(list), 9);
+    EXPECT_EQ(FindListLine(list, L"Currency\t [cur]"), -1);
+    Close(dialog, [&] { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); });
+}
+
+TEST_F(EditTypeInProgram, DeletingEverythingAndOkBringsBackTheDefaults) {
+    HWND dialog = Open();
+    HWND list = ChildrenOfClass(dialog, L"ListBox")[0];
+    while (ListCount(list) > 0) Press(dialog, L"&Delete");
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 09") == L"Variant"; }));
+    EXPECT_TRUE(WaitFor([&] { return ListCount(program->TypeList()) == 9; }));
+}
+
+TEST_F(EditTypeInProgram, ReturningFromTheDialogReloadsTheDeclarationOptions) {
+    SendMessageW(program->DeclaredPrefix(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"changed"));
+    HWND dialog = Open();
+    Close(dialog, [&] { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); });
+    EXPECT_TRUE(WaitFor([&] { return WindowText(program->DeclaredPrefix()) == L"m"; }));
+}
+
+}  // namespace
