@@ -1,0 +1,187 @@
+// The main window's layout and splitter, on the real window in this process.
+#include "TestSupport.h"
+#include "frmQuillora.h"
+#include "modQuillora.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace test;
+
+namespace {
+
+class Layout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettings();
+        forms::Application::ResetAfterEnd();
+        forms::Application::EndHandler = [] {};
+        form = std::make_unique<frmQuillora>();
+        form->Load();
+        form->Show();
+        Pump(50);
+    }
+    void TearDown() override {
+        form.reset();
+        ResetSettings();
+    }
+    int Px(double twips) { return int(std::lround(twips / forms::Screen::TwipsPerPixelY())); }
+    // The wanted height is kept and stored exactly; the pane has it to the
+    // nearest whole pixel.
+    void ExpectUpperPane(int twips) {
+        EXPECT_EQ(glSplitter, twips);
+        EXPECT_EQ(StoredSplitter(), std::to_wstring(twips));
+        EXPECT_NEAR(form->Text2[0].Height(), twips, forms::Screen::TwipsPerPixelY() / 2);
+    }
+    void Mouse(UINT message, double yTwips) {
+        SendMessageW(form->picSplit.hwnd(), message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
+                     MAKELPARAM(5, short(Px(yTwips))));
+    }
+    // Drags the bar so that its top lands this far below the pane's top.
+    void DragBarTo(int upperHeight) {
+        double grab = 45;
+        Mouse(WM_LBUTTONDOWN, grab);
+        EXPECT_TRUE(form->txtSplit.Visible());
+        double target = form->Text2[0].Top() + upperHeight;
+        Mouse(WM_MOUSEMOVE, grab + target - form->picSplit.Top());
+        Mouse(WM_LBUTTONUP, grab + target - form->picSplit.Top());
+        EXPECT_FALSE(form->txtSplit.Visible());
+    }
+    std::wstring StoredSplitter() { return ReadRegText(kFormKey, L"Splitter"); }
+
+    // What every layout pass must give, for the inner size the window has.
+    void ExpectLaidOut() {
+        frmQuillora& f = *form;
+        int SW = f.ScaleWidth(), SH = f.ScaleHeight();
+        EXPECT_EQ(f.cmd[0].Left(), SW - 735 - 60);
+        EXPECT_EQ(f.cmd[0].Top(), SH - 375 - 120);
+        EXPECT_EQ(f.Text2[0].Width(), SW - 720 - 735 - 120);
+        EXPECT_EQ(f.picSplit.Top(), f.Text2[0].Top() + f.Text2[0].Height() - 15);  // 10 twips, whole pixels
+        EXPECT_EQ(f.picSplit.Width(), f.Text2[0].Width());
+        EXPECT_EQ(f.Text2[1].Top(), f.Text2[0].Top() + f.Text2[0].Height() + 60);
+        EXPECT_EQ(f.Text2[1].Top() + f.Text2[1].Height(), SH - 120);
+        EXPECT_EQ(f.Text2[1].Width(), f.Text2[0].Width());
+        EXPECT_EQ(f.List1.Left() + f.List1.Width(), 720 + f.Text2[0].Width());
+        EXPECT_EQ(f.cmd[2].Left(), f.List1.Left() + 1335 - 555 - 30);
+        EXPECT_EQ(f.Label1[1].Left(), f.List1.Left() + 30);
+        EXPECT_EQ(f.Text1.Width(), f.List1.Left() - 720 - 60);
+        EXPECT_NEAR(f.cmd[1].Width(), f.Text1.Width() * 0.6, 15);
+        EXPECT_EQ(f.cmd[1].Left(), 720);
+        EXPECT_NEAR(f.cmd[3].Left() + f.cmd[3].Width(), 720 + f.Text1.Width(), 15);
+        EXPECT_NEAR(f.cmd[3].Left() - (f.cmd[1].Left() + f.cmd[1].Width()), 60, 15);
+    }
+
+    std::unique_ptr<frmQuillora> form;
+};
+
+TEST_F(Layout, ControlsFollowTheWindowAtEverySize) {
+    struct Case { int width, height, expectedWidth, expectedHeight; } cases[] = {
+        {9000, 8010, 9000, 8010},
+        {12000, 9000, 12000, 9000},
+        {6000, 4005, 7500, 5505},  // the normal window never gets smaller than 7500 x 5500
+    };
+    for (const Case& c : cases) {
+        form->Move(form->Left(), form->Top(), c.width, c.height);
+        EXPECT_EQ(form->Width(), c.expectedWidth);
+        EXPECT_EQ(form->Height(), c.expectedHeight);
+        EXPECT_EQ(form->Text2[0].Height(), 975);  // no splitter position yet: the design height
+        ExpectLaidOut();
+    }
+}
+
+TEST_F(Layout, WiderWindowMovesTheRightHandControlsByTheSameAmount) {
+    form->Move(form->Left(), form->Top(), 9000, 7500);
+    int list = form->List1.Left(), edit = form->cmd[2].Left(), label = form->Label1[1].Left();
+    int pane = form->Text2[0].Width(), name = form->Text1.Width();
+    form->Move(form->Left(), form->Top(), 10500, 7500);
+    EXPECT_EQ(form->List1.Left() - list, 1500);
+    EXPECT_EQ(form->cmd[2].Left() - edit, 1500);
+    EXPECT_EQ(form->Label1[1].Left() - label, 1500);
+    EXPECT_EQ(form->Text2[0].Width() - pane, 1500);
+    EXPECT_EQ(form->Text1.Width() - name, 1500);
+}
+
+TEST_F(Layout, MinimizedChangesNothingAndMaximizedIsLaidOutAtItsSize) {
+    form->Move(form->Left(), form->Top(), 9000, 7500);
+    int okLeft = form->cmd[0].Left();
+    form->SetWindowState(forms::vbMinimized);
+    EXPECT_EQ(form->cmd[0].Left(), okLeft);
+    form->SetWindowState(forms::vbNormal);
+    form->SetWindowState(forms::vbMaximized);
+    EXPECT_EQ(form->WindowState(), forms::vbMaximized);
+    ExpectLaidOut();
+    EXPECT_GT(form->cmd[0].Left(), okLeft);
+}
+
+TEST_F(Layout, TheSplitterDropSetsTheUpperPaneWithinItsBounds) {
+    form->Move(form->Left(), form->Top(), 9000, 9000);
+    int SH = form->ScaleHeight();
+    struct Case { const char* what; int drop; int height; } cases[] = {
+        {"within bounds", 2010, 2010},
+        {"too small", 405, 1000},
+        {"too low", SH - 3000, SH - 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DragBarTo(c.drop);
+        ExpectUpperPane(c.height);
+        ExpectLaidOut();
+    }
+}
+
+TEST_F(Layout, ABarDroppedAboveThePaneChangesNothingButIsStored) {
+    form->Move(form->Left(), form->Top(), 9000, 9000);
+    int height = form->Text2[0].Height();
+    DragBarTo(-300);
+    EXPECT_EQ(form->Text2[0].Height(), height);
+    EXPECT_EQ(StoredSplitter(), L"-300");
+}
+
+TEST_F(Layout, AClickOnTheBarTakesTheOverlapOffTheUpperPane) {
+    form->Move(form->Left(), form->Top(), 9000, 9000);
+    DragBarTo(2505);
+    int barTop = form->picSplit.Top();
+    Mouse(WM_LBUTTONDOWN, 30);
+    Mouse(WM_LBUTTONUP, 30);
+    EXPECT_EQ(form->Text2[0].Height(), barTop - form->Text2[0].Top());
+    EXPECT_LT(form->Text2[0].Height(), 2505);
+    EXPECT_EQ(StoredSplitter(), std::to_wstring(form->Text2[0].Height()));
+}
+
+TEST_F(Layout, ALowWindowSettlesOnTheLowerBound) {
+    glSplitter = 3000;
+    // Inner height below 5000 twips: the stored position gives way to 1000.
+    form->Move(form->Left(), form->Top(), 9000, 5505);
+    ASSERT_LT(form->ScaleHeight(), 5000);
+    ExpectUpperPane(1000);
+    form->ArrangeControls();
+    ExpectUpperPane(1000);
+}
+
+TEST_F(Layout, AReducedPositionStaysReducedWhenTheWindowGrowsAgain) {
+    form->Move(form->Left(), form->Top(), 9000, 10005);
+    DragBarTo(4005);
+    form->Move(form->Left(), form->Top(), 9000, 8505);
+    int reduced = form->ScaleHeight() - 4000;
+    ExpectUpperPane(reduced);
+    form->Move(form->Left(), form->Top(), 9000, 10005);
+    ExpectUpperPane(reduced);
+}
+
+TEST_F(Layout, TheStoredSplitterIsTheNumberItsTextBeginsWith) {
+    struct Case { const wchar_t* stored; int32_t value; } cases[] = {
+        {L"1500abc", 1500}, {L"abc", 0}, {L"", 0}, {L" 2000", 2000}, {L"1500.5", 1500},
+        {L"99999999999", 0},
+    };
+    for (const Case& c : cases) {
+        if (*c.stored)
+            WriteRegText(kFormKey, L"Splitter", c.stored);
+        else
+            ResetSettings();
+        EXPECT_EQ(SplitterSetting(*form, 0, false), c.value) << testing::PrintToString(std::wstring(c.stored));
+    }
+}
+
+}  // namespace
