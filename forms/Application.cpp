@@ -1,5 +1,6 @@
 #include "Forms.h"
 #include "FormsInternal.h"
+#include "Automation.h"
 
 #include <algorithm>
 
@@ -62,13 +63,7 @@ const VersionNumbers& Version() {
 
 }  // namespace
 
-std::wstring Application::Path() {
-    std::wstring file = ModuleFileName();
-    size_t slash = file.find_last_of(L'\\');
-    std::wstring dir = slash == std::wstring::npos ? L"" : file.substr(0, slash);
-    if (dir.size() == 2 && dir[1] == L':') dir += L'\\';
-    return dir;
-}
+std::wstring Application::Path() { return ModuleFolder(); }
 
 std::wstring Application::ExeName() {
     std::wstring file = ModuleFileName();

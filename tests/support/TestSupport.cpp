@@ -231,7 +231,8 @@ HWND FindProcessWindow(DWORD processId, const std::wstring& caption) {
 Program::Program(const std::wstring& folder) {
     std::wstring exe = folder + L"\\VHQuillora.exe";
     std::wstring commandLine = L"\"" + exe + L"\"";
-    STARTUPINFOW startup = {sizeof startup};
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
     std::wstring workDir = MakeTempDir(L"work");
     if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, workDir.c_str(), &startup,

@@ -1,0 +1,262 @@
+#include "Connect.h"
+
+#include "Forms.h"
+
+#include <ocidl.h>
+
+using forms::ObjectRef;
+using forms::RuntimeError;
+using forms::Variant;
+
+namespace {
+
+const wchar_t kAppTitle[] = L"VHQ";
+const short kButtonControl = 1;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The subscription to the menu command's Click event. The event interface
+// differs between IDE versions, so the sink answers to whatever interface
+// the event source's connection point names.
+
+class MenuEventSink : public IDispatch {
+public:
+    MenuEventSink(Connect* owner, const IID& events) : owner_(owner), events_(events) {}
+    void Detach() { owner_ = nullptr; }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == events_) {
+            *object = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(InterlockedIncrement(&references_)); }
+    STDMETHODIMP_(ULONG) Release() override {
+        LONG left = InterlockedDecrement(&references_);
+        if (left == 0) delete this;
+        return ULONG(left);
+    }
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        // Click(CommandBarControl, handled, CancelDefault) is the event's
+        // first member; the two flags are left as they came.
+        if (id == 1 && owner_) owner_->MenuHandler_Click();
+        return S_OK;
+    }
+
+private:
+    LONG references_ = 1;
+    Connect* owner_;
+    IID events_;
+};
+
+// ---------------------------------------------------------------------------
+
+Connect::Connect() {
+    InterlockedIncrement(&gServerLocks);
+    if (ITypeLib* library = LoadOwnTypeLib()) {
+        library->GetTypeInfoOfGuid(IID__Connect, &typeInfo_);
+        library->Release();
+    }
+}
+
+Connect::~Connect() {
+    SetMenuHandler(nullptr);
+    if (typeInfo_) typeInfo_->Release();
+    InterlockedDecrement(&gServerLocks);
+}
+
+STDMETHODIMP Connect::QueryInterface(REFIID riid, void** object) {
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__Connect)
+        *object = static_cast<_Connect*>(this);
+    else if (riid == IID_IDTExtensibility)
+        *object = static_cast<IDTExtensibility*>(this);
+    else {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) Connect::AddRef() { return ULONG(InterlockedIncrement(&references_)); }
+
+STDMETHODIMP_(ULONG) Connect::Release() {
+    LONG left = InterlockedDecrement(&references_);
+    if (left == 0) delete this;
+    return ULONG(left);
+}
+
+STDMETHODIMP Connect::GetTypeInfoCount(UINT* count) {
+    *count = typeInfo_ ? 1 : 0;
+    return S_OK;
+}
+
+STDMETHODIMP Connect::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+    if (index != 0 || !typeInfo_) return DISP_E_BADINDEX;
+    typeInfo_->AddRef();
+    *info = typeInfo_;
+    return S_OK;
+}
+
+STDMETHODIMP Connect::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    if (!typeInfo_) return E_FAIL;
+    return DispGetIDsOfNames(typeInfo_, names, count, ids);
+}
+
+STDMETHODIMP Connect::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                             EXCEPINFO* exception, UINT* badArgument) {
+    if (!typeInfo_) return E_FAIL;
+    return DispInvoke(static_cast<_Connect*>(this), typeInfo_, id, flags, params, result, exception, badArgument);
+}
+
+// ---------------------------------------------------------------------------
+// _Connect
+
+STDMETHODIMP Connect::get_VBInstance(IDispatch** result) {
+    *result = VBInstance.get();
+    if (*result) (*result)->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP Connect::putref_VBInstance(IDispatch* value) {
+    VBInstance = ObjectRef(value);
+    return S_OK;
+}
+
+STDMETHODIMP Connect::get_MenuHandler(IDispatch** result) {
+    *result = MenuHandler.get();
+    if (*result) (*result)->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP Connect::putref_MenuHandler(IDispatch* value) {
+    try {
+        SetMenuHandler(value);
+    } catch (const RuntimeError& error) {
+        return error.Number < 0 ? HRESULT(error.Number) : E_FAIL;
+    }
+    return S_OK;
+}
+
+// Holding the event source subscribes to its Click; replacing or dropping
+// it ends the subscription.
+void Connect::SetMenuHandler(IDispatch* source) {
+    if (eventPoint_) {
+        eventPoint_->Unadvise(eventCookie_);
+        eventPoint_->Release();
+        eventPoint_ = nullptr;
+    }
+    if (sink_) {
+        sink_->Detach();
+        sink_->Release();
+        sink_ = nullptr;
+    }
+    MenuHandler = ObjectRef(source);
+    if (!source) return;
+
+    IConnectionPointContainer* container = nullptr;
+    if (FAILED(source->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))))
+        throw RuntimeError(459, L"Object or class does not support the set of events");
+    IEnumConnectionPoints* points = nullptr;
+    IConnectionPoint* point = nullptr;
+    if (SUCCEEDED(container->EnumConnectionPoints(&points))) {
+        ULONG fetched = 0;
+        points->Next(1, &point, &fetched);
+        points->Release();
+    }
+    container->Release();
+    IID events = IID_NULL;
+    if (!point || FAILED(point->GetConnectionInterface(&events))) {
+        if (point) point->Release();
+        throw RuntimeError(459, L"Object or class does not support the set of events");
+    }
+    auto* sink = new MenuEventSink(this, events);
+    HRESULT hr = point->Advise(sink, &eventCookie_);
+    if (FAILED(hr)) {
+        sink->Release();
+        point->Release();
+        throw RuntimeError(hr, L"Cannot subscribe to the menu command's events: " + forms::SystemErrorText(hr));
+    }
+    sink_ = sink;
+    eventPoint_ = point;
+}
+
+STDMETHODIMP Connect::Show() {
+    // Always the generator beside this DLL: the path is ours alone.
+    std::wstring folder = forms::ModuleFolder();
+    if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+    forms::ResumeNext([&] { forms::Shell(folder + L"VHQuillora.exe", SW_SHOWNORMAL); });
+    return S_OK;
+}
+
+STDMETHODIMP Connect::AddToAddInCommandBar(BSTR* sCaption, IDispatch** result) {
+    std::wstring caption = (sCaption && *sCaption) ? std::wstring(*sCaption, SysStringLen(*sCaption)) : L"";
+    ObjectRef control = AddToAddInCommandBar(caption);
+    *result = control.get();
+    if (*result) (*result)->AddRef();
+    return S_OK;
+}
+
+ObjectRef Connect::AddToAddInCommandBar(const std::wstring& sCaption) {
+    try {
+        Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
+        Variant bar = forms::CallDefault(bars.Object(), {Variant(L"Add-Ins")});
+        if (!bar.Object()) return ObjectRef();
+        Variant controls = forms::CallByName(bar.Object(), L"Controls", forms::vbGet);
+        Variant control = forms::CallByName(controls.Object(), L"Add", forms::vbMethod, {Variant(kButtonControl)});
+        forms::CallByName(control.Object(), L"Caption", forms::vbLet, {Variant(sCaption)});
+        return ObjectRef(control.Object());
+    } catch (const RuntimeError&) {
+        return ObjectRef();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// IDTExtensibility
+
+bool Connect::DisplayOnConnect() { return forms::GetSetting(kAppTitle, L"Settings", L"DisplayOnConnect", L"0") == L"1"; }
+
+STDMETHODIMP Connect::OnConnection(IDispatch* VBInst, LONG ConnectMode, IDispatch* /*AddInInst*/,
+                                   SAFEARRAY** /*custom*/) {
+    try {
+        VBInstance = ObjectRef(VBInst);
+        if (ConnectMode == 2) {
+            Show();
+        } else {
+            m_MenuCommand = AddToAddInCommandBar(L"VH &Quilloras");
+            Variant events = forms::CallByName(VBInstance.get(), L"Events", forms::vbGet);
+            Variant source = forms::CallByName(events.Object(), L"CommandBarEvents", forms::vbGet,
+                                               {Variant(m_MenuCommand.get())});
+            SetMenuHandler(source.Object());
+        }
+        if (ConnectMode == 0 && DisplayOnConnect()) Show();
+    } catch (const RuntimeError& error) {
+        MessageBoxW(nullptr, error.Description.c_str(), kAppTitle, MB_OK);
+    }
+    return S_OK;
+}
+
+STDMETHODIMP Connect::OnDisconnection(LONG /*RemoveMode*/, SAFEARRAY** /*custom*/) {
+    forms::ResumeNext([&] { forms::CallByName(m_MenuCommand.get(), L"Delete", forms::vbMethod); });
+    forms::ResumeNext([&] { forms::SaveSetting(kAppTitle, L"Settings", L"DisplayOnConnect", L"0"); });
+    return S_OK;
+}
+
+STDMETHODIMP Connect::OnStartupComplete(SAFEARRAY** /*custom*/) {
+    if (DisplayOnConnect()) Show();
+    return S_OK;
+}
+
+STDMETHODIMP Connect::OnAddInsUpdate(SAFEARRAY** /*custom*/) { return S_OK; }
+
+void Connect::MenuHandler_Click() { Show(); }

@@ -1,0 +1,66 @@
+// The add-in object the IDE connects: puts "VH &Quilloras" in the Add-Ins
+// menu and starts the generator from the add-in's own folder.
+#pragma once
+
+#include "Automation.h"
+
+#include <ocidl.h>
+
+#include "VBIDE.h"
+#include "VHQ.h"
+
+class MenuEventSink;
+
+class Connect : public _Connect, public IDTExtensibility {
+public:
+    Connect();
+
+    // IUnknown
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+
+    // IDispatch, answered from the type library for _Connect.
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+    STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, UINT* badArgument) override;
+
+    // _Connect
+    STDMETHODIMP get_VBInstance(IDispatch** result) override;
+    STDMETHODIMP putref_VBInstance(IDispatch* value) override;
+    STDMETHODIMP get_MenuHandler(IDispatch** result) override;
+    STDMETHODIMP putref_MenuHandler(IDispatch* value) override;
+    STDMETHODIMP Show() override;
+    STDMETHODIMP AddToAddInCommandBar(BSTR* sCaption, IDispatch** result) override;
+
+    // IDTExtensibility
+    STDMETHODIMP OnConnection(IDispatch* VBInst, LONG ConnectMode, IDispatch* AddInInst, SAFEARRAY** custom) override;
+    STDMETHODIMP OnDisconnection(LONG RemoveMode, SAFEARRAY** custom) override;
+    STDMETHODIMP OnStartupComplete(SAFEARRAY** custom) override;
+    STDMETHODIMP OnAddInsUpdate(SAFEARRAY** custom) override;
+
+    // Called by the menu command's event subscription.
+    void MenuHandler_Click();
+
+private:
+    ~Connect();
+    forms::ObjectRef AddToAddInCommandBar(const std::wstring& sCaption);
+    void SetMenuHandler(IDispatch* source);
+    static bool DisplayOnConnect();
+
+    LONG references_ = 1;
+    ITypeInfo* typeInfo_ = nullptr;
+
+    forms::ObjectRef VBInstance;
+    forms::ObjectRef m_MenuCommand;
+    forms::ObjectRef MenuHandler;
+    MenuEventSink* sink_ = nullptr;
+    IConnectionPoint* eventPoint_ = nullptr;
+    DWORD eventCookie_ = 0;
+};
+
+// Objects alive and locks held, for DllCanUnloadNow.
+extern LONG gServerLocks;
+ITypeLib* LoadOwnTypeLib();

@@ -1,0 +1,166 @@
+// The in-process server: class factory, unloading and self-registration.
+#include "Connect.h"
+#include "modAddToINI.h"
+
+#include <olectl.h>
+
+#include <string>
+
+// Per-user type library registration (oleaut32 has it; not every SDK
+// header declares it).
+extern "C" {
+WINOLEAUTAPI RegisterTypeLibForUser(ITypeLib* library, OLECHAR* path, OLECHAR* helpDir);
+WINOLEAUTAPI UnRegisterTypeLibForUser(REFGUID libid, WORD major, WORD minor, LCID lcid, SYSKIND kind);
+}
+
+LONG gServerLocks = 0;
+
+namespace {
+
+HMODULE gModule = nullptr;
+
+const wchar_t kProgId[] = L"VHQ.Connect";
+const wchar_t kDescription[] = L"VH Quilloras";
+
+std::wstring GuidText(const GUID& guid) {
+    wchar_t text[40] = {};
+    StringFromGUID2(guid, text, 40);
+    return text;
+}
+
+std::wstring ModulePath() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(gModule, path, MAX_PATH);
+    return path;
+}
+
+class ClassFactory : public IClassFactory {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+            *object = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }  // a static object
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+        *object = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        Connect* connect = new Connect();
+        HRESULT hr = connect->QueryInterface(riid, object);
+        connect->Release();
+        return hr;
+    }
+    STDMETHODIMP LockServer(BOOL lock) override {
+        if (lock)
+            InterlockedIncrement(&gServerLocks);
+        else
+            InterlockedDecrement(&gServerLocks);
+        return S_OK;
+    }
+};
+
+ClassFactory gFactory;
+
+bool SetKeyValue(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+    HKEY handle = nullptr;
+    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) != ERROR_SUCCESS)
+        return false;
+    LONG result = RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                 DWORD((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(handle);
+    return result == ERROR_SUCCESS;
+}
+
+// Class keys under HKEY_CLASSES_ROOT, or the current user's own classes.
+HKEY OpenClassesRoot(bool perUser) {
+    if (!perUser) return HKEY_CLASSES_ROOT;
+    HKEY handle = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr);
+    return handle;
+}
+
+HRESULT Register(bool perUser) {
+    HKEY root = OpenClassesRoot(perUser);
+    if (!root) return SELFREG_E_CLASS;
+    std::wstring clsid = L"CLSID\\" + GuidText(CLSID_Connect);
+    bool ok = SetKeyValue(root, clsid, nullptr, kDescription) &&
+              SetKeyValue(root, clsid + L"\\InprocServer32", nullptr, ModulePath()) &&
+              SetKeyValue(root, clsid + L"\\InprocServer32", L"ThreadingModel", L"Apartment") &&
+              SetKeyValue(root, clsid + L"\\ProgID", nullptr, kProgId) &&
+              SetKeyValue(root, clsid + L"\\TypeLib", nullptr, GuidText(LIBID_VHQ)) &&
+              SetKeyValue(root, clsid + L"\\VERSION", nullptr, L"1.0") &&
+              SetKeyValue(root, clsid + L"\\Programmable", nullptr, L"") &&
+              SetKeyValue(root, kProgId, nullptr, kDescription) &&
+              SetKeyValue(root, std::wstring(kProgId) + L"\\CLSID", nullptr, GuidText(CLSID_Connect));
+    if (perUser) RegCloseKey(root);
+    if (!ok) return SELFREG_E_CLASS;
+
+    ITypeLib* library = LoadOwnTypeLib();
+    if (!library) return SELFREG_E_TYPELIB;
+    std::wstring path = ModulePath();
+    HRESULT hr = perUser ? RegisterTypeLibForUser(library, &path[0], nullptr)
+                         : RegisterTypeLib(library, &path[0], nullptr);
+    library->Release();
+    if (FAILED(hr)) return SELFREG_E_TYPELIB;
+
+    // The IDE's Add-In Manager offers the add-in once it is listed.
+    RegisterAddIn();
+    return S_OK;
+}
+
+HRESULT Unregister(bool perUser) {
+    HKEY root = OpenClassesRoot(perUser);
+    if (!root) return SELFREG_E_CLASS;
+    RegDeleteTreeW(root, (L"CLSID\\" + GuidText(CLSID_Connect)).c_str());
+    RegDeleteTreeW(root, kProgId);
+    if (perUser) RegCloseKey(root);
+    SYSKIND kind = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
+    if (perUser)
+        UnRegisterTypeLibForUser(LIBID_VHQ, 1, 0, 0, kind);
+    else
+        UnRegisterTypeLib(LIBID_VHQ, 1, 0, 0, kind);
+    return S_OK;
+}
+
+}  // namespace
+
+ITypeLib* LoadOwnTypeLib() {
+    ITypeLib* library = nullptr;
+    std::wstring path = ModulePath();
+    if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library))) return nullptr;
+    return library;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        gModule = instance;
+        DisableThreadLibraryCalls(instance);
+    }
+    return TRUE;
+}
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
+    if (clsid != CLSID_Connect) {
+        *object = nullptr;
+        return CLASS_E_CLASSNOTAVAILABLE;
+    }
+    return gFactory.QueryInterface(riid, object);
+}
+
+STDAPI DllCanUnloadNow() { return gServerLocks == 0 ? S_OK : S_FALSE; }
+
+STDAPI DllRegisterServer() { return Register(false); }
+
+STDAPI DllUnregisterServer() { return Unregister(false); }
+
+// regsvr32 /n /i:user registers for the current user alone, without
+// administrator rights.
+STDAPI DllInstall(BOOL install, LPCWSTR commandLine) {
+    bool perUser = commandLine && lstrcmpiW(commandLine, L"user") == 0;
+    return install ? Register(perUser) : Unregister(perUser);
+}

@@ -1,0 +1,69 @@
+// A stand-in for the Visual Basic IDE's object model, with exactly what the
+// add-in calls: the IDE object's CommandBars("Add-Ins"), Controls.Add(1),
+// Caption, Delete, and Events.CommandBarEvents(control), whose event source
+// fires Click to the subscribers of its one connection point.
+#pragma once
+
+#include <ocidl.h>
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// An automation object whose members are functions, found by name.
+class FakeObject : public IDispatch {
+public:
+    using Member = std::function<HRESULT(WORD flags, std::vector<VARIANT*>& args, VARIANT* result)>;
+    void Define(const std::wstring& name, DISPID id, Member member);
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++references_); }
+    STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, UINT*) override;
+
+protected:
+    virtual ~FakeObject() = default;
+    long references_ = 1;
+
+private:
+    std::map<std::wstring, DISPID> ids_;
+    std::map<DISPID, Member> members_;
+    friend class StandInIde;
+};
+
+class StandInIde {
+public:
+    explicit StandInIde(bool hasAddInsBar = true);
+    ~StandInIde();
+
+    IDispatch* Object() const { return ide_; }
+    // The captions of the Add-Ins menu's controls, in order.
+    std::vector<std::wstring> MenuCaptions() const;
+    // The arguments each Controls.Add received, as text ("1 (VT_I2)").
+    const std::vector<std::wstring>& AddCalls() const { return addCalls_; }
+    // Chooses the menu command: fires Click on every subscription of the
+    // control's event source. Returns how many subscribers it reached.
+    int ClickMenu(int index);
+    int Subscribers() const;
+
+private:
+    struct Control;
+    FakeObject* ide_;
+    std::vector<FakeObject*> controls_;
+    std::vector<std::wstring> addCalls_;
+    std::vector<class EventSource*> sources_;
+};
+
+}  // namespace test
