@@ -20,7 +20,7 @@ const short kButtonControl = 1;
 // differs between IDE versions, so the sink answers to whatever interface
 // the event source's connection point names.
 
-class MenuEventSink : public IDispatch {
+class MenuEventSink final : public IDispatch {
 public:
     MenuEventSink(Connect* owner, const IID& events) : owner_(owner), events_(events) {}
     void Detach() { owner_ = nullptr; }

@@ -11,7 +11,8 @@
 
 class MenuEventSink;
 
-class Connect : public _Connect, public IDTExtensibility {
+
+class Connect final : public _Connect, public IDTExtensibility {
 public:
     Connect();
 

@@ -270,6 +270,7 @@ std::wstring Clipboard::GetText() {
 int MsgBox(const std::wstring& text, int style, const std::wstring& caption) {
     HWND owner = nullptr;
     if (Form* active = Application::ActiveForm()) owner = active->hwnd();
+    if (owner && !IsWindow(owner)) owner = nullptr;
     // The style numbers are Windows' own message-box flags.
     const std::wstring& title = caption.empty() ? Application::Title : caption;
     return MessageBoxW(owner, text.c_str(), title.c_str(), UINT(style) | MB_SETFOREGROUND);

@@ -2,6 +2,7 @@
 #include "FormsInternal.h"
 
 #include <commctrl.h>
+#include <richedit.h>
 
 namespace forms {
 
@@ -368,6 +369,70 @@ void Frame::Design(double left, double top, double width, double height, const s
 }
 
 Control::Design Frame::GetDesign() const { return {L"BUTTON", text_, BS_GROUPBOX, 0}; }
+
+// ---------------------------------------------------------------------------
+// RichTextBox
+
+namespace {
+
+const wchar_t* RichEditClass() {
+    static const wchar_t* name = [] {
+        if (LoadLibraryW(L"msftedit.dll")) return L"RICHEDIT50W";
+        LoadLibraryW(L"riched20.dll");
+        return L"RichEdit20W";
+    }();
+    return name;
+}
+
+DWORD CALLBACK ReadFileChunk(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* read) {
+    DWORD got = 0;
+    BOOL ok = ReadFile(reinterpret_cast<HANDLE>(cookie), buffer, DWORD(size), &got, nullptr);
+    *read = LONG(got);
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+void RichTextBox::Design(double left, double top, double width, double height) {
+    left_ = Whole(left);
+    top_ = Whole(top);
+    width_ = Whole(width);
+    height_ = Whole(height);
+}
+
+Control::Design RichTextBox::GetDesign() const {
+    return {RichEditClass(), L"", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE};
+}
+
+void RichTextBox::AfterCreate() { SendMessageW(hwnd_, EM_EXLIMITTEXT, 0, 0x7FFFFFFF); }
+
+void RichTextBox::LoadFile(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        throw RuntimeError(missing ? 53 : 75, (missing ? L"File not found: " : L"Path/File access error: ") + path);
+    }
+    char head[5] = {};
+    DWORD got = 0;
+    ReadFile(file, head, 5, &got, nullptr);
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(file), 0, ReadFileChunk};
+    WPARAM format = (got == 5 && memcmp(head, "{\\rtf", 5) == 0) ? SF_RTF : SF_TEXT;
+    SendMessageW(hwnd_, EM_STREAMIN, format, reinterpret_cast<LPARAM>(&stream));
+    CloseHandle(file);
+    if (stream.dwError) throw RuntimeError(75, L"Path/File access error: " + path);
+    SendMessageW(hwnd_, EM_SETSEL, 0, 0);
+}
+
+std::wstring RichTextBox::Text() const {
+    if (!hwnd_) return L"";
+    int length = GetWindowTextLengthW(hwnd_);
+    std::wstring text(size_t(length) + 1, L'\0');
+    int copied = GetWindowTextW(hwnd_, &text[0], length + 1);
+    text.resize(size_t(copied));
+    return text;
+}
 
 // ---------------------------------------------------------------------------
 // PictureBox

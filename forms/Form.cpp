@@ -236,7 +236,6 @@ bool Form::QueryAndUnload(int mode) {
 }
 
 void Form::Destroy() {
-    auto& state = internal::State();
     HWND window = hwnd_;
     if (!window) return;
     // A modal owner must be enabled again before this window goes, or
@@ -244,10 +243,18 @@ void Form::Destroy() {
     if (modalOwner_ && modalOwner_->hwnd_) EnableWindow(modalOwner_->hwnd_, TRUE);
     for (Timer* timer : timers_) KillTimer(window, timer->id_);
     destroying_ = true;
-    if (state.activeForm == this) state.activeForm = nullptr;
-    state.forms.erase(std::remove(state.forms.begin(), state.forms.end(), this), state.forms.end());
     DestroyWindow(window);
     destroying_ = false;
+    ForgetWindow();
+}
+
+// The window is gone (destroyed by us or by anyone else): the form is
+// unloaded.
+void Form::ForgetWindow() {
+    if (!hwnd_) return;
+    auto& state = internal::State();
+    if (state.activeForm == this) state.activeForm = nullptr;
+    state.forms.erase(std::remove(state.forms.begin(), state.forms.end(), this), state.forms.end());
     hwnd_ = nullptr;
     tooltip_ = nullptr;
     menu_ = nullptr;
@@ -259,11 +266,13 @@ void Form::Destroy() {
     loadRaised_ = false;
     modalDone_ = true;
     if (modalOwner_ && modalOwner_->hwnd_) {
+        EnableWindow(modalOwner_->hwnd_, TRUE);
         SetForegroundWindow(modalOwner_->hwnd_);
         SetActiveWindow(modalOwner_->hwnd_);
     }
     modalOwner_ = nullptr;
-    if (state.forms.empty()) PostQuitMessage(0);
+    // Wakes the message loop, which ends when no form is left.
+    if (state.forms.empty()) PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -510,6 +519,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_NCDESTROY:
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        if (!destroying_) ForgetWindow();
         break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);

@@ -244,6 +244,21 @@ private:
     bool autoSize_ = false;
 };
 
+// A read-only rich-text view.
+class RichTextBox : public Control {
+public:
+    RichTextBox(Form& form, Control* container = nullptr) : Control(form, container) {}
+    void Design(double left, double top, double width, double height);
+    // Shows a rich-text (or plain-text) file; throws RuntimeError when the
+    // file cannot be read.
+    void LoadFile(const std::wstring& path);
+    std::wstring Text() const;
+
+protected:
+    Control::Design GetDesign() const override;
+    void AfterCreate() override;
+};
+
 class Frame : public Control {
 public:
     Frame(Form& form) : Control(form) {}
@@ -418,6 +433,7 @@ private:
     void CreateWindowAndControls();
     bool QueryAndUnload(int mode);
     void Destroy();
+    void ForgetWindow();
     Control* FindControl(HWND hwnd) const;
     void RegisterToolTip(Control& control);
     void RaiseKeyPress(Control* control, int& keyAscii);

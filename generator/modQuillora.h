@@ -60,6 +60,10 @@ int32_t SplitterSetting(forms::Form& frm, int32_t nValue, bool bWrite);
 
 void EditAsTypes(forms::Form& frm, forms::ListBox& lst);
 void ShowReadme(forms::Form& frm);
+// The guide's path in a folder: one backslash, also at a drive's root.
+std::wstring ReadmePath(std::wstring folder);
 void ShowInformation(forms::Form& frm);
 void ShowAbout(forms::Form& frm);
 std::wstring GetVersionText();
+std::wstring GetAboutText(int year);
+std::wstring GetAboutCaption();

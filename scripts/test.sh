@@ -15,11 +15,13 @@ cmake --build "$build"
 
 # What ships is 32-bit; on a machine whose Wine is 64-bit only, the tests
 # run the same sources built 64-bit, and the shipped build is still made.
+release=$build
 if [ "$arch" != win32 ]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  release=build/release
+  cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DVHQ_TESTS=OFF
-  cmake --build build/release
 fi
+cmake --build "$release" --target all release
 
 stop_wine() { "$build/wine-run" --stop-server >/dev/null 2>&1 || true; }
 trap stop_wine EXIT

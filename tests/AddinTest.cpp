@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 using namespace test;
 
@@ -259,26 +258,11 @@ TEST_F(Addin, WithoutAGeneratorBesideItTheCommandDoesNothingVisible) {
 
 TEST_F(Addin, AFailingIdeCallEndsInTheErrorBox) {
     StandInIde ide(false);  // no Add-Ins menu: no control, and the event request fails
-    std::wstring text, caption;
-    LONG style = 0;
-    std::thread watcher([&] {
-        HWND box = nullptr;
-        for (int i = 0; i < 500 && !box; ++i) {
-            box = FindWindowW(L"#32770", L"VHQ");
-            Sleep(10);
-        }
-        if (!box) return;
-        caption = WindowText(box);
-        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-            if (ClassOf(child) == L"Static" && !WindowText(child).empty()) text = WindowText(child);
-        style = LONG(ChildrenOfClass(box, L"Button").size());
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-    });
-    Connect(ide, 0);
-    watcher.join();
-    EXPECT_EQ(caption, L"VHQ");
-    EXPECT_EQ(text, L"Invalid procedure call or argument");
-    EXPECT_EQ(style, 1);  // OK alone
+    MessageBoxSeen box = AnswerMessageBox([&] { Connect(ide, 0); });
+    EXPECT_EQ(box.caption, L"VHQ");
+    EXPECT_EQ(box.text, L"Invalid procedure call or argument");
+    EXPECT_EQ(box.buttons, 1);  // OK alone
+    EXPECT_FALSE(box.icon);
     EXPECT_TRUE(ide.MenuCaptions().empty());
     Disconnect();  // nothing to delete: no error
     EXPECT_EQ(ReadRegText(kSettingsKey, L"DisplayOnConnect"), L"0");

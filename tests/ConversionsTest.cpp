@@ -22,7 +22,9 @@ TEST(TryTextToLong, AcceptsNumbersWithBlanksAndRoundsFractions) {
     for (const Case& c : cases) {
         int32_t value = 0;
         EXPECT_EQ(TryTextToLong(c.text, value), c.ok) << testing::PrintToString(std::wstring(c.text));
-        if (c.ok) EXPECT_EQ(value, c.value);
+        if (c.ok) {
+            EXPECT_EQ(value, c.value);
+        }
     }
 }
 

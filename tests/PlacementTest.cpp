@@ -19,19 +19,21 @@ TEST(Placement, LocationTextsAreParsedStrictly) {
         {L"100, 200, 7650, 6990", true, 100, 200, 7650, 6990},
         {L"-300,0,7650,6990", true, -300, 0, 7650, 6990},
         {L"10.5,0,7650,6990", true, 10, 0, 7650, 6990},
-        {L"0,0,0,0", false},
-        {L"1,2,3", false},
-        {L"1,2,3,4,5", false},
-        {L"100,abc,7650,6990", false},
-        {L"100,,7650,6990", false},
-        {L"2147483647,1,0,0", false},  // the sum leaves the 32-bit range
-        {L"99999999999,0,7650,6990", false},
-        {L"-8000,0,1000,1000", false},
+        {L"0,0,0,0", false, 0, 0, 0, 0},
+        {L"1,2,3", false, 0, 0, 0, 0},
+        {L"1,2,3,4,5", false, 0, 0, 0, 0},
+        {L"100,abc,7650,6990", false, 0, 0, 0, 0},
+        {L"100,,7650,6990", false, 0, 0, 0, 0},
+        {L"2147483647,1,0,0", false, 0, 0, 0, 0},  // the sum leaves the 32-bit range
+        {L"99999999999,0,7650,6990", false, 0, 0, 0, 0},
+        {L"-8000,0,1000,1000", false, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         int32_t l = 0, t = 0, w = 0, h = 0;
         EXPECT_EQ(ParseLocation(c.text, l, t, w, h), c.ok) << testing::PrintToString(std::wstring(c.text));
-        if (c.ok) EXPECT_EQ((std::vector<int32_t>{l, t, w, h}), (std::vector<int32_t>{c.l, c.t, c.w, c.h}));
+        if (c.ok) {
+            EXPECT_EQ((std::vector<int32_t>{l, t, w, h}), (std::vector<int32_t>{c.l, c.t, c.w, c.h}));
+        }
     }
 }
 

@@ -52,7 +52,8 @@ TEST_F(ProgramTest, StartsReadyForANameWithTheDefaultTypes) {
     EXPECT_FALSE(Enabled(L"&Add to Clipboard"));
     EXPECT_FALSE(Enabled(L"&Clear Clipboard"));
     EXPECT_TRUE(Enabled(L"&OK"));
-    GUITHREADINFO info = {sizeof info};
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
     GetGUIThreadInfo(GetWindowThreadProcessId(program->Window(), nullptr), &info);
     EXPECT_EQ(info.hwndFocus, program->NameField());
 }

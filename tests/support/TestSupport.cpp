@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace test {
 
 const wchar_t kProductKey[] = L"Software\\Varnholt\\VH Quillora";
@@ -223,6 +225,49 @@ HWND FindProcessWindow(DWORD processId, const std::wstring& caption) {
         },
         reinterpret_cast<LPARAM>(&data));
     return data.found;
+}
+
+MessageBoxSeen AnswerMessageBox(const std::function<void()>& action) {
+    MessageBoxSeen seen;
+    std::thread watcher([&] {
+        for (int i = 0; i < 1000; ++i) {
+            HWND box = nullptr;
+            EnumWindows(
+                [](HWND hwnd, LPARAM found) -> BOOL {
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(hwnd, &pid);
+                    if (pid == GetCurrentProcessId() && ClassOf(hwnd) == L"#32770" && IsWindowVisible(hwnd)) {
+                        *reinterpret_cast<HWND*>(found) = hwnd;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&box));
+            // Read it once it is complete: its button and its text are there.
+            if (box && (ChildrenOfClass(box, L"Button").empty() || ChildWithText(box, L"Static", L"") == nullptr)) {
+                bool hasText = false;
+                for (HWND child : ChildrenOfClass(box, L"Static")) hasText |= !WindowText(child).empty();
+                if (!hasText || ChildrenOfClass(box, L"Button").empty()) box = nullptr;
+            }
+            if (box) {
+                seen.caption = WindowText(box);
+                for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                    if (ClassOf(child) != L"Static") continue;
+                    if (GetWindowLongW(child, GWL_STYLE) & SS_ICON)
+                        seen.icon = SendMessageW(child, STM_GETICON, 0, 0) != 0;
+                    else if (!WindowText(child).empty())
+                        seen.text = WindowText(child);
+                }
+                seen.buttons = int(ChildrenOfClass(box, L"Button").size());
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            Sleep(10);
+        }
+    });
+    action();
+    watcher.join();
+    return seen;
 }
 
 // ---------------------------------------------------------------------------

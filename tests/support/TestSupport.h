@@ -85,6 +85,15 @@ private:
     HWND window_ = nullptr;
 };
 
+// What a message box of this process showed; it is answered with OK.
+struct MessageBoxSeen {
+    std::wstring caption, text;
+    int buttons = 0;
+    bool icon = false;
+};
+// Runs an action that shows a message box in this process and answers it.
+MessageBoxSeen AnswerMessageBox(const std::function<void()>& action);
+
 // Finds a visible top-level window of a process by its caption.
 HWND FindProcessWindow(DWORD processId, const std::wstring& caption);
 
