@@ -237,7 +237,12 @@ bool Clipboard::Clear() {
 }
 
 bool Clipboard::SetText(const std::wstring& text) {
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    // Blocks of a few sizes only (powers of two): copies of a text that
+    // grows a little at a time then reuse the room of earlier ones instead
+    // of leaving holes just too small all over the heap.
+    size_t bytes = (text.size() + 1) * sizeof(wchar_t), room = 4096;
+    while (room < bytes) room *= 2;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, room);
     if (!memory) return false;
     if (void* target = GlobalLock(memory)) {
         memcpy(target, text.c_str(), (text.size() + 1) * sizeof(wchar_t));

@@ -132,12 +132,20 @@ void TextBox::AfterCreate() {
 }
 
 std::wstring TextBox::Text() const {
-    if (!hwnd_) return text_;
-    int length = GetWindowTextLengthW(hwnd_);
-    std::wstring text(size_t(length) + 1, L'\0');
-    int copied = GetWindowTextW(hwnd_, &text[0], length + 1);
-    text.resize(size_t(copied));
+    std::wstring text;
+    GetTextInto(text);
     return text;
+}
+
+void TextBox::GetTextInto(std::wstring& target) const {
+    if (!hwnd_) {
+        target = text_;
+        return;
+    }
+    int length = GetWindowTextLengthW(hwnd_);
+    target.resize(size_t(length) + 1);
+    int copied = GetWindowTextW(hwnd_, &target[0], length + 1);
+    target.resize(size_t(copied));
 }
 
 void TextBox::SetText(const std::wstring& text) {
@@ -146,7 +154,8 @@ void TextBox::SetText(const std::wstring& text) {
         // Windows sends a change notification for this only on single-line
         // edits; the run time raises Change itself, once, for both kinds.
         ++raising_;
-        std::wstring shown = MultiLine ? Text() : std::wstring();
+        std::wstring& shown = shown_;
+        if (MultiLine) GetTextInto(shown);
         if (MultiLine && !shown.empty() && text.size() > shown.size() &&
             text.compare(0, shown.size(), shown) == 0) {
             // Rewriting a long multi-line text costs time that grows with

@@ -142,12 +142,15 @@ void Form::CreateWindowAndControls() {
         if (control->visible_) childStyle |= WS_VISIBLE;
         if (!control->enabled_) childStyle |= WS_DISABLED;
         if (control->TabStop) childStyle |= WS_TABSTOP;
-        control->hwnd_ = CreateWindowExW(design.exStyle, design.windowClass, design.text.c_str(), childStyle,
-                                         0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(UINT_PTR(id++)),
-                                         GetModuleHandleW(nullptr), nullptr);
+        // Created where it belongs: each later move costs a round trip.
+        int x = 0, y = 0;
+        control->PixelOrigin(x, y);
+        control->hwnd_ = CreateWindowExW(design.exStyle, design.windowClass, design.text.c_str(), childStyle, x, y,
+                                         internal::ToPixels(control->width_, LOGPIXELSX),
+                                         internal::ToPixels(control->height_, LOGPIXELSY), hwnd_,
+                                         reinterpret_cast<HMENU>(UINT_PTR(id++)), GetModuleHandleW(nullptr), nullptr);
         SendMessageW(control->hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(internal::UiFont()), FALSE);
         SetWindowSubclass(control->hwnd_, ControlProc, 0, reinterpret_cast<DWORD_PTR>(control));
-        control->ApplyGeometry();
         control->AfterCreate();
         if (!control->toolTip_.empty()) RegisterToolTip(*control);
     }

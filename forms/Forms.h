@@ -152,6 +152,9 @@ public:
     bool AlignRight = false;
 
     std::wstring Text() const;
+    // Copies the text into a string whose storage is reused, for long texts
+    // read again and again.
+    void GetTextInto(std::wstring& target) const;
     // Raises Change before it returns.
     void SetText(const std::wstring& text);
     int SelStart() const;
@@ -165,6 +168,9 @@ protected:
     Control::Design GetDesign() const override;
     void AfterCreate() override;
     void OnCommand(int notification) override;
+
+private:
+    std::wstring shown_;  // what the control shows, read before a change
 };
 
 class CommandButton : public Control {

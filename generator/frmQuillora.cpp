@@ -243,13 +243,14 @@ void frmQuillora::Text1_KeyPress(int& KeyAscii) {
 }
 
 void frmQuillora::Text2_Change(int Index) {
+    // The buffers keep their storage: they are read back at every change.
     if (Index == 0)
-        msDeclarations = Text2[0].Text();
+        Text2[0].GetTextInto(msDeclarations);
     else
-        msProcedures = Text2[1].Text();
+        Text2[1].GetTextInto(msProcedures);
 }
 
-void frmQuillora::Timer1_Timer() { cmd[3].SetEnabled(!(msDeclarations + msProcedures).empty()); }
+void frmQuillora::Timer1_Timer() { cmd[3].SetEnabled(!msDeclarations.empty() || !msProcedures.empty()); }
 
 void frmQuillora::FocusNameField() {
     forms::ResumeNext([this] { Text1.SetFocus(); });
@@ -315,16 +316,21 @@ void frmQuillora::DoAddToClip() {
 
 bool frmQuillora::CopyToClip() {
     if (msDeclarations.empty() && msProcedures.empty()) return true;
-    if (forms::Clipboard::SetText(msDeclarations + StripTrailingCrLf(msProcedures))) return true;
+    // Built in storage kept from one copy to the next: a long session makes
+    // no new large blocks at every command.
+    msClipboardText.assign(msDeclarations);
+    msClipboardText.append(msProcedures, 0, StrippedLength(msProcedures));
+    if (forms::Clipboard::SetText(msClipboardText)) return true;
     forms::MsgBox(L"The text could not be put on the clipboard, because another program is using it.\r\n"
                   L"It is still in the panes; press the button again to copy it.",
                   forms::vbExclamation);
     return false;
 }
 
-std::wstring frmQuillora::StripTrailingCrLf(std::wstring text) {
-    if (text.size() >= 2 && text.compare(text.size() - 2, 2, kCrLf) == 0) text.resize(text.size() - 2);
-    return text;
+// The length of the text without one trailing CR LF (at most one pair).
+size_t frmQuillora::StrippedLength(const std::wstring& text) {
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, kCrLf) == 0) return text.size() - 2;
+    return text.size();
 }
 
 // ---------------------------------------------------------------------------

@@ -70,7 +70,8 @@ private:
     void picSplit_MouseUp(int Button, int Shift, double X, double Y);
 
     bool CopyToClip();
-    static std::wstring StripTrailingCrLf(std::wstring text);
+    static size_t StrippedLength(const std::wstring& text);
+    std::wstring msClipboardText;
     bool ClearOutput(const bool& bClearClipboard);
     void DoClose();
     void EnableAddButton();
