@@ -68,11 +68,15 @@ void Control::SetHeight(double twips) {
     ApplyGeometry();
 }
 void Control::Move(double left, double top, double width, double height) {
+    SetDesignRect(left, top, width, height);
+    ApplyGeometry();
+}
+
+void Control::SetDesignRect(double left, double top, double width, double height) {
     left_ = Whole(left);
     top_ = Whole(top);
     width_ = Whole(width);
     height_ = Whole(height);
-    ApplyGeometry();
 }
 
 bool Control::Enabled() const { return hwnd_ ? IsWindowEnabled(hwnd_) != FALSE : enabled_; }
@@ -110,10 +114,7 @@ void Control::SetToolTipText(const std::wstring& text) {
 // TextBox
 
 void TextBox::Design(double left, double top, double width, double height, const std::wstring& text) {
-    left_ = Whole(left);
-    top_ = Whole(top);
-    width_ = Whole(width);
-    height_ = Whole(height);
+    SetDesignRect(left, top, width, height);
     text_ = text;
 }
 
@@ -213,10 +214,7 @@ void TextBox::SetSelLength(int length) {
 // CommandButton
 
 void CommandButton::Design(double left, double top, double width, double height, const std::wstring& caption) {
-    left_ = Whole(left);
-    top_ = Whole(top);
-    width_ = Whole(width);
-    height_ = Whole(height);
+    SetDesignRect(left, top, width, height);
     text_ = caption;
 }
 
@@ -231,10 +229,7 @@ void CommandButton::OnCommand(int notification) {
 
 void CheckBox::Design(double left, double top, double width, double height, const std::wstring& caption,
                       int value) {
-    left_ = Whole(left);
-    top_ = Whole(top);
-    width_ = Whole(width);
-    height_ = Whole(height);
+    SetDesignRect(left, top, width, height);
     text_ = caption;
     value_ = value;
 }
@@ -266,10 +261,7 @@ void CheckBox::OnCommand(int notification) {
 // ListBox
 
 void ListBox::Design(double left, double top, double width, double height) {
-    left_ = Whole(left);
-    top_ = Whole(top);
-    width_ = Whole(width);
-    height_ = Whole(height);
+    SetDesignRect(left, top, width, height);
 }
 
 Control::Design ListBox::GetDesign() const {
@@ -338,10 +330,7 @@ void ListBox::OnCommand(int notification) {
 
 void Label::Design(double left, double top, double width, double height, const std::wstring& caption,
                    bool autoSize) {
-    left_ = Whole(left);
-    top_ = Whole(top);
-    width_ = Whole(width);
-    height_ = Whole(height);
+    SetDesignRect(left, top, width, height);
     text_ = caption;
     autoSize_ = autoSize;
 }
@@ -369,10 +358,7 @@ void Label::AfterCreate() {
 }
 
 void Frame::Design(double left, double top, double width, double height, const std::wstring& caption) {
-    left_ = Whole(left);
-    top_ = Whole(top);
-    width_ = Whole(width);
-    height_ = Whole(height);
+    SetDesignRect(left, top, width, height);
     text_ = caption;
     TabStop = false;
 }
@@ -403,10 +389,7 @@ DWORD CALLBACK ReadFileChunk(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* r
 }  // namespace
 
 void RichTextBox::Design(double left, double top, double width, double height) {
-    left_ = Whole(left);
-    top_ = Whole(top);
-    width_ = Whole(width);
-    height_ = Whole(height);
+    SetDesignRect(left, top, width, height);
 }
 
 Control::Design RichTextBox::GetDesign() const {
@@ -451,10 +434,7 @@ const wchar_t kPictureClass[] = L"forms.PictureBox";
 }
 
 void PictureBox::Design(double left, double top, double width, double height) {
-    left_ = Whole(left);
-    top_ = Whole(top);
-    width_ = Whole(width);
-    height_ = Whole(height);
+    SetDesignRect(left, top, width, height);
     TabStop = false;
 }
 

@@ -137,6 +137,7 @@ protected:
     int raising_ = 0;  // >0 while the run time raises an event itself
 
     void ApplyGeometry();
+    void SetDesignRect(double left, double top, double width, double height);
     void PixelOrigin(int& x, int& y) const;
 
     friend class Form;

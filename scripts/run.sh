@@ -2,10 +2,7 @@
 # Installs whatever is missing, builds the program and starts it under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-
-arch=$(scripts/wine-arch.sh)
-if [ "$arch" = win32 ]; then triple=i686-w64-mingw32; else triple=x86_64-w64-mingw32; fi
+source scripts/flavour.sh
 build=build/run-$arch
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/$triple.cmake -DVHQ_TESTS=OFF >/dev/null

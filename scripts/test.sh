@@ -3,10 +3,7 @@
 # Wine in a private prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-
-arch=$(scripts/wine-arch.sh)
-if [ "$arch" = win32 ]; then triple=i686-w64-mingw32; else triple=x86_64-w64-mingw32; fi
+source scripts/flavour.sh
 build=build/test-$arch
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
