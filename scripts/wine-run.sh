@@ -57,7 +57,7 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 ) 9>"$WINEPREFIX.lock"
 
 if [ -n "${keep_server:-}" ]; then
-  "$server" -p
+  "$server" -p 2>/dev/null || true   # one may be running already
   # Start Wine's own services now, with no terminal or pipe of ours: a
   # service started by a test would inherit the test's output and keep
   # its reader waiting.
