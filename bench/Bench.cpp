@@ -211,6 +211,18 @@ int wmain(int argc, wchar_t** argv) {
     small.Open(program);
     small.FillTo(10);
     large.Open(twin);
+    {
+        // What the program needs before any work, for the memory figure below.
+        Started idle = Start(minimal, L"Minimal window");
+        Sleep(200);
+        row("Peak working set (MB) right after start / minimal window",
+            Fixed(double(PeakWorkingSet(large.run.process)) / 1048576.0),
+            Fixed(double(PeakWorkingSet(idle.process)) / 1048576.0),
+            "+" + Fixed((double(PeakWorkingSet(large.run.process)) - double(PeakWorkingSet(idle.process))) / 1048576.0) +
+                " MB",
+            "");
+        Stop(idle);
+    }
     for (int count : {100, 500, 1000}) {
         large.FillTo(count);
         std::vector<double> a, b, floor;

@@ -331,6 +331,7 @@ void ListBox::OnCommand(int notification) {
 void Label::Design(double left, double top, double width, double height, const std::wstring& caption,
                    bool autoSize) {
     SetDesignRect(left, top, width, height);
+    TabStop = false;  // a label never takes the focus
     text_ = caption;
     autoSize_ = autoSize;
 }

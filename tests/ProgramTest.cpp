@@ -58,6 +58,37 @@ TEST_F(ProgramTest, StartsReadyForANameWithTheDefaultTypes) {
     EXPECT_EQ(info.hwndFocus, program->NameField());
 }
 
+TEST_F(ProgramTest, TheTabKeyVisitsTheControlsInTheirOrder) {
+    HWND window = program->Window();
+    std::vector<HWND> expected = {
+        program->NameField(),
+        program->Button(L"&Add to Clipboard"),
+        program->Button(L"&Clear Clipboard"),
+        program->Button(L"Private General Declaration"),
+        program->Button(L"Add vbTab"),
+        program->Button(L"Public Property Let Statement"),
+        program->Button(L"Public Property Get Statement"),
+        program->Button(L"&Edit"),
+        program->TypeList(),
+        program->DeclaredPrefix(),
+        program->DeclarationsPane(),
+        program->ProceduresPane(),
+        program->Button(L"&OK"),
+        program->TypePrefix(),
+    };
+    // Disabled buttons are passed over by the Tab key; enable them by giving
+    // the program something to clear.
+    SetName(L"Customer");
+    Click(L"&Add to Clipboard");
+    std::vector<HWND> visited;
+    HWND control = program->NameField();
+    do {
+        visited.push_back(control);
+        control = GetNextDlgTabItem(window, control, FALSE);
+    } while (control && control != program->NameField() && visited.size() < 30);
+    EXPECT_EQ(visited, expected);
+}
+
 TEST_F(ProgramTest, TypingRefusesSpacesAndEnterGeneratesKeepingTheName) {
     HWND name = program->NameField();
     PressKey(name, L'\r');  // empty: nothing happens
