@@ -131,6 +131,11 @@ Variant CallDefault(IDispatch* object, std::vector<Variant> args) {
 }
 
 ObjectRef CreateObject(const std::wstring& progId) {
+    // COM is started on the thread that first asks for an object, as it is
+    // for any program of this kind; a thread that started it already keeps
+    // its own choice.
+    thread_local HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    (void)started;
     CLSID clsid;
     HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
     IDispatch* object = nullptr;

@@ -1,5 +1,6 @@
 // The user guide (through a stand-in word processor, or our own viewer) and
 // the About box.
+#include "Automation.h"
 #include "Forms.h"
 #include "StandInIde.h"
 #include "TestSupport.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 using namespace test;
 
@@ -180,6 +182,21 @@ TEST_F(Help, WithoutAWordProcessorAMissingGuideGivesTheErrorBox) {
     EXPECT_EQ(box.text, L"Unable to use MSWord to open " + readme + L".");
     EXPECT_EQ(box.caption, L"Err: 53, Description: File not found: " + readme);
     EXPECT_EQ(box.buttons, 1);
+}
+
+TEST(Automation, ObjectsAreCreatedOnAThreadThatHadNotStartedCom) {
+    std::wstring count;
+    std::thread fresh([&] {
+        try {
+            forms::ObjectRef dictionary = forms::CreateObject(L"Scripting.Dictionary");
+            forms::CallByName(dictionary.get(), L"Add", forms::vbMethod, {forms::Variant(L"k"), forms::Variant(L"v")});
+            count = forms::CallByName(dictionary.get(), L"Count", forms::vbGet).Text();
+        } catch (const forms::RuntimeError& error) {
+            count = error.Description;
+        }
+    });
+    fresh.join();
+    EXPECT_EQ(count, L"1");
 }
 
 TEST(About, TheTextCarriesTheYearSpan) {
