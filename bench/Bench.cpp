@@ -270,7 +270,24 @@ int wmain(int argc, wchar_t** argv) {
             "Start-up is `CreateProcess` to `WaitForInputIdle` returning. A generation is a\n"
             "`BM_CLICK` on \"&Add to Clipboard\" sent from the benchmark process, which returns\n"
             "when the command has run; the 10-property baseline runs in a second copy of the\n"
-            "program beside the first.\n",
+            "program beside the first.\n\n"
+            "## Where the time and memory go (Wine 8)\n\n"
+            "- Start-up: creating a window costs about 1 ms under Wine, and the main window\n"
+            "  has about twenty controls; showing it and its first paint cost about as much\n"
+            "  again. Loading the catalogue and placing the window take 2-3 ms together.\n"
+            "  Controls are created at their final place (one round trip each, not two).\n"
+            "  Importing ole32/oleaut32 at start costs nothing measurable; comctl32 and\n"
+            "  version together about 13 ms over the bare minimal window.\n"
+            "- A generation: every text change of a multi-line edit with a scroll bar costs\n"
+            "  about 6 ms under Wine, whatever the length of the text; appending instead of\n"
+            "  rewriting keeps a generation from growing with the session (rewriting 1,000\n"
+            "  properties costs over 100 ms).\n"
+            "- Memory: right after start the program holds a few MB more than the minimal\n"
+            "  window (common controls 6, COM, its own code). During a long session Wine's\n"
+            "  heap fragmented between the edit controls' growing buffers and a clipboard\n"
+            "  copy made at every command; clipboard blocks now come in powers of two and\n"
+            "  the program's buffers keep their storage, which took the growth after 1,000\n"
+            "  generations from about 70 MB to about 10 MB.\n",
             kRuns, table.c_str());
     fclose(file);
     return 0;
