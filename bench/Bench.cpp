@@ -287,7 +287,7 @@ int wmain(int argc, wchar_t** argv) {
             "  heap fragmented between the edit controls' growing buffers and a clipboard\n"
             "  copy made at every command; clipboard blocks now come in powers of two and\n"
             "  the program's buffers keep their storage, which took the growth after 1,000\n"
-            "  generations from about 70 MB to about 10 MB.\n",
+            "  generations from about 70 MB to 10-20 MB (it varies from run to run).\n",
             kRuns, table.c_str());
     fclose(file);
     return 0;
