@@ -241,7 +241,7 @@ STDMETHODIMP Connect::OnConnection(IDispatch* VBInst, LONG ConnectMode, IDispatc
         }
         if (ConnectMode == 0 && DisplayOnConnect()) Show();
     } catch (const RuntimeError& error) {
-        MessageBoxW(nullptr, error.Description.c_str(), kAppTitle, MB_OK);
+        forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
     }
     return S_OK;
 }
