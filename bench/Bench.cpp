@@ -287,7 +287,9 @@ int wmain(int argc, wchar_t** argv) {
             "  heap fragmented between the edit controls' growing buffers and a clipboard\n"
             "  copy made at every command; clipboard blocks now come in powers of two and\n"
             "  the program's buffers keep their storage, which took the growth after 1,000\n"
-            "  generations from about 70 MB to 10-20 MB (it varies from run to run).\n",
+            "  generations from about 70 MB to 10-20 MB (it varies from run to run); giving\n"
+            "  the panes a buffer twice the size they need whenever theirs is short\n"
+            "  (EM_SETHANDLE) brought it to about 7 MB, still above the target.\n",
             kRuns, table.c_str());
     fclose(file);
     return 0;

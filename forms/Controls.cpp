@@ -162,6 +162,7 @@ void TextBox::SetText(const std::wstring& text) {
             // Rewriting a long multi-line text costs time that grows with
             // the text; appending costs only what is added. The caret ends
             // where a rewrite leaves it, at the start.
+            ReserveRoom(text.size());
             SendMessageW(hwnd_, EM_SETSEL, WPARAM(shown.size()), LPARAM(shown.size()));
             SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str() + shown.size()));
             SendMessageW(hwnd_, EM_SETSEL, 0, 0);
@@ -172,6 +173,26 @@ void TextBox::SetText(const std::wstring& text) {
         --raising_;
     }
     if (Change && !internal::State().eventsStopped) Change();
+}
+
+// A multi-line edit grows its buffer a few characters at a time; a text
+// that grows all session long then leaves holes all over the heap. When the
+// buffer is short, the control gets one twice the size it needs, holding
+// what it shows (as a rewrite would, this clears its undo).
+void TextBox::ReserveRoom(size_t characters) {
+    HLOCAL current = reinterpret_cast<HLOCAL>(SendMessageW(hwnd_, EM_GETHANDLE, 0, 0));
+    SIZE_T needed = (characters + 1) * sizeof(wchar_t);
+    if (!current || LocalSize(current) >= needed) return;
+    SIZE_T room = 4096;
+    while (room < needed * 2) room *= 2;
+    HLOCAL bigger = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, room);
+    if (!bigger) return;
+    if (auto* chars = static_cast<wchar_t*>(LocalLock(bigger))) {
+        memcpy(chars, shown_.c_str(), (shown_.size() + 1) * sizeof(wchar_t));
+        LocalUnlock(bigger);
+    }
+    SendMessageW(hwnd_, EM_SETHANDLE, reinterpret_cast<WPARAM>(bigger), 0);
+    LocalFree(current);
 }
 
 void TextBox::OnCommand(int notification) {

@@ -171,6 +171,7 @@ protected:
     void OnCommand(int notification) override;
 
 private:
+    void ReserveRoom(size_t characters);
     std::wstring shown_;  // what the control shows, read before a change
 };
 
