@@ -455,8 +455,6 @@ private:
     friend class Timer;
     friend class Menu;
     friend class Application;
-    friend class TextBox;
-    friend class ListBox;
 };
 
 // ---------------------------------------------------------------------------
