@@ -13,17 +13,7 @@ namespace {
 
 bool gEnded = false;
 
-std::wstring ModuleFileName() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = GetModuleFileNameW(nullptr, &path[0], DWORD(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
+std::wstring ModuleFileName() { return internal::ModuleFilePath(nullptr); }
 
 struct VersionNumbers {
     int major = 0, minor = 0, revision = 0;
@@ -189,6 +179,25 @@ Form* FormFromWindow(HWND hwnd) {
     for (Form* form : State().forms)
         if (form->hwnd() == hwnd) return form;
     return nullptr;
+}
+
+std::wstring ModuleFilePath(HMODULE module) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameW(module, &path[0], DWORD(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+void ReadWindowText(HWND hwnd, std::wstring& target) {
+    int length = GetWindowTextLengthW(hwnd);
+    target.resize(size_t(length) + 1);
+    int copied = GetWindowTextW(hwnd, &target[0], length + 1);
+    target.resize(size_t(copied));
 }
 
 HFONT UiFont() {

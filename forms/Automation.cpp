@@ -1,6 +1,7 @@
 #include "Automation.h"
 
 #include "Forms.h"
+#include "FormsInternal.h"
 
 namespace forms {
 
@@ -209,15 +210,7 @@ std::wstring ModuleFolder() {
     HMODULE module = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&ModuleFolder), &module);
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = GetModuleFileNameW(module, &path[0], DWORD(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    std::wstring path = internal::ModuleFilePath(module);
     size_t slash = path.find_last_of(L'\\');
     std::wstring dir = slash == std::wstring::npos ? L"" : path.substr(0, slash);
     if (dir.size() == 2 && dir[1] == L':') dir += L'\\';

@@ -143,10 +143,7 @@ void TextBox::GetTextInto(std::wstring& target) const {
         target = text_;
         return;
     }
-    int length = GetWindowTextLengthW(hwnd_);
-    target.resize(size_t(length) + 1);
-    int copied = GetWindowTextW(hwnd_, &target[0], length + 1);
-    target.resize(size_t(copied));
+    internal::ReadWindowText(hwnd_, target);
 }
 
 void TextBox::SetText(const std::wstring& text) {
@@ -440,11 +437,8 @@ void RichTextBox::LoadFile(const std::wstring& path) {
 }
 
 std::wstring RichTextBox::Text() const {
-    if (!hwnd_) return L"";
-    int length = GetWindowTextLengthW(hwnd_);
-    std::wstring text(size_t(length) + 1, L'\0');
-    int copied = GetWindowTextW(hwnd_, &text[0], length + 1);
-    text.resize(size_t(copied));
+    std::wstring text;
+    if (hwnd_) internal::ReadWindowText(hwnd_, text);
     return text;
 }
 

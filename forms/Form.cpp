@@ -283,10 +283,8 @@ void Form::ForgetWindow() {
 
 std::wstring Form::Caption() const {
     if (!hwnd_) return Window.caption;
-    int length = GetWindowTextLengthW(hwnd_);
-    std::wstring text(size_t(length) + 1, L'\0');
-    GetWindowTextW(hwnd_, &text[0], length + 1);
-    text.resize(size_t(length));
+    std::wstring text;
+    internal::ReadWindowText(hwnd_, text);
     return text;
 }
 

@@ -20,5 +20,10 @@ int ToPixels(double twips, int axis);
 int ToTwips(int pixels, int axis);
 HFONT UiFont();
 
+// The full path of a module's file (null: the program's).
+std::wstring ModuleFilePath(HMODULE module);
+// A window's whole text, into a string whose storage is reused.
+void ReadWindowText(HWND hwnd, std::wstring& target);
+
 }  // namespace internal
 }  // namespace forms

@@ -25,12 +25,9 @@ export WINESERVER=$server
 driver=null
 [ "${VHQ_DISPLAY:-}" = x11 ] && driver=x11
 
-if [ "${1:-}" = --start-server ]; then
-  # A persistent server saves starting one for every test program.
-  shift
-  set -- wineboot  # makes the prefix if needed, below
-  keep_server=1
-fi
+# A persistent server saves starting one for every test program; the
+# prefix is made first, below.
+[ "${1:-}" = --start-server ] && keep_server=1
 if [ "${1:-}" = --stop-server ]; then
   # Stops the prefix's server (never -k9: that loses registry data).
   "$server" -k 2>/dev/null || true
