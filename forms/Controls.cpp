@@ -37,12 +37,21 @@ void Control::PixelOrigin(int& x, int& y) const {
     }
 }
 
-void Control::ApplyGeometry() {
-    if (!hwnd_) return;
+RECT Control::PixelRect() const {
     int x = 0, y = 0;
     PixelOrigin(x, y);
-    SetWindowPos(hwnd_, nullptr, x, y, ToPixels(width_, LOGPIXELSX), ToPixels(height_, LOGPIXELSY),
+    return {x, y, x + ToPixels(width_, LOGPIXELSX), y + ToPixels(height_, LOGPIXELSY)};
+}
+
+void Control::ApplyGeometry() {
+    if (!hwnd_) return;
+    // A layout pass sets every control, most of them where they already
+    // are; each real move costs a round trip and a repaint.
+    RECT rect = PixelRect();
+    if (EqualRect(&rect, &placed_)) return;
+    SetWindowPos(hwnd_, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    placed_ = rect;
 }
 
 // Reported as the window really has them: whole pixels, in twips.

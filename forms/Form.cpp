@@ -143,11 +143,10 @@ void Form::CreateWindowAndControls() {
         if (!control->enabled_) childStyle |= WS_DISABLED;
         if (control->TabStop) childStyle |= WS_TABSTOP;
         // Created where it belongs: each later move costs a round trip.
-        int x = 0, y = 0;
-        control->PixelOrigin(x, y);
-        control->hwnd_ = CreateWindowExW(design.exStyle, design.windowClass, design.text.c_str(), childStyle, x, y,
-                                         internal::ToPixels(control->width_, LOGPIXELSX),
-                                         internal::ToPixels(control->height_, LOGPIXELSY), hwnd_,
+        RECT& r = control->placed_;
+        r = control->PixelRect();
+        control->hwnd_ = CreateWindowExW(design.exStyle, design.windowClass, design.text.c_str(), childStyle, r.left,
+                                         r.top, r.right - r.left, r.bottom - r.top, hwnd_,
                                          reinterpret_cast<HMENU>(UINT_PTR(id++)), GetModuleHandleW(nullptr), nullptr);
         SendMessageW(control->hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(internal::UiFont()), FALSE);
         SetWindowSubclass(control->hwnd_, ControlProc, 0, reinterpret_cast<DWORD_PTR>(control));
@@ -190,11 +189,18 @@ void Form::Show(ShowStyle style, Form* owner) {
 
     bool first = !shownOnce_;
     shownOnce_ = true;
+    resizeSeen_ = false;
+    // The first layout is done before the window appears: moving controls
+    // of a hidden window repaints nothing.
+    if (first && !internal::State().eventsStopped && !IsWindowVisible(hwnd_)) {
+        resizeSeen_ = true;
+        Form_Resize();
+        if (!hwnd_) return;
+    }
     int command = SW_SHOW;
     if (pendingState_ == vbMaximized) command = SW_SHOWMAXIMIZED;
     if (pendingState_ == vbMinimized) command = SW_SHOWMINIMIZED;
     pendingState_ = -1;
-    resizeSeen_ = false;
     ShowWindow(hwnd_, command);
     // Resize on first display, whether or not Windows sends a size change.
     if (first && hwnd_ && !internal::State().eventsStopped && IsWindowVisible(hwnd_) && !resizeSeen_) Form_Resize();

@@ -131,6 +131,7 @@ protected:
     HWND hwnd_ = nullptr;
     std::wstring text_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // design twips
+    RECT placed_ = {};  // where the window was last put, in pixels
     bool enabled_ = true;
     bool visible_ = true;
     std::wstring toolTip_;
@@ -139,6 +140,7 @@ protected:
     void ApplyGeometry();
     void SetDesignRect(double left, double top, double width, double height);
     void PixelOrigin(int& x, int& y) const;
+    RECT PixelRect() const;
 
     friend class Form;
 };

@@ -71,6 +71,22 @@ protected:
         EXPECT_EQ(f.cmd[1].Left(), 720);
         EXPECT_NEAR(f.cmd[3].Left() + f.cmd[3].Width(), 720 + f.Text1.Width(), 15);
         EXPECT_NEAR(f.cmd[3].Left() - (f.cmd[1].Left() + f.cmd[1].Width()), 60, 15);
+        // ... and the windows are where the controls say they are.
+        forms::Control* moved[] = {&f.cmd[0], &f.cmd[1], &f.cmd[2], &f.cmd[3], &f.Text1, &f.List1,
+                                   &f.Text2[0], &f.Text2[1], &f.picSplit, &f.Label1[1]};
+        for (forms::Control* c : moved) {
+            RECT r;
+            GetWindowRect(c->hwnd(), &r);
+            MapWindowPoints(nullptr, f.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_EQ(WindowRectText(r), WindowRectText({PxX(c->Left()), Px(c->Top()), PxX(c->Left() + c->Width()),
+                                                         Px(c->Top() + c->Height())}))
+                << WindowText(c->hwnd());
+        }
+    }
+    int PxX(double twips) { return int(std::lround(twips / forms::Screen::TwipsPerPixelX())); }
+    static std::string WindowRectText(const RECT& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right) + "," +
+               std::to_string(r.bottom);
     }
 
     std::unique_ptr<frmQuillora> form;
@@ -182,6 +198,37 @@ TEST_F(Layout, TheStoredSplitterIsTheNumberItsTextBeginsWith) {
             ResetSettings();
         EXPECT_EQ(SplitterSetting(*form, 0, false), c.value) << testing::PrintToString(std::wstring(c.stored));
     }
+}
+
+// A form's code expects Load, then Resize, then Activate; the first layout
+// is done before the window appears.
+TEST(FirstShow, TheFirstResizeComesAfterLoadWhileTheWindowIsStillHidden) {
+    ResetSettings();
+    forms::Application::ResetAfterEnd();
+    forms::Application::EndHandler = [] {};
+    struct Watched : frmQuillora {
+        std::string events;
+        void Form_Load() override {
+            events += "Load ";
+            frmQuillora::Form_Load();
+        }
+        void Form_Resize() override {
+            events += IsWindowVisible(hwnd()) ? "Resize " : "Resize(hidden) ";
+            frmQuillora::Form_Resize();
+        }
+        void Form_Activate() override {
+            events += "Activate ";
+            frmQuillora::Form_Activate();
+        }
+    };
+    auto form = std::make_unique<Watched>();
+    form->Load();
+    form->Show();
+    Pump(50);
+    EXPECT_EQ(form->events.substr(0, 20), "Load Resize(hidden) ");
+    EXPECT_NE(form->events.find("Activate"), std::string::npos) << form->events;
+    form.reset();
+    ResetSettings();
 }
 
 }  // namespace
