@@ -245,18 +245,27 @@ bool Clipboard::Clear() {
     return ok != FALSE;
 }
 
-bool Clipboard::SetText(const std::wstring& text) {
+bool Clipboard::SetText(const std::wstring& text) { return SetText({std::wstring_view(text)}); }
+
+bool Clipboard::SetText(std::initializer_list<std::wstring_view> pieces) {
     // Blocks of a few sizes only (powers of two): copies of a text that
     // grows a little at a time then reuse the room of earlier ones instead
-    // of leaving holes just too small all over the heap.
-    size_t bytes = (text.size() + 1) * sizeof(wchar_t), room = 4096;
+    // of leaving holes just too small all over the heap. Only the text is
+    // written; the rest of the room costs no memory until it is used.
+    size_t length = 0;
+    for (std::wstring_view piece : pieces) length += piece.size();
+    size_t bytes = (length + 1) * sizeof(wchar_t), room = 4096;
     while (room < bytes) room *= 2;
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, room);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, room);
     if (!memory) return false;
-    if (void* target = GlobalLock(memory)) {
-        memcpy(target, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-        GlobalUnlock(memory);
+    auto* target = static_cast<wchar_t*>(GlobalLock(memory));
+    if (!target) {
+        GlobalFree(memory);
+        return false;
     }
+    for (std::wstring_view piece : pieces) target = std::copy(piece.begin(), piece.end(), target);
+    *target = L'\0';
+    GlobalUnlock(memory);
     if (!OpenClipboardPatiently()) {
         GlobalFree(memory);
         return false;

@@ -156,21 +156,21 @@ void TextBox::GetTextInto(std::wstring& target) const {
 }
 
 void TextBox::SetText(const std::wstring& text) {
-    text_ = text;
+    // While the window exists it holds the text; a copy here would double
+    // what a long text costs.
+    if (!hwnd_) text_ = text;
     if (hwnd_) {
         // Windows sends a change notification for this only on single-line
         // edits; the run time raises Change itself, once, for both kinds.
         ++raising_;
-        std::wstring& shown = shown_;
-        if (MultiLine) GetTextInto(shown);
-        if (MultiLine && !shown.empty() && text.size() > shown.size() &&
-            text.compare(0, shown.size(), shown) == 0) {
+        size_t shown = MultiLine ? ShownPrefixOf(text) : 0;
+        if (shown > 0 && text.size() > shown) {
             // Rewriting a long multi-line text costs time that grows with
             // the text; appending costs only what is added. The caret ends
             // where a rewrite leaves it, at the start.
-            ReserveRoom(text.size());
-            SendMessageW(hwnd_, EM_SETSEL, WPARAM(shown.size()), LPARAM(shown.size()));
-            SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str() + shown.size()));
+            ReserveRoom(text.size(), shown);
+            SendMessageW(hwnd_, EM_SETSEL, WPARAM(shown), LPARAM(shown));
+            SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str() + shown));
             SendMessageW(hwnd_, EM_SETSEL, 0, 0);
             SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
         } else {
@@ -181,22 +181,46 @@ void TextBox::SetText(const std::wstring& text) {
     if (Change && !internal::State().eventsStopped) Change();
 }
 
+// How much of the text a multi-line edit already shows: the length of what
+// it shows when the text begins with it, otherwise 0. Read in the control's
+// own buffer, without a copy.
+size_t TextBox::ShownPrefixOf(const std::wstring& text) const {
+    HLOCAL buffer = reinterpret_cast<HLOCAL>(SendMessageW(hwnd_, EM_GETHANDLE, 0, 0));
+    size_t length = size_t(GetWindowTextLengthW(hwnd_));
+    if (!buffer || length == 0 || length > text.size()) return 0;
+    const auto* chars = static_cast<const wchar_t*>(LocalLock(buffer));
+    if (!chars) return 0;
+    bool same = wmemcmp(chars, text.data(), length) == 0;
+    LocalUnlock(buffer);
+    return same ? length : 0;
+}
+
 // A multi-line edit grows its buffer a few characters at a time; a text
 // that grows all session long then leaves holes all over the heap. When the
 // buffer is short, the control gets one twice the size it needs, holding
-// what it shows (as a rewrite would, this clears its undo).
-void TextBox::ReserveRoom(size_t characters) {
+// the first characters it shows (as a rewrite would, this clears its undo).
+// The new room is not cleared, so that pages nobody has written yet cost
+// no memory.
+void TextBox::ReserveRoom(size_t characters, size_t shown) {
     HLOCAL current = reinterpret_cast<HLOCAL>(SendMessageW(hwnd_, EM_GETHANDLE, 0, 0));
     SIZE_T needed = (characters + 1) * sizeof(wchar_t);
     if (!current || LocalSize(current) >= needed) return;
     SIZE_T room = 4096;
     while (room < needed * 2) room *= 2;
-    HLOCAL bigger = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, room);
+    HLOCAL bigger = LocalAlloc(LMEM_MOVEABLE, room);
     if (!bigger) return;
-    if (auto* chars = static_cast<wchar_t*>(LocalLock(bigger))) {
-        memcpy(chars, shown_.c_str(), (shown_.size() + 1) * sizeof(wchar_t));
-        LocalUnlock(bigger);
+    auto* target = static_cast<wchar_t*>(LocalLock(bigger));
+    const auto* source = static_cast<const wchar_t*>(LocalLock(current));
+    if (!target || !source) {
+        if (source) LocalUnlock(current);
+        if (target) LocalUnlock(bigger);
+        LocalFree(bigger);
+        return;
     }
+    wmemcpy(target, source, shown);
+    target[shown] = L'\0';
+    LocalUnlock(current);
+    LocalUnlock(bigger);
     SendMessageW(hwnd_, EM_SETHANDLE, reinterpret_cast<WPARAM>(bigger), 0);
     LocalFree(current);
 }

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace forms {
@@ -173,8 +175,8 @@ protected:
     void OnCommand(int notification) override;
 
 private:
-    void ReserveRoom(size_t characters);
-    std::wstring shown_;  // what the control shows, read before a change
+    size_t ShownPrefixOf(const std::wstring& text) const;
+    void ReserveRoom(size_t characters, size_t shown);
 };
 
 class CommandButton : public Control {
@@ -508,6 +510,8 @@ class Clipboard {
 public:
     static bool Clear();
     static bool SetText(const std::wstring& text);
+    // The pieces one after the other, as one text.
+    static bool SetText(std::initializer_list<std::wstring_view> pieces);
     static std::wstring GetText();
 };
 

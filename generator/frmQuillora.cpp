@@ -316,11 +316,9 @@ void frmQuillora::DoAddToClip() {
 
 bool frmQuillora::CopyToClip() {
     if (msDeclarations.empty() && msProcedures.empty()) return true;
-    // Built in storage kept from one copy to the next: a long session makes
-    // no new large blocks at every command.
-    msClipboardText.assign(msDeclarations);
-    msClipboardText.append(msProcedures, 0, StrippedLength(msProcedures));
-    if (forms::Clipboard::SetText(msClipboardText)) return true;
+    std::wstring_view sProcedures(msProcedures);
+    if (forms::Clipboard::SetText({msDeclarations, sProcedures.substr(0, StrippedLength(msProcedures))}))
+        return true;
     forms::MsgBox(L"The text could not be put on the clipboard, because another program is using it.\r\n"
                   L"It is still in the panes; press the button again to copy it.",
                   forms::vbExclamation);

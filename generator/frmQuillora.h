@@ -71,7 +71,6 @@ private:
 
     bool CopyToClip();
     static size_t StrippedLength(const std::wstring& text);
-    std::wstring msClipboardText;
     bool ClearOutput(const bool& bClearClipboard);
     void DoClose();
     void EnableAddButton();

@@ -1,0 +1,88 @@
+// Pieces of the forms run time that the generator leans on for long texts:
+// a multi-line text box given a new text, and the clipboard filled from
+// several pieces.
+#include "Forms.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PaneForm : public forms::Form {
+public:
+    PaneForm() : Form(L"PaneForm") {}
+    forms::TextBox Pane{*this};
+    int changes = 0;
+
+protected:
+    void CreateControls() override {
+        Window.width = 6000;
+        Window.height = 4000;
+        Pane.MultiLine = true;
+        Pane.ScrollBarVertical = true;
+        Pane.Design(120, 120, 5000, 2000);
+        Pane.Change = [this] { ++changes; };
+    }
+};
+
+std::wstring Lines(int count, const wchar_t* line) {
+    std::wstring text;
+    for (int i = 0; i < count; ++i) text += std::to_wstring(i) + line + L"\r\n";
+    return text;
+}
+
+TEST(MultiLineTextBox, ANewTextIsShownWholeWithOneChangeAndTheCaretAtTheStart) {
+    std::wstring longText = Lines(300, L" Public Property Let Customer(Customer As Variant)");
+    struct Case { const char* what; std::wstring before, after; } cases[] = {
+        {"appended to", L"Private a\r\n", L"Private a\r\nPrivate b\r\n"},
+        {"grown far beyond its buffer", longText, longText + Lines(400, L" End Property")},
+        {"changed in the middle", L"Private a\r\nPrivate b\r\n", L"Private a\r\nPrivate c\r\nPrivate d\r\n"},
+        {"made shorter", L"Private a\r\nPrivate b\r\n", L"Private a\r\n"},
+        {"given the same text", L"Private a\r\n", L"Private a\r\n"},
+        {"filled from empty", L"", L"Private a\r\n"},
+        {"emptied", L"Private a\r\n", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PaneForm form;
+        form.Show();
+        form.Pane.SetText(c.before);
+        SendMessageW(form.Pane.hwnd(), EM_SETSEL, 3, 3);
+        form.changes = 0;
+        form.Pane.SetText(c.after);
+        EXPECT_EQ(form.changes, 1);
+        EXPECT_EQ(test::WindowText(form.Pane.hwnd()), c.after);
+        EXPECT_EQ(form.Pane.Text(), c.after);
+        EXPECT_EQ(form.Pane.SelStart(), 0);
+        EXPECT_EQ(form.Pane.SelLength(), 0);
+        form.Unload();
+    }
+}
+
+TEST(MultiLineTextBox, TypingAfterAGrownTextKeepsEveryCharacter) {
+    PaneForm form;
+    form.Show();
+    std::wstring text = Lines(100, L" Private mvntCustomer As Variant");
+    form.Pane.SetText(text);
+    form.Pane.SetText(text + Lines(200, L" End Property"));
+    int end = GetWindowTextLengthW(form.Pane.hwnd());
+    SendMessageW(form.Pane.hwnd(), EM_SETSEL, WPARAM(end), LPARAM(end));
+    test::TypeChars(form.Pane.hwnd(), L"xy");
+    EXPECT_EQ(form.Pane.Text(), text + Lines(200, L" End Property") + L"xy");
+    form.Unload();
+}
+
+TEST(Clipboard, PiecesAreCopiedAsOneText) {
+    struct Case { std::wstring a, b, whole; } cases[] = {
+        {L"Private a\r\n", L"Public Property", L"Private a\r\nPublic Property"},
+        {L"", L"only the second", L"only the second"},
+        {L"only the first", L"", L"only the first"},
+        {std::wstring(5000, L'x'), std::wstring(3000, L'y'), std::wstring(5000, L'x') + std::wstring(3000, L'y')},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(forms::Clipboard::SetText({c.a, c.b}));
+        EXPECT_EQ(test::ClipboardText(), c.whole);
+    }
+}
+
+}  // namespace
