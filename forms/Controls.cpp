@@ -4,6 +4,8 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <algorithm>
+
 namespace forms {
 
 using internal::ToPixels;
@@ -45,6 +47,11 @@ RECT Control::PixelRect() const {
 
 void Control::ApplyGeometry() {
     if (!hwnd_) return;
+    if (form_->arranging_ > 0) {
+        auto& pending = form_->toPlace_;
+        if (std::find(pending.begin(), pending.end(), this) == pending.end()) pending.push_back(this);
+        return;
+    }
     // A layout pass sets every control, most of them where they already
     // are; each real move costs a round trip and a repaint.
     RECT rect = PixelRect();
@@ -507,8 +514,9 @@ void PictureBox::AfterCreate() { SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinter
 void PictureBox::SetBorderStyle(int style) {
     BorderStyle = style;
     if (!hwnd_) return;
-    LONG_PTR bits = GetWindowLongPtrW(hwnd_, GWL_STYLE);
-    bits = style ? (bits | WS_BORDER) : (bits & ~LONG_PTR(WS_BORDER));
+    LONG_PTR before = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+    LONG_PTR bits = style ? (before | WS_BORDER) : (before & ~LONG_PTR(WS_BORDER));
+    if (bits == before) return;  // a layout sets it at every pass
     SetWindowLongPtrW(hwnd_, GWL_STYLE, bits);
     SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
 }

@@ -194,7 +194,7 @@ void Form::Show(ShowStyle style, Form* owner) {
     // of a hidden window repaints nothing.
     if (first && !internal::State().eventsStopped && !IsWindowVisible(hwnd_)) {
         resizeSeen_ = true;
-        Form_Resize();
+        RaiseResize();
         if (!hwnd_) return;
     }
     int command = SW_SHOW;
@@ -203,7 +203,7 @@ void Form::Show(ShowStyle style, Form* owner) {
     pendingState_ = -1;
     ShowWindow(hwnd_, command);
     // Resize on first display, whether or not Windows sends a size change.
-    if (first && hwnd_ && !internal::State().eventsStopped && IsWindowVisible(hwnd_) && !resizeSeen_) Form_Resize();
+    if (first && hwnd_ && !internal::State().eventsStopped && IsWindowVisible(hwnd_) && !resizeSeen_) RaiseResize();
     if (hwnd_) SetForegroundWindow(hwnd_);
 
     if (style != vbModal) return;
@@ -226,6 +226,22 @@ void Form::Hide() {
 
 void Form::Unload() {
     if (hwnd_) QueryAndUnload(vbFormCode);
+}
+
+// A layout sets most controls more than once (a left, then a width); each
+// window moves once, to where the layout leaves it.
+void Form::RaiseResize() {
+    struct Arranging {
+        Form& form;
+        explicit Arranging(Form& f) : form(f) { ++form.arranging_; }
+        ~Arranging() {
+            if (--form.arranging_ > 0) return;
+            std::vector<Control*> pending;
+            pending.swap(form.toPlace_);
+            for (Control* control : pending) control->ApplyGeometry();
+        }
+    } arranging(*this);
+    Form_Resize();
 }
 
 bool Form::QueryAndUnload(int mode) {
@@ -468,7 +484,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
         if (!quiet && (loadRaised_ || IsWindowVisible(hwnd))) {
             resizeSeen_ = true;
-            Form_Resize();
+            RaiseResize();
         }
         return 0;
     case WM_CTLCOLORSTATIC:

@@ -435,6 +435,11 @@ private:
     bool modalDone_ = false;
     bool destroying_ = false;
     bool resizeSeen_ = false;
+    // While Resize runs, controls note their new places here and move once
+    // each when it has finished.
+    int arranging_ = 0;
+    std::vector<Control*> toPlace_;
+    void RaiseResize();
     int pendingState_ = -1;      // window state to apply when first shown
     Form* modalOwner_ = nullptr;
     HWND lastFocus_ = nullptr;

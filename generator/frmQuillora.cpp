@@ -127,6 +127,8 @@ void frmQuillora::Form_Load() {
     FillAsTypeList(*this, List1, true);
     PlaceMainWindow();
     SelectLastAsType(*this, List1);
+    // The buttons have their state before the window first paints.
+    Timer1_Timer();
 }
 
 void frmQuillora::Form_Activate() {
