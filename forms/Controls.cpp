@@ -509,7 +509,6 @@ Control::Design PictureBox::GetDesign() const {
     return {kPictureClass, L"", DWORD(BorderStyle ? WS_BORDER : 0), 0};
 }
 
-void PictureBox::AfterCreate() { SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this)); }
 
 void PictureBox::SetBorderStyle(int style) {
     BorderStyle = style;
@@ -527,7 +526,8 @@ void PictureBox::SetBackColorSystem(int index) {
 }
 
 LRESULT CALLBACK PictureBox::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* picture = reinterpret_cast<PictureBox*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    // The run time keeps the control in the window's user data.
+    auto* picture = static_cast<PictureBox*>(reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
     if (!picture) return DefWindowProcW(hwnd, message, wParam, lParam);
     bool quiet = internal::State().eventsStopped;
     auto raise = [&](const std::function<void(int, int, double, double)>& handler, int button) {

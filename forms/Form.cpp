@@ -149,7 +149,13 @@ void Form::CreateWindowAndControls() {
                                          r.top, r.right - r.left, r.bottom - r.top, hwnd_,
                                          reinterpret_cast<HMENU>(UINT_PTR(id++)), GetModuleHandleW(nullptr), nullptr);
         SendMessageW(control->hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(internal::UiFont()), FALSE);
-        SetWindowSubclass(control->hwnd_, ControlProc, 0, reinterpret_cast<DWORD_PTR>(control));
+        // The run time sees each control's messages first. The control rides
+        // in the window's user data (free for the application in every
+        // standard control): reading it costs no trip to the window server
+        // at every message, as a window property would.
+        SetWindowLongPtrW(control->hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+        control->baseProc_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(control->hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc)));
         control->AfterCreate();
         if (!control->toolTip_.empty()) RegisterToolTip(*control);
     }
@@ -408,7 +414,7 @@ void Form::RegisterToolTip(Control& control) {
     if (!tooltip_ || !control.hwnd_) return;
     TOOLINFOW info = {};
     info.cbSize = sizeof info;
-    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.uFlags = TTF_IDISHWND;  // the control's mouse messages are relayed by ControlProc
     info.hwnd = hwnd_;
     info.uId = reinterpret_cast<UINT_PTR>(control.hwnd_);
     info.lpszText = const_cast<wchar_t*>(control.toolTip_.c_str());
@@ -548,15 +554,20 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Form::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                   DWORD_PTR data) {
-    Control* control = reinterpret_cast<Control*>(data);
+LRESULT CALLBACK Form::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* control = reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!control) return DefWindowProcW(hwnd, message, wParam, lParam);
     Form* form = control->form_;
+    WNDPROC base = control->baseProc_;
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && form->tooltip_ && !control->toolTip_.empty()) {
+        MSG relayed = {hwnd, message, wParam, lParam, 0, {}};
+        SendMessageW(form->tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+    }
     switch (message) {
     case WM_GETDLGCODE: {
         // Escape and (except on push buttons) Enter reach the control as
         // characters, so that key preview and KeyPress see them.
-        LRESULT code = DefSubclassProc(hwnd, message, wParam, lParam);
+        LRESULT code = CallWindowProcW(base, hwnd, message, wParam, lParam);
         const MSG* msg = reinterpret_cast<const MSG*>(lParam);
         if (msg && msg->message == WM_KEYDOWN &&
             (msg->wParam == VK_ESCAPE || (msg->wParam == VK_RETURN && control->WantsEnterKey())))
@@ -567,7 +578,7 @@ LRESULT CALLBACK Form::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         int key = int(wParam);
         form->RaiseKeyPress(control, key);
         if (key == 0 || !IsWindow(hwnd)) return 0;
-        return DefSubclassProc(hwnd, message, WPARAM(key), lParam);
+        return CallWindowProcW(base, hwnd, message, WPARAM(key), lParam);
     }
     case WM_KEYUP: {
         int key = int(wParam);
@@ -576,16 +587,17 @@ LRESULT CALLBACK Form::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         break;
     }
     case WM_SETFOCUS: {
-        LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        LRESULT result = CallWindowProcW(base, hwnd, message, wParam, lParam);
         form->lastFocus_ = hwnd;
         if (!form->destroying_ && !internal::State().eventsStopped && control->GotFocus) control->GotFocus();
         return result;
     }
     case WM_NCDESTROY:
-        RemoveWindowSubclass(hwnd, ControlProc, 0);
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         break;
     }
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+    return CallWindowProcW(base, hwnd, message, wParam, lParam);
 }
 
 }  // namespace forms

@@ -137,6 +137,7 @@ protected:
     bool enabled_ = true;
     bool visible_ = true;
     std::wstring toolTip_;
+    WNDPROC baseProc_ = nullptr;  // the window class's own procedure
     int raising_ = 0;  // >0 while the run time raises an event itself
 
     void ApplyGeometry();
@@ -300,7 +301,6 @@ public:
 
 protected:
     Control::Design GetDesign() const override;
-    void AfterCreate() override;
 
 private:
     int backColor_ = -1;
@@ -457,7 +457,7 @@ private:
     void RaiseKeyUp(Control* control, int& keyCode);
     void Arrange(Control& control);
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
-    static LRESULT CALLBACK ControlProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    static LRESULT CALLBACK ControlProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT HandleMessage(UINT, WPARAM, LPARAM);
 
     friend class Control;

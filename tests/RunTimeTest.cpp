@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 namespace {
 
 class PaneForm : public forms::Form {
@@ -69,6 +71,68 @@ TEST(MultiLineTextBox, TypingAfterAGrownTextKeepsEveryCharacter) {
     SendMessageW(form.Pane.hwnd(), EM_SETSEL, WPARAM(end), LPARAM(end));
     test::TypeChars(form.Pane.hwnd(), L"xy");
     EXPECT_EQ(form.Pane.Text(), text + Lines(200, L" End Property") + L"xy");
+    form.Unload();
+}
+
+class TipForm : public forms::Form {
+public:
+    TipForm() : Form(L"TipForm") {}
+    forms::TextBox Field{*this};
+    forms::CommandButton Button{*this};
+
+protected:
+    void CreateControls() override {
+        Field.Design(120, 120, 3000, 315);
+        Field.SetToolTipText(L" Type a name here ");
+        Button.Design(120, 600, 1500, 375, L"&Go");
+    }
+};
+
+HWND ToolTipOf(const forms::Form& form) {
+    HWND tip = nullptr;
+    while ((tip = FindWindowExW(nullptr, tip, L"tooltips_class32", nullptr)))
+        if (GetWindow(tip, GW_OWNER) == form.hwnd()) return tip;
+    return nullptr;
+}
+
+std::wstring TipText(HWND tip, HWND owner, HWND control) {
+    wchar_t text[128] = {};
+    TOOLINFOW info = {};
+    info.cbSize = sizeof info;
+    info.hwnd = owner;
+    info.uId = reinterpret_cast<UINT_PTR>(control);
+    info.lpszText = text;
+    SendMessageW(tip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&info));
+    return text;
+}
+
+TEST(ToolTips, AControlsTipIsKnownAndGetsTheMouseMessages) {
+    TipForm form;
+    form.Show();
+    HWND tip = ToolTipOf(form);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    EXPECT_EQ(TipText(tip, form.hwnd(), form.Field.hwnd()), L" Type a name here ");
+    form.Button.SetToolTipText(L" Go now ");
+    EXPECT_EQ(TipText(tip, form.hwnd(), form.Button.hwnd()), L" Go now ");
+
+    // Mouse messages over a control with a tip go on to the tooltip, which
+    // decides when to show it.
+    static int relayed;
+    static WNDPROC tipProc;
+    relayed = 0;
+    tipProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        tip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+            if (message == TTM_RELAYEVENT) ++relayed;
+            return CallWindowProcW(tipProc, hwnd, message, wParam, lParam);
+        })));
+    SendMessageW(form.Field.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 5));
+    SendMessageW(form.Field.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+    EXPECT_EQ(relayed, 2);
+    form.Button.SetToolTipText(L"");
+    SendMessageW(form.Button.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 5));
+    EXPECT_EQ(relayed, 2);
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
     form.Unload();
 }
 
