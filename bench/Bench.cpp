@@ -178,6 +178,7 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring dist = ExeDir() + L"\\..\\dist";
     std::wstring program = dist + L"\\VHQuillora.exe";
     std::wstring minimal = ExeDir() + L"\\MinimalWindow.exe";
+    std::wstring sameControls = ExeDir() + L"\\SameControlsWindow.exe";
     // A second copy under another name may run beside the first (the
     // single-instance rule goes by the program's name).
     std::wstring twin = dist + L"\\VHQuilloraBench.exe";
@@ -191,19 +192,31 @@ int wmain(int argc, wchar_t** argv) {
         printf("%-58s %12s %12s %8s  %s\n", what.c_str(), a.c_str(), b.c_str(), ratio.c_str(), target.c_str());
     };
 
-    // 1. Start-up to ready for input.
-    std::vector<double> startA, startB;
+    // 1. Start-up to ready for input, and what each program holds then.
+    std::vector<double> startA, startB, startC, memoryA, memoryB, memoryC;
+    auto startOnce = [](const std::wstring& exe, const wchar_t* caption, std::vector<double>& times,
+                        std::vector<double>& memory) {
+        Started s = Start(exe, caption);
+        times.push_back(s.readyMs);
+        Sleep(200);
+        memory.push_back(double(PeakWorkingSet(s.process)) / 1048576.0);
+        Stop(s);
+    };
     for (int i = 0; i < kRuns; ++i) {
-        Started a = Start(program, L" VH Quilloras");
-        startA.push_back(a.readyMs);
-        Stop(a);
-        Started b = Start(minimal, L"Minimal window");
-        startB.push_back(b.readyMs);
-        Stop(b);
+        startOnce(program, L" VH Quilloras", startA, memoryA);
+        startOnce(minimal, L"Minimal window", startB, memoryB);
+        startOnce(sameControls, L"Same controls window", startC, memoryC);
     }
-    double ratio = Median(startA) / Median(startB);
     row("Start-up to input idle (ms): program / minimal window", Fixed(Median(startA), 1), Fixed(Median(startB), 1),
-        Fixed(ratio), "<= 1.15");
+        Fixed(Median(startA) / Median(startB)), "<= 1.15");
+    row("  program / the same controls straight on Win32", Fixed(Median(startA), 1), Fixed(Median(startC), 1),
+        Fixed(Median(startA) / Median(startC)), "");
+    row("  the same controls straight on Win32 / minimal window", Fixed(Median(startC), 1),
+        Fixed(Median(startB), 1), Fixed(Median(startC) / Median(startB)), "");
+    row("Peak working set (MB) right after start: program / minimal window", Fixed(Median(memoryA)),
+        Fixed(Median(memoryB)), "+" + Fixed(Median(memoryA) - Median(memoryB)) + " MB", "");
+    row("  program / the same controls straight on Win32", Fixed(Median(memoryA)), Fixed(Median(memoryC)),
+        "+" + Fixed(Median(memoryA) - Median(memoryC)) + " MB", "");
 
     // 2. One generation with many properties in the panes against one with
     // ten, the two windows side by side.
@@ -211,18 +224,8 @@ int wmain(int argc, wchar_t** argv) {
     small.Open(program);
     small.FillTo(10);
     large.Open(twin);
-    {
-        // What the program needs before any work, for the memory figure below.
-        Started idle = Start(minimal, L"Minimal window");
-        Sleep(200);
-        row("Peak working set (MB) right after start / minimal window",
-            Fixed(double(PeakWorkingSet(large.run.process)) / 1048576.0),
-            Fixed(double(PeakWorkingSet(idle.process)) / 1048576.0),
-            "+" + Fixed((double(PeakWorkingSet(large.run.process)) - double(PeakWorkingSet(idle.process))) / 1048576.0) +
-                " MB",
-            "");
-        Stop(idle);
-    }
+    Sleep(200);
+    double largeAtStart = double(PeakWorkingSet(large.run.process)) / 1048576.0;
     for (int count : {100, 500, 1000}) {
         large.FillTo(count);
         std::vector<double> a, b, floor;
@@ -247,6 +250,9 @@ int wmain(int argc, wchar_t** argv) {
         Fixed(double(peakProgram) / 1048576.0), Fixed(double(peakMinimal) / 1048576.0),
         "+" + Fixed(diffMb) + " MB", "< +" + Fixed(limitMb) + " MB (4 MB + twice the " +
                                           Fixed(double(held) / 1048576.0) + " MB held)");
+    row("  growth over the session / text held in the panes (MB)",
+        Fixed(double(peakProgram) / 1048576.0 - largeAtStart), Fixed(double(held) / 1048576.0),
+        Fixed((double(peakProgram) / 1048576.0 - largeAtStart) / (double(held) / 1048576.0)), "");
     Stop(idle);
     Stop(small.run);
     Stop(large.run);

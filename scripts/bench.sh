@@ -7,7 +7,7 @@ source scripts/flavour.sh
 build=build/bench-$arch
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/$triple.cmake -DVHQ_TESTS=ON -DVHQ_WINEARCH="$arch" >/dev/null
-cmake --build "$build" --target VHQuillora VHQ bench MinimalWindow
+cmake --build "$build" --target VHQuillora VHQ bench MinimalWindow SameControlsWindow
 
 # The sizes are those of the shipped 32-bit build.
 shipped=$build/dist

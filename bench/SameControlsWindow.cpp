@@ -1,0 +1,114 @@
+// The floor for the main window itself: the same standard controls, menu,
+// face and visual styles, created straight against Win32 with nothing
+// behind them. What the program takes beyond this is its own doing.
+#include <windows.h>
+
+namespace {
+
+LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+struct Child {
+    const wchar_t* cls;
+    const wchar_t* text;
+    DWORD style, exStyle;
+    int left, top, width, height;  // twips
+    bool hidden = false;
+};
+
+const DWORD kEdit = ES_LEFT | ES_AUTOHSCROLL, kPane = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
+const DWORD kList = LBS_NOTIFY | LBS_HASSTRINGS | LBS_USETABSTOPS | WS_VSCROLL | LBS_SORT;
+
+// In the main window's tab order, at its design places.
+const Child kChildren[] = {
+    {L"EDIT", L"", kEdit, WS_EX_CLIENTEDGE, 720, 420, 4455, 315},
+    {L"BUTTON", L"&Add to Clipboard", BS_PUSHBUTTON, 0, 720, 840, 2745, 375},
+    {L"BUTTON", L"&Clear Clipboard", BS_PUSHBUTTON, 0, 3540, 840, 1605, 375},
+    {L"BUTTON", L"Private General Declaration", BS_AUTOCHECKBOX, 0, 960, 1740, 2340, 240},
+    {L"BUTTON", L"Add vbTab", BS_AUTOCHECKBOX, 0, 3420, 1740, 1200, 240},
+    {L"BUTTON", L"Public Property Let Statement", BS_AUTOCHECKBOX, 0, 960, 2040, 3000, 240},
+    {L"BUTTON", L"Public Property Get Statement", BS_AUTOCHECKBOX, 0, 960, 2340, 3000, 240},
+    {L"BUTTON", L"&Edit", BS_PUSHBUTTON, 0, 6060, 120, 555, 255},
+    {L"LISTBOX", L"", kList, WS_EX_CLIENTEDGE, 5280, 420, 1335, 2595},
+    {L"EDIT", L"m_", ES_RIGHT, WS_EX_CLIENTEDGE, 180, 3060, 495, 315},
+    {L"EDIT", L"", kPane, WS_EX_CLIENTEDGE, 720, 3060, 5895, 975},
+    {L"EDIT", L"", kPane, WS_EX_CLIENTEDGE, 720, 4080, 5895, 2775},
+    {L"BUTTON", L"&OK", BS_PUSHBUTTON, 0, 6840, 6480, 735, 375},
+    {L"STATIC", L"Property Name", SS_LEFT, 0, 780, 180, 1050, 195},
+    {L"STATIC", L"As Type", SS_LEFT, 0, 5340, 180, 585, 195},
+    {L"BUTTON", L" Create ", BS_GROUPBOX, 0, 720, 1380, 4455, 1575},
+    {L"EDIT", L"vnt", ES_RIGHT, WS_EX_CLIENTEDGE, 180, 420, 480, 315},
+    {L"SameControlsPicture", L"", 0, 0, 0, 0, 7650, 60},
+    {L"SameControlsPicture", L"", 0, 0, 6720, 2940, 795, 195},
+    {L"SameControlsPicture", L"", 0, 0, 6660, 2640, 975, 195, true},  // the splitter's drag indicator
+};
+
+const wchar_t* const kTypes[] = {L"Boolean\t [b]", L"Byte\t [c]",   L"Date\t [d]",   L"Double\t [f]",  L"Integer\t [i]",
+                                 L"Long\t [l]",    L"Single\t [r]", L"String\t [s]", L"Variant\t [vnt]"};
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = L"SameControlsWindow";
+    RegisterClassW(&wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"SameControlsPicture";
+    RegisterClassW(&wc);
+
+    HMENU bar = CreateMenu();
+    const wchar_t* menus[][3] = {{L"&File", L"E&xit", nullptr},
+                                 {L"Window", L"&Center", nullptr},
+                                 {L"&Help", L"&Readme...", L"&About"}};
+    UINT id = 100;
+    for (auto& menu : menus) {
+        HMENU popup = CreatePopupMenu();
+        for (int i = 1; i < 3 && menu[i]; ++i) AppendMenuW(popup, MF_STRING, id++, menu[i]);
+        AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), menu[0]);
+    }
+
+    HDC screen = GetDC(nullptr);
+    int dpiX = GetDeviceCaps(screen, LOGPIXELSX), dpiY = GetDeviceCaps(screen, LOGPIXELSY);
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    LOGFONTW face = metrics.lfMessageFont;
+    face.lfHeight = -MulDiv(8, dpiY, 72);
+    face.lfWidth = 0;
+    lstrcpynW(face.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
+    HFONT font = CreateFontIndirectW(&face);
+    ReleaseDC(nullptr, screen);
+    auto x = [&](int twips) { return MulDiv(twips, dpiX, 1440); };
+    auto y = [&](int twips) { return MulDiv(twips, dpiY, 1440); };
+
+    HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, L"SameControlsWindow", L"Same controls window",
+                                WS_OVERLAPPEDWINDOW, x(2190), y(2235), x(7650), y(6990), nullptr, bar, instance,
+                                nullptr);
+    UINT childId = 1000;
+    for (const Child& c : kChildren) {
+        DWORD style = c.style | WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | (c.hidden ? 0 : WS_VISIBLE);
+        HWND child = CreateWindowExW(c.exStyle, c.cls, c.text, style, x(c.left), y(c.top), x(c.width),
+                                     y(c.height), hwnd, reinterpret_cast<HMENU>(UINT_PTR(childId++)), instance,
+                                     nullptr);
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (lstrcmpW(c.cls, L"BUTTON") == 0 && c.style == BS_AUTOCHECKBOX)
+            SendMessageW(child, BM_SETCHECK, BST_CHECKED, 0);
+        if (lstrcmpW(c.cls, L"LISTBOX") == 0)
+            for (const wchar_t* type : kTypes) SendMessageW(child, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(type));
+    }
+    ShowWindow(hwnd, show);
+
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(hwnd, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}
