@@ -1,5 +1,5 @@
 // The floor for the main window itself: the same standard controls, menu,
-// face and visual styles, created straight against Win32 with nothing
+// face, icon and visual styles, created straight against Win32 with nothing
 // behind them. What the program takes beyond this is its own doing.
 #include <windows.h>
 
@@ -55,10 +55,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     wc.lpfnWndProc = Proc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = L"SameControlsWindow";
     RegisterClassW(&wc);
     wc.lpfnWndProc = DefWindowProcW;
+    wc.hIcon = nullptr;
     wc.lpszClassName = L"SameControlsPicture";
     RegisterClassW(&wc);
 

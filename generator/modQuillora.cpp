@@ -36,12 +36,11 @@ clsAsType* GetSelectedAsTypeEntry(forms::ListBox& lst) {
 void LoadAsTypes() {
     gcolAsTypes = AsTypeCollection();
     std::wstring sAsType, sPrefix;
-    if (ReadWriteAsType(1, sAsType, sPrefix, false)) {
-        for (int n = 1; ReadWriteAsType(n, sAsType, sPrefix, false); ++n) AddAsType(sAsType, sPrefix, int16_t(n));
-        return;
-    }
-    int16_t n = 0;
-    for (const DefaultAsType& entry : kDefaultAsTypes) AddAsType(entry.sAsType, entry.sPrefix, ++n);
+    int n = 1;
+    for (; ReadWriteAsType(n, sAsType, sPrefix, false); ++n) AddAsType(sAsType, sPrefix, int16_t(n));
+    if (n > 1) return;
+    n = 0;
+    for (const DefaultAsType& entry : kDefaultAsTypes) AddAsType(entry.sAsType, entry.sPrefix, int16_t(++n));
     SaveAsTypes();
 }
 
