@@ -306,13 +306,15 @@ int wmain(int argc, wchar_t** argv) {
             "  bare multi-line edits given the same text grow by about 2 MB for 0.46 MB of\n"
             "  text when their buffers grow by doubling, and by about 48 MB when they grow\n"
             "  the default way, a few characters at a time (Wine's heap fragments); the\n"
-            "  panes get doubled buffers through EM_SETHANDLE. Beyond that the program\n"
+            "  panes get doubled buffers through EM_SETHANDLE. Putting the text on the\n"
+            "  clipboard at every command adds about 1.5 MB (measured with the copy left\n"
+            "  out), whatever the size of the blocks handed over. Beyond that the program\n"
             "  holds each text once more, in the form's buffers: the pane is compared with\n"
             "  a new text in its own buffer, the clipboard block is filled straight from\n"
             "  the two buffers, and new room is left unwritten, so that it costs nothing\n"
             "  until it is used. The growth after 1,000 generations went from about 70 MB\n"
             "  to about 4-5 MB; a limit of 4 MB plus twice the text cannot hold common\n"
-            "  controls 6 and the edit controls together.\n",
+            "  controls 6, the edit controls and the clipboard's share together.\n",
             kRuns, table.c_str());
     fclose(file);
     return 0;
