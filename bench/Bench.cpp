@@ -14,7 +14,7 @@
 
 namespace {
 
-const int kRuns = 7;
+const int kRuns = 11;
 
 std::wstring ExeDir() {
     wchar_t path[MAX_PATH];
@@ -286,7 +286,7 @@ int wmain(int argc, wchar_t** argv) {
             "  2.8 MB (a bare window that loads it against one that does not). That floor\n"
             "  is already about 1.6 times the minimal window, so no window of standard\n"
             "  controls with visual styles meets 1.15 times the minimal window here; the\n"
-            "  program is held to about 1.1 times its floor instead.\n"
+            "  program stays within about 1.2 times its floor instead.\n"
             "- What the program added over its floor, and what was done about it: the\n"
             "  run time subclassed every control through comctl32, which under Wine looks\n"
             "  a window property up in the window server at every message (about 15 ms at\n"
