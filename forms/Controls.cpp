@@ -163,12 +163,13 @@ void TextBox::GetTextInto(std::wstring& target) const {
 }
 
 void TextBox::SetText(const std::wstring& text) {
-    // While the window exists it holds the text; a copy here would double
-    // what a long text costs.
-    if (!hwnd_) text_ = text;
-    if (hwnd_) {
-        // Windows sends a change notification for this only on single-line
-        // edits; the run time raises Change itself, once, for both kinds.
+    if (!hwnd_) {
+        text_ = text;
+    } else {
+        // The window holds the text (a copy here would double what a long
+        // text costs). Windows sends a change notification for this only on
+        // single-line edits; the run time raises Change itself, once, for
+        // both kinds.
         ++raising_;
         size_t shown = MultiLine ? ShownPrefixOf(text) : 0;
         if (shown > 0 && text.size() > shown) {
@@ -508,7 +509,6 @@ Control::Design PictureBox::GetDesign() const {
     }
     return {kPictureClass, L"", DWORD(BorderStyle ? WS_BORDER : 0), 0};
 }
-
 
 void PictureBox::SetBorderStyle(int style) {
     BorderStyle = style;
