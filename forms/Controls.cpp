@@ -99,14 +99,29 @@ bool Control::Enabled() const { return hwnd_ ? IsWindowEnabled(hwnd_) != FALSE :
 
 void Control::SetEnabled(bool enabled) {
     enabled_ = enabled;
-    if (hwnd_) EnableWindow(hwnd_, enabled ? TRUE : FALSE);
+    if (!hwnd_) return;
+    bool hadFocus = !enabled && GetFocus() == hwnd_;
+    EnableWindow(hwnd_, enabled ? TRUE : FALSE);
+    if (hadFocus) PassFocusOn();
 }
 
 bool Control::Visible() const { return visible_; }
 
 void Control::SetVisible(bool visible) {
     visible_ = visible;
-    if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+    if (!hwnd_) return;
+    bool hadFocus = !visible && GetFocus() == hwnd_;
+    ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+    if (hadFocus) PassFocusOn();
+}
+
+// A control that can no longer take the focus hands it to the next one in
+// the Tab order: a window without a focused control takes no key at all.
+void Control::PassFocusOn() {
+    HWND formWindow = form_->hwnd();
+    if (!formWindow) return;
+    HWND next = GetNextDlgTabItem(formWindow, hwnd_, FALSE);
+    ::SetFocus(next && next != hwnd_ ? next : formWindow);
 }
 
 void Control::SetFocus() {
@@ -144,8 +159,9 @@ Control::Design TextBox::GetDesign() const {
 }
 
 void TextBox::AfterCreate() {
-    // No limit: typing and pasting must never cut a long text.
-    SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
+    // Without a MaxLength, no limit: typing and pasting must never cut a
+    // long text.
+    SendMessageW(hwnd_, EM_SETLIMITTEXT, WPARAM(MaxLength > 0 ? MaxLength : 0), 0);
 }
 
 std::wstring TextBox::Text() const {
@@ -378,6 +394,36 @@ void ListBox::SetSelected(int index, bool selected) {
         SetListIndex(index);
     else if (Selected(index))
         SetListIndex(-1);
+}
+
+void ListBox::FitTabStop() {
+    if (!hwnd_) return;
+    HDC dc = GetDC(hwnd_);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+    // Tab stops are counted in quarters of the font's average character
+    // width, measured as the list box measures it.
+    static const wchar_t kAlphabet[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, kAlphabet, 52, &size);
+    int average = (size.cx / 26 + 1) / 2;
+    int widest = 0;
+    int count = ListCount();
+    for (int i = 0; i < count; ++i) {
+        std::wstring line = List(i);
+        size_t tab = line.find(L'\t');
+        if (tab == std::wstring::npos) continue;
+        SIZE extent = {};
+        GetTextExtentPoint32W(dc, line.c_str(), int(tab), &extent);
+        widest = std::max(widest, int(extent.cx));
+    }
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    if (average <= 0) return;
+    // A quarter of a character to spare, rounded up.
+    int stop = (widest * 4 + average - 1) / average + 1;
+    SendMessageW(hwnd_, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
+    InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void ListBox::OnCommand(int notification) {

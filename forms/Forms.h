@@ -141,6 +141,7 @@ protected:
     int raising_ = 0;  // >0 while the run time raises an event itself
 
     void ApplyGeometry();
+    void PassFocusOn();
     void SetDesignRect(double left, double top, double width, double height);
     void PixelOrigin(int& x, int& y) const;
     RECT PixelRect() const;
@@ -156,6 +157,9 @@ public:
     bool MultiLine = false;
     bool ScrollBarVertical = false;
     bool AlignRight = false;
+    // The most characters the user can type or paste (0: no limit). Text
+    // set from code is never cut.
+    int MaxLength = 0;
 
     std::wstring Text() const;
     // Copies the text into a string whose storage is reused, for long texts
@@ -230,6 +234,9 @@ public:
     void SetListIndex(int index);
     bool Selected(int index) const;
     void SetSelected(int index, bool selected);
+    // Puts the tab stop just past the widest text before a tab in any line,
+    // so that what follows the tab lines up and shows as far as room allows.
+    void FitTabStop();
     std::function<void()> Click;
 
 protected:
@@ -520,7 +527,8 @@ public:
     static std::wstring GetText();
 };
 
-enum MsgBoxStyle { vbOKOnly = 0, vbExclamation = 48, vbInformation = 64 };
+enum MsgBoxStyle { vbOKOnly = 0, vbRetryCancel = 5, vbExclamation = 48, vbInformation = 64 };
+enum MsgBoxResult { vbOK = 1, vbCancel = 2, vbRetry = 4 };
 
 // A modal message box; the caption defaults to the application's title.
 int MsgBox(const std::wstring& text, int style = vbOKOnly, const std::wstring& caption = L"");

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class clsAsType {
@@ -12,25 +13,31 @@ public:
     std::wstring sAsType;
     std::wstring sAsTypePrefix;
     bool bDeleted = false;
+    // Values of the type are object references: assigned with Set, and the
+    // property gets a Property Set instead of a Property Let.
+    bool bObject = false;
 };
 
 // The catalogue: entries in insertion order, each found by its key's text.
 // Nothing is ever removed; a deleted entry is only marked.
 class AsTypeCollection {
 public:
-    void Add(std::shared_ptr<clsAsType> entry) { entries_.push_back(std::move(entry)); }
+    void Add(std::shared_ptr<clsAsType> entry) {
+        index_[entry->sKey] = entries_.size();
+        entries_.push_back(std::move(entry));
+    }
     int Count() const { return int(entries_.size()); }
     // The entry with this key, or nullptr.
     clsAsType* Item(const std::wstring& key) const {
-        for (const auto& entry : entries_)
-            if (entry->sKey == key) return entry.get();
-        return nullptr;
+        auto found = index_.find(key);
+        return found == index_.end() ? nullptr : entries_[found->second].get();
     }
     std::vector<std::shared_ptr<clsAsType>>::const_iterator begin() const { return entries_.begin(); }
     std::vector<std::shared_ptr<clsAsType>>::const_iterator end() const { return entries_.end(); }
 
 private:
     std::vector<std::shared_ptr<clsAsType>> entries_;
+    std::unordered_map<std::wstring, size_t> index_;  // a long list is searched at every click
 };
 
 extern AsTypeCollection gcolAsTypes;

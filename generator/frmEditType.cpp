@@ -8,6 +8,8 @@ using forms::Trim;
 namespace {
 const int kType = 1, kPrefix = 0;               // Text3 indexes
 const int kOK = 0, kAdd = 1, kDelete = 2, kUpdate = 3;  // cmd indexes
+// What can be stored and read back, and more than any identifier needs.
+const int kMaxField = 255;
 }  // namespace
 
 frmEditType::frmEditType() : Form(L"frmEditType") {}
@@ -27,22 +29,27 @@ void frmEditType::CreateControls() {
     Label1[1].Design(240, 120, 585, 195, L"As Type", true);
     Label1[0].Design(1680, 120, 360, 195, L"Type", true);
     Label1[2].Design(3660, 120, 390, 195, L"Prefix", true);
-    lblHint.Design(1620, 1320, 2595, 615, L"");
+    lblHint.Design(1620, 1620, 2595, 615, L"");
     List1.Design(180, 360, 1335, 3375);
     List1.Sorted = true;
     List1.TabIndex = 0;
     Text3[kType].Design(1620, 360, 1980, 315, L"Variant");
+    Text3[kType].MaxLength = kMaxField;
     Text3[kType].TabIndex = 1;
     Text3[kPrefix].Design(3660, 360, 540, 315, L"vnt");
+    Text3[kPrefix].MaxLength = kMaxField;
     Text3[kPrefix].TabIndex = 2;
+    chkObject.Design(1620, 1260, 2595, 240, L"&Object (Set)", 0);
+    chkObject.SetToolTipText(L" Values of this type are objects: the property gets a Property Set ");
+    chkObject.TabIndex = 3;
     cmd[kAdd].Design(1620, 780, 795, 375, L"&Add");
-    cmd[kAdd].TabIndex = 3;
+    cmd[kAdd].TabIndex = 4;
     cmd[kDelete].Design(2520, 780, 795, 375, L"&Delete");
-    cmd[kDelete].TabIndex = 4;
+    cmd[kDelete].TabIndex = 5;
     cmd[kUpdate].Design(3420, 780, 795, 375, L"&Update");
-    cmd[kUpdate].TabIndex = 5;
+    cmd[kUpdate].TabIndex = 6;
     cmd[kOK].Design(3420, 3360, 855, 375, L"OK");
-    cmd[kOK].TabIndex = 6;
+    cmd[kOK].TabIndex = 7;
     Timer1.Interval = 1000;
     mnuHelp.AddItem(L"&Information");
 
@@ -51,13 +58,14 @@ void frmEditType::CreateControls() {
         Text3[i].Change = [this, i] { Text3_Change(i); };
         Text3[i].GotFocus = [this, i] { Text3_GotFocus(i); };
     }
+    chkObject.Click = [this] { chkObject_Click(); };
     for (int i = 0; i < cmd.Count(); ++i) cmd[i].Click = [this, i] { cmd_Click(i); };
     Timer1.Tick = [this] { Timer1_Timer(); };
     mnuHelp.ItemClick = [this](int Index) { mnuHelpItem_Click(Index); };
 }
 
 void frmEditType::Form_Load() {
-    FillAsTypeList(*this, List1, true);
+    FillAsTypeList(List1, true);
     if (List1.ListCount() == 0)
         cmd[kDelete].SetEnabled(false);
     else
@@ -79,11 +87,35 @@ void frmEditType::Form_QueryUnload(int& /*Cancel*/, int UnloadMode) {
 }
 
 void frmEditType::List1_Click() {
-    GetSelectedPrefix(*this, List1, Text3[kPrefix]);
+    mbObjectChosen = false;
+    GetSelectedPrefix(List1, Text3[kPrefix]);
     Text3[kType].SetText(GetSelectedAsType(List1));
 }
 
-void frmEditType::Text3_Change(int /*Index*/) { Timer1_Timer(); }
+void frmEditType::Text3_Change(int Index) {
+    if (Index == kType) SuggestObjectFlag();
+    Timer1_Timer();
+}
+
+void frmEditType::chkObject_Click() {
+    if (!mbSettingObject) mbObjectChosen = true;
+    Timer1_Timer();
+}
+
+void frmEditType::SuggestObjectFlag() {
+    if (mbObjectChosen) return;
+    std::wstring sType = Trim(Text3[kType].Text());
+    int value = chkObject.Value();
+    if (NamesSelectedEntry())
+        value = GetSelectedAsTypeEntry(List1)->bObject ? 1 : 0;
+    else if (IsNewAsType(LCase(sType)))
+        // A class wrongly taken for a value fails only at run time; an enum
+        // wrongly taken for an object already fails to compile.
+        value = IsVbValueType(sType) ? 0 : 1;
+    mbSettingObject = true;
+    chkObject.SetValue(value);
+    mbSettingObject = false;
+}
 
 void frmEditType::Text3_GotFocus(int Index) {
     Text3[Index].SetSelStart(0);
@@ -95,8 +127,10 @@ bool frmEditType::NamesSelectedEntry() {
     return entry && LCase(Trim(Text3[kType].Text())) == LCase(Trim(entry->sAsType));
 }
 
-bool frmEditType::IsPrefixChangePending() {
-    return NamesSelectedEntry() && Text3[kPrefix].Text() != GetSelectedAsTypeEntry(List1)->sAsTypePrefix;
+bool frmEditType::IsChangePending() {
+    if (!NamesSelectedEntry()) return false;
+    const clsAsType* entry = GetSelectedAsTypeEntry(List1);
+    return Text3[kPrefix].Text() != entry->sAsTypePrefix || (chkObject.Value() == 1) != entry->bObject;
 }
 
 // Enabling of Add, Delete and Update; run by the timer and at every change
@@ -112,7 +146,7 @@ void frmEditType::Timer1_Timer() {
     cmd[kAdd].SetEnabled(bNew && bStorable);
     cmd[kDelete].SetEnabled(List1.ListCount() > 0 && bSelected);
     cmd[kUpdate].SetEnabled(List1.ListCount() > 0 && bSelected && bStorable &&
-                            (bNew || IsPrefixChangePending()));
+                            (bNew || IsChangePending()));
 
     std::wstring sHint;
     if (sType.empty())
@@ -131,17 +165,17 @@ void frmEditType::cmd_Click(int Index) {
         // A name or prefix left typed in the fields counts as if its button
         // had been pressed.
         if (cmd[kAdd].Enabled())
-            AddNewAsType(*this, List1, Text3[kPrefix].Text(), Text3[kType].Text());
-        else if (cmd[kUpdate].Enabled() && IsPrefixChangePending())
-            UpdateAsType(*this, List1, Text3[kPrefix].Text(), Text3[kType].Text());
+            AddNewAsType(List1, Text3[kPrefix].Text(), Text3[kType].Text(), chkObject.Value() == 1);
+        else if (cmd[kUpdate].Enabled() && IsChangePending())
+            UpdateAsType(List1, Text3[kPrefix].Text(), Text3[kType].Text(), chkObject.Value() == 1);
         Unload();
         return;
     case kAdd:
-        AddNewAsType(*this, List1, Text3[kPrefix].Text(), Text3[kType].Text());
+        AddNewAsType(List1, Text3[kPrefix].Text(), Text3[kType].Text(), chkObject.Value() == 1);
         if (List1.ListCount() > 0) cmd[kDelete].SetEnabled(true);
         break;
     case kDelete:
-        DeleteAsType(*this, List1);
+        DeleteAsType(List1);
         if (List1.ListCount() == 0) {
             cmd[kDelete].SetEnabled(false);
             Text3[kType].SetText(L"");
@@ -149,7 +183,7 @@ void frmEditType::cmd_Click(int Index) {
         }
         break;
     case kUpdate:
-        UpdateAsType(*this, List1, Text3[kPrefix].Text(), Text3[kType].Text());
+        UpdateAsType(List1, Text3[kPrefix].Text(), Text3[kType].Text(), chkObject.Value() == 1);
         break;
     }
     Timer1_Timer();

@@ -10,14 +10,15 @@ public:
     // True once the user pressed OK.
     bool gbOKPressed = false;
 
-    forms::PictureBox Picture1{*this};
-    forms::ControlArray<forms::Label> Label1{*this, 3};
-    forms::Label lblHint{*this};  // says why Add or Update is not offered
-    forms::ListBox List1{*this};
-    forms::ControlArray<forms::TextBox> Text3{*this, 2};
-    forms::ControlArray<forms::CommandButton> cmd{*this, 4};
-    forms::Timer Timer1{*this};
-    forms::Menu mnuHelp{*this, L"&Help"};
+    forms::PictureBox Picture1{*this};                   // thin strip under the menu bar
+    forms::ControlArray<forms::Label> Label1{*this, 3};  // captions: [0] "Type", [1] "As Type", [2] "Prefix"
+    forms::Label lblHint{*this};                         // says why Add or Update is not offered
+    forms::ListBox List1{*this};                         // the catalogue, sorted
+    forms::ControlArray<forms::TextBox> Text3{*this, 2};  // [0] the prefix field, [1] the type field
+    forms::CheckBox chkObject{*this};                    // "&Object (Set)": the type holds object references
+    forms::ControlArray<forms::CommandButton> cmd{*this, 4};  // [0] OK, [1] Add, [2] Delete, [3] Update
+    forms::Timer Timer1{*this};                          // re-evaluates which buttons are enabled
+    forms::Menu mnuHelp{*this, L"&Help"};                // [0] "&Information": the user guide
 
 protected:
     void CreateControls() override;
@@ -30,13 +31,20 @@ private:
     void List1_Click();
     void Text3_Change(int Index);
     void Text3_GotFocus(int Index);
+    void chkObject_Click();
     void Timer1_Timer();
     void cmd_Click(int Index);
     void mnuHelpItem_Click(int Index);
 
-    // The selected entry's type is in the type field and only its prefix
-    // was changed.
-    bool IsPrefixChangePending();
+    // The selected entry's type is in the type field and only its prefix or
+    // its object flag was changed.
+    bool IsChangePending();
     // The type field names the selected entry (ignoring case and blanks).
     bool NamesSelectedEntry();
+    // Shows the object flag that goes with the type field's name, unless
+    // the user has set the box since a line was selected.
+    void SuggestObjectFlag();
+
+    bool mbObjectChosen = false;   // the user set the box himself
+    bool mbSettingObject = false;  // the box is being set from code
 };

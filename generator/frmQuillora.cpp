@@ -15,6 +15,8 @@ namespace {
 
 const wchar_t kCaption[] = L" VH Quilloras";
 const wchar_t kCrLf[] = L"\r\n";
+// Visual Basic's identifiers end at 255 characters; a prefix is never longer.
+const int kMaxPrefix = 255;
 
 }  // namespace
 
@@ -52,6 +54,7 @@ void frmQuillora::CreateControls() {
     List1.TabIndex = 8;
     Text3[1].Design(180, 3060, 495, 315, L"m_");
     Text3[1].AlignRight = true;
+    Text3[1].MaxLength = kMaxPrefix;
     Text3[1].SetToolTipText(L" Add this Prefix to the declared Property Name ");
     Text3[1].TabIndex = 9;
     for (int i = 0; i < 2; ++i) {
@@ -74,6 +77,7 @@ void frmQuillora::CreateControls() {
     Frame1.TabIndex = 15;
     Text3[0].Design(180, 420, 480, 315, L"vnt");
     Text3[0].AlignRight = true;
+    Text3[0].MaxLength = kMaxPrefix;
     Text3[0].SetToolTipText(L" Add this Prefix to the Property Name ");
     Text3[0].TabIndex = 16;
     Picture1.Design(0, 0, 7650, 60);
@@ -124,9 +128,9 @@ void frmQuillora::Form_Load() {
     Text1.SetText(L"");
     RegisterAddIn();
     LoadAsTypes();
-    FillAsTypeList(*this, List1, true);
+    FillAsTypeList(List1, true);
     PlaceMainWindow();
-    SelectLastAsType(*this, List1);
+    SelectLastAsType(List1);
     // The buttons have their state before the window first paints.
     Timer1_Timer();
 }
@@ -164,7 +168,7 @@ void frmQuillora::Form_Unload(int& /*Cancel*/) {
 }
 
 void frmQuillora::DoClose() {
-    SaveLastAsType(*this, List1);
+    SaveLastAsType(List1);
     ClearOutput(false);
     Unload();
 }
@@ -200,11 +204,11 @@ void frmQuillora::cmd_Click(int Index) {
 }
 
 bool frmQuillora::ClearOutput(const bool& bClearClipboard) {
-    if (bClearClipboard && !forms::Clipboard::Clear()) {
-        forms::MsgBox(L"The clipboard could not be cleared, because another program is using it.\r\n"
-                      L"Nothing was cleared; please try again.",
-                      forms::vbExclamation);
-        return false;
+    while (bClearClipboard && !forms::Clipboard::Clear()) {
+        if (forms::MsgBox(L"The clipboard could not be cleared, because another program is using it.\r\n"
+                          L"Retry to clear it now; Cancel to keep the clipboard and the panes as they are.",
+                          forms::vbRetryCancel | forms::vbExclamation) != forms::vbRetry)
+            return false;
     }
     msDeclarations.clear();
     msProcedures.clear();
@@ -218,7 +222,7 @@ void frmQuillora::chk_Click(int /*Index*/) { mbDirty = true; }
 
 void frmQuillora::List1_Click() {
     mbDirty = true;
-    GetSelectedPrefix(*this, List1, Text3[0]);
+    GetSelectedPrefix(List1, Text3[0]);
     EnableAddButton();
 }
 
@@ -316,15 +320,19 @@ void frmQuillora::DoAddToClip() {
     mbDirty = false;
 }
 
+// Nothing is generated again on a retry: the panes' text is copied as it
+// stands.
 bool frmQuillora::CopyToClip() {
-    if (msDeclarations.empty() && msProcedures.empty()) return true;
-    std::wstring_view sProcedures(msProcedures);
-    if (forms::Clipboard::SetText({msDeclarations, sProcedures.substr(0, StrippedLength(msProcedures))}))
-        return true;
-    forms::MsgBox(L"The text could not be put on the clipboard, because another program is using it.\r\n"
-                  L"It is still in the panes; press the button again to copy it.",
-                  forms::vbExclamation);
-    return false;
+    for (;;) {
+        if (msDeclarations.empty() && msProcedures.empty()) return true;
+        std::wstring_view sProcedures(msProcedures);
+        if (forms::Clipboard::SetText({msDeclarations, sProcedures.substr(0, StrippedLength(msProcedures))}))
+            return true;
+        if (forms::MsgBox(L"The text could not be put on the clipboard, because another program is using it.\r\n"
+                          L"Retry to copy the panes' text now; Cancel to leave it in the panes only.",
+                          forms::vbRetryCancel | forms::vbExclamation) != forms::vbRetry)
+            return false;
+    }
 }
 
 // The length of the text without one trailing CR LF (at most one pair).

@@ -19,12 +19,23 @@ const DefaultAsType kDefaultAsTypes[] = {
     {L"Long", L"l"},    {L"Single", L"r"}, {L"String", L"s"}, {L"Variant", L"vnt"},
 };
 
+const wchar_t* const kVbValueTypes[] = {L"boolean", L"byte",    L"currency", L"date",    L"decimal",
+                                        L"double",  L"integer", L"long",     L"longlong", L"longptr",
+                                        L"single",  L"string",  L"variant"};
+
 void SelectLineWithKey(forms::ListBox& lst, const std::wstring& sKey) {
     for (int i = 0; i < lst.ListCount(); ++i)
         if (std::to_wstring(lst.ItemData(i)) == sKey) lst.SetSelected(i, true);
 }
 
 }  // namespace
+
+bool IsVbValueType(const std::wstring& sAsType) {
+    std::wstring name = forms::LCase(forms::Trim(sAsType));
+    for (const wchar_t* valueType : kVbValueTypes)
+        if (name == valueType) return true;
+    return false;
+}
 
 // A line leads to its entry only through its item data: the entry's key.
 clsAsType* GetSelectedAsTypeEntry(forms::ListBox& lst) {
@@ -33,32 +44,33 @@ clsAsType* GetSelectedAsTypeEntry(forms::ListBox& lst) {
     return gcolAsTypes.Item(std::to_wstring(lst.ItemData(index)));
 }
 
+// The stored list is read in LoadStoredAsTypes (with the rest of what is
+// stored); without one the defaults are taken and stored.
 void LoadAsTypes() {
     gcolAsTypes = AsTypeCollection();
-    std::wstring sAsType, sPrefix;
-    int n = 1;
-    for (; ReadWriteAsType(n, sAsType, sPrefix, false); ++n) AddAsType(sAsType, sPrefix, int16_t(n));
-    if (n > 1) return;
-    n = 0;
-    for (const DefaultAsType& entry : kDefaultAsTypes) AddAsType(entry.sAsType, entry.sPrefix, int16_t(++n));
+    if (LoadStoredAsTypes()) return;
+    int32_t n = 0;
+    for (const DefaultAsType& entry : kDefaultAsTypes) AddAsType(entry.sAsType, entry.sPrefix, ++n);
     SaveAsTypes();
 }
 
-void AddAsType(const std::wstring& sAsType, const std::wstring& sPrefix, int16_t nNumber) {
+void AddAsType(const std::wstring& sAsType, const std::wstring& sPrefix, int32_t nNumber, bool bObject) {
     auto entry = std::make_shared<clsAsType>();
     entry->sAsType = sAsType;
     entry->sAsTypePrefix = sPrefix;
     entry->sKey = std::to_wstring(nNumber);
+    entry->bObject = bObject;
     gcolAsTypes.Add(entry);
 }
 
-void FillAsTypeList(forms::Form& /*frm*/, forms::ListBox& lst, bool bListAll) {
+void FillAsTypeList(forms::ListBox& lst, bool bListAll) {
     lst.Clear();
     for (const auto& entry : gcolAsTypes) {
         if (!bListAll && entry->bDeleted) continue;
         lst.AddItem(MakeAsTypeListText(*entry));
         lst.SetItemData(lst.NewIndex(), int32_t(std::stol(entry->sKey)));
     }
+    lst.FitTabStop();
 }
 
 std::wstring MakeAsTypeListText(const clsAsType& entry) {
@@ -70,7 +82,7 @@ std::wstring GetSelectedAsType(forms::ListBox& lst) {
     return entry ? entry->sAsType : std::wstring();
 }
 
-void GetSelectedPrefix(forms::Form& /*frm*/, forms::ListBox& lst, forms::TextBox& txt) {
+void GetSelectedPrefix(forms::ListBox& lst, forms::TextBox& txt) {
     if (clsAsType* entry = GetSelectedAsTypeEntry(lst)) txt.SetText(entry->sAsTypePrefix);
 }
 
@@ -80,33 +92,34 @@ bool IsNewAsType(const std::wstring& sCandidate) {
     return true;
 }
 
-void AddNewAsType(forms::Form& /*frm*/, forms::ListBox& lst, const std::wstring& sPrefix,
-                  const std::wstring& sAsType) {
+void AddNewAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType, bool bObject) {
     auto entry = std::make_shared<clsAsType>();
     entry->sAsType = sAsType;
     entry->sAsTypePrefix = sPrefix;
+    entry->bObject = bObject;
     entry->sKey = std::to_wstring(gcolAsTypes.Count() + 1);
     lst.AddItem(MakeAsTypeListText(*entry));
     lst.SetItemData(lst.NewIndex(), int32_t(std::stol(entry->sKey)));
     gcolAsTypes.Add(entry);
+    lst.FitTabStop();
     SelectLineWithKey(lst, entry->sKey);
 }
 
-void DeleteAsType(forms::Form& frm, forms::ListBox& lst) {
+void DeleteAsType(forms::ListBox& lst) {
     clsAsType* entry = GetSelectedAsTypeEntry(lst);
     if (!entry) return;
     entry->bDeleted = true;
-    FillAsTypeList(frm, lst, false);
+    FillAsTypeList(lst, false);
     if (lst.ListCount() > 0) lst.SetListIndex(0);
 }
 
-void UpdateAsType(forms::Form& frm, forms::ListBox& lst, const std::wstring& sPrefix,
-                  const std::wstring& sAsType) {
+void UpdateAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType, bool bObject) {
     clsAsType* entry = GetSelectedAsTypeEntry(lst);
     if (!entry) return;
     entry->sAsType = sAsType;
     entry->sAsTypePrefix = sPrefix;
-    FillAsTypeList(frm, lst, false);
+    entry->bObject = bObject;
+    FillAsTypeList(lst, false);
     SelectLineWithKey(lst, entry->sKey);
 }
 
@@ -118,7 +131,7 @@ void EditAsTypes(forms::Form& frm, forms::ListBox& lst) {
     if (dialog->gbOKPressed) {
         SaveAsTypes();
         LoadAsTypes();
-        FillAsTypeList(frm, lst, true);
+        FillAsTypeList(lst, true);
         if (lst.ListCount() > 0) {
             lst.SetListIndex(0);
             lst.SetSelected(0, true);

@@ -7,31 +7,40 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // --- the As-Type catalogue --------------------------------------------------
 
 void LoadAsTypes();
-void AddAsType(const std::wstring& sAsType, const std::wstring& sPrefix, int16_t nNumber);
-void FillAsTypeList(forms::Form& frm, forms::ListBox& lst, bool bListAll);
+void AddAsType(const std::wstring& sAsType, const std::wstring& sPrefix, int32_t nNumber, bool bObject = false);
+void FillAsTypeList(forms::ListBox& lst, bool bListAll);
 std::wstring MakeAsTypeListText(const clsAsType& entry);
 // The entry of the selected line, or nullptr when none is selected.
 clsAsType* GetSelectedAsTypeEntry(forms::ListBox& lst);
 // Empty text when no line is selected.
 std::wstring GetSelectedAsType(forms::ListBox& lst);
 // Leaves the text box alone when no line is selected.
-void GetSelectedPrefix(forms::Form& frm, forms::ListBox& lst, forms::TextBox& txt);
+void GetSelectedPrefix(forms::ListBox& lst, forms::TextBox& txt);
 bool IsNewAsType(const std::wstring& sCandidate);
-void AddNewAsType(forms::Form& frm, forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType);
-void DeleteAsType(forms::Form& frm, forms::ListBox& lst);
-void UpdateAsType(forms::Form& frm, forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType);
+void AddNewAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType, bool bObject);
+void DeleteAsType(forms::ListBox& lst);
+void UpdateAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType, bool bObject);
+// Visual Basic's own value types (Boolean, Long, Variant, ...), whatever the
+// case: a new type of another name is taken for an object type.
+bool IsVbValueType(const std::wstring& sAsType);
 
 // --- stored type list and last type -------------------------------------------
 
+// Adds the stored entries to the empty catalogue with the keys 1 to N;
+// false when no entry is stored.
+bool LoadStoredAsTypes();
 void SaveAsTypes();
-void ClearAsTypeValues();
-bool ReadWriteAsType(int nNumber, std::wstring& sAsType, std::wstring& sPrefix, bool bWrite);
-void SelectLastAsType(forms::Form& frm, forms::ListBox& lst);
-void SaveLastAsType(forms::Form& frm, forms::ListBox& lst);
+bool ReadWriteAsType(int32_t nNumber, std::wstring& sAsType, std::wstring& sPrefix, bool& bObject, bool bWrite);
+// The numbers under which entries are stored, found by the values' names,
+// in ascending order.
+std::vector<int32_t> StoredAsTypeNumbers();
+void SelectLastAsType(forms::ListBox& lst);
+void SaveLastAsType(forms::ListBox& lst);
 void SelectListItemContaining(forms::ListBox& lst, const std::wstring& sText);
 bool ReadWriteLastAsType(std::wstring& sAsType, bool bWrite);
 

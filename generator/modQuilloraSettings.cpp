@@ -3,7 +3,10 @@
 #include "modQuillora.h"
 #include "modRegistry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cwchar>
 #include <limits>
 
 using forms::Format00;
@@ -31,48 +34,130 @@ void DeclarationFieldSettings(std::wstring& sPrefix, int16_t& nAddTab, bool bWri
 }
 
 // ---------------------------------------------------------------------------
-// The stored type list: "As Type 01" and "As Type 01 Prefix", and so on.
+// The stored type list: "As Type 01", "As Type 01 Prefix" and, for an object
+// type, "As Type 01 Object" = "1"; and so on.
+//
+// A save rewrites many values, and the program may be stopped between any
+// two of them. So the whole new list is first written into one value of its
+// own, in one step; from then on that value is the list. Then the numbered
+// values are rewritten and the extra value deleted. A load that finds it
+// takes the list from it and finishes the save. Programs that know only the
+// numbered values never look at it.
 
 namespace {
-std::wstring AsTypeValueName(int n) { return L"As Type " + Format00(n); }
+
+const wchar_t kAsTypePrefix[] = L"As Type ";
+const wchar_t kSaving[] = L"As Type List Being Saved";
+const wchar_t* const kEntrySuffixes[] = {L"", L" Prefix", L" Object"};
+
+std::wstring AsTypeValueName(int32_t n) { return kAsTypePrefix + Format00(n); }
+
+// The number of a value named exactly as this program names an entry's
+// type value ("As Type 07", "As Type 123"), or 0.
+int32_t AsTypeNumberOf(const std::wstring& sValueName, const std::wstring& sSuffix) {
+    size_t lead = wcslen(kAsTypePrefix);
+    if (sValueName.size() <= lead + sSuffix.size()) return 0;
+    if (forms::LCase(sValueName.substr(0, lead)) != forms::LCase(kAsTypePrefix)) return 0;
+    if (forms::LCase(sValueName.substr(sValueName.size() - sSuffix.size())) != forms::LCase(sSuffix)) return 0;
+    std::wstring digits = sValueName.substr(lead, sValueName.size() - lead - sSuffix.size());
+    int64_t n = 0;
+    for (wchar_t c : digits) {
+        if (c < L'0' || c > L'9') return 0;
+        n = n * 10 + (c - L'0');
+        if (n > INT32_MAX) return 0;
+    }
+    // "As Type 7" or "As Type 007" is some other program's value.
+    if (n < 1 || Format00(long(n)) != digits) return 0;
+    return int32_t(n);
+}
+
+struct StoredEntry {
+    std::wstring sAsType, sPrefix;
+    bool bObject = false;
+};
+
+// Only entries with a name and a prefix can be stored and read back.
+std::vector<StoredEntry> StorableEntries() {
+    std::vector<StoredEntry> entries;
+    for (const auto& entry : gcolAsTypes) {
+        if (entry->bDeleted || forms::Trim(entry->sAsType).empty() || forms::Trim(entry->sAsTypePrefix).empty())
+            continue;
+        entries.push_back({entry->sAsType, entry->sAsTypePrefix, entry->bObject});
+    }
+    return entries;
+}
+
+void WriteNumberedAsTypes(std::vector<StoredEntry> entries) {
+    int32_t n = 0;
+    for (StoredEntry& entry : entries) ReadWriteAsType(++n, entry.sAsType, entry.sPrefix, entry.bObject, true);
+    // Whatever an earlier, longer list left behind goes, at any number.
+    std::wstring sKey = GetProductKey();
+    for (const std::wstring& sName : GetRegValueNames(sKey))
+        for (const wchar_t* sSuffix : kEntrySuffixes) {
+            int32_t number = AsTypeNumberOf(sName, sSuffix);
+            if (number > n) SetRegValue(sKey, sName, L"");
+        }
+}
+
 }  // namespace
 
-bool ReadWriteAsType(int nNumber, std::wstring& sAsType, std::wstring& sPrefix, bool bWrite) {
+bool ReadWriteAsType(int32_t nNumber, std::wstring& sAsType, std::wstring& sPrefix, bool& bObject, bool bWrite) {
     std::wstring sTypeName = AsTypeValueName(nNumber);
     std::wstring sPrefixName = sTypeName + L" Prefix";
+    std::wstring sObjectName = sTypeName + L" Object";
     if (bWrite) {
         SetRegValue(GetProductKey(), sTypeName, sAsType);
         SetRegValue(GetProductKey(), sPrefixName, sPrefix);
+        SetRegValue(GetProductKey(), sObjectName, bObject ? L"1" : L"");
         return false;
     }
     sAsType = GetRegValue(GetProductKey(), sTypeName);
     sPrefix = GetRegValue(GetProductKey(), sPrefixName);
+    bObject = GetRegValue(GetProductKey(), sObjectName) == L"1";
     return !sAsType.empty() && !sPrefix.empty();
 }
 
-void ClearAsTypeValues() {
-    std::wstring sEmpty1, sEmpty2;
-    for (int n = 1; n <= 99; ++n) ReadWriteAsType(n, sEmpty1, sEmpty2, true);
-    // A longer list saved before leaves numbers above 99: remove them too,
-    // as long as they run on.
-    for (int n = 100;; ++n) {
-        std::wstring sAsType, sPrefix;
-        ReadWriteAsType(n, sAsType, sPrefix, false);
-        if (sAsType.empty() && sPrefix.empty()) break;
-        sEmpty1.clear();
-        sEmpty2.clear();
-        ReadWriteAsType(n, sEmpty1, sEmpty2, true);
+std::vector<int32_t> StoredAsTypeNumbers() {
+    std::vector<int32_t> numbers;
+    for (const std::wstring& sName : GetRegValueNames(GetProductKey()))
+        if (int32_t n = AsTypeNumberOf(sName, L"")) numbers.push_back(n);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+bool LoadStoredAsTypes() {
+    std::vector<std::wstring> saving;
+    if (GetRegTextList(GetProductKey(), kSaving, saving) && !saving.empty() && saving.size() % 3 == 0) {
+        // A save was stopped half-way: its list is the one that counts.
+        int32_t n = 0;
+        for (size_t i = 0; i < saving.size(); i += 3)
+            AddAsType(saving[i], saving[i + 1], ++n, saving[i + 2] == L"1");
+        SaveAsTypes();
+        return true;
     }
+    // Every readable entry, in number order; a missing or unreadable number
+    // is passed over, not taken for the end of the list.
+    int32_t n = 0;
+    for (int32_t number : StoredAsTypeNumbers()) {
+        std::wstring sAsType, sPrefix;
+        bool bObject = false;
+        if (ReadWriteAsType(number, sAsType, sPrefix, bObject, false)) AddAsType(sAsType, sPrefix, ++n, bObject);
+    }
+    return n > 0;
 }
 
 void SaveAsTypes() {
-    ClearAsTypeValues();
-    int n = 0;
-    for (const auto& entry : gcolAsTypes) {
-        if (entry->bDeleted) continue;
-        std::wstring sAsType = entry->sAsType, sPrefix = entry->sAsTypePrefix;
-        ReadWriteAsType(++n, sAsType, sPrefix, true);
+    std::vector<StoredEntry> entries = StorableEntries();
+    std::vector<std::wstring> list;
+    list.reserve(entries.size() * 3);
+    for (const StoredEntry& entry : entries) {
+        list.push_back(entry.sAsType);
+        list.push_back(entry.sPrefix);
+        list.push_back(entry.bObject ? L"1" : L"0");
     }
+    SetRegTextList(GetProductKey(), kSaving, list);
+    WriteNumberedAsTypes(std::move(entries));
+    SetRegTextList(GetProductKey(), kSaving, {});
 }
 
 // ---------------------------------------------------------------------------
@@ -87,12 +172,12 @@ bool ReadWriteLastAsType(std::wstring& sAsType, bool bWrite) {
     return !sAsType.empty();
 }
 
-void SaveLastAsType(forms::Form& /*frm*/, forms::ListBox& lst) {
+void SaveLastAsType(forms::ListBox& lst) {
     std::wstring sAsType = GetSelectedAsType(lst);
     ReadWriteLastAsType(sAsType, true);
 }
 
-void SelectLastAsType(forms::Form& /*frm*/, forms::ListBox& lst) {
+void SelectLastAsType(forms::ListBox& lst) {
     std::wstring sAsType;
     if (ReadWriteLastAsType(sAsType, false))
         SelectListItemContaining(lst, sAsType);

@@ -6,33 +6,59 @@
 
 namespace {
 
-// The values are ANSI text, readable by any program.
-std::string ToAnsi(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    int size = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string result(size_t(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), &result[0], size, nullptr, nullptr);
-    return result;
+// 1023 characters and the terminating zero: what a stored text may hold.
+const DWORD kBufferChars = 1024;
+
+long gnWritesLeft = -1;
+
+// Counts a write or deletion against the test limit; false once it is used up.
+bool MayWrite() {
+    if (gnWritesLeft < 0) return true;
+    if (gnWritesLeft == 0) return false;
+    --gnWritesLeft;
+    return true;
 }
 
-std::wstring FromAnsi(const char* bytes, size_t count) {
-    if (count == 0) return std::wstring();
-    int size = MultiByteToWideChar(CP_ACP, 0, bytes, int(count), nullptr, 0);
-    std::wstring result(size_t(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes, int(count), &result[0], size);
-    return result;
+HKEY OpenKey(const std::wstring& sKey, REGSAM access) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, sKey.c_str(), 0, access, &handle) != ERROR_SUCCESS) return nullptr;
+    return handle;
 }
 
-const DWORD kBufferSize = 1024;
+// Opens the key for writing, creating it (and its parents) once when missing.
+HKEY OpenKeyForWriting(const std::wstring& sKey) {
+    bool created = false;
+    for (;;) {
+        HKEY handle = nullptr;
+        LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, sKey.c_str(), 0, KEY_SET_VALUE, &handle);
+        if (opened == ERROR_SUCCESS) return handle;
+        if ((opened == ERROR_FILE_NOT_FOUND || opened == ERROR_BADKEY) && !created && CreateRegKey(sKey) != 0) {
+            created = true;
+            continue;
+        }
+        return nullptr;
+    }
+}
+
+bool DeleteValue(const std::wstring& sKey, const std::wstring& sValueName) {
+    // Deleting never creates the key.
+    HKEY handle = OpenKey(sKey, KEY_SET_VALUE);
+    if (!handle) return false;
+    bool deleted = MayWrite() && RegDeleteValueW(handle, sValueName.c_str()) == ERROR_SUCCESS;
+    RegCloseKey(handle);
+    return deleted;
+}
 
 }  // namespace
+
+void LimitRegWrites(long nWrites) { gnWritesLeft = nWrites; }
 
 int32_t CreateRegKey(const std::wstring& sKey) {
     SECURITY_ATTRIBUTES security = {};
     security.nLength = sizeof security;
     HKEY handle = nullptr;
     DWORD disposition = 0;
-    LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, ToAnsi(sKey).c_str(), 0, const_cast<char*>(""),
+    LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, sKey.c_str(), 0, const_cast<wchar_t*>(L""),
                                   REG_OPTION_NON_VOLATILE, KEY_WRITE, &security, &handle, &disposition);
     if (result != ERROR_SUCCESS) return 0;
     RegCloseKey(handle);
@@ -40,50 +66,104 @@ int32_t CreateRegKey(const std::wstring& sKey) {
 }
 
 std::wstring GetRegValue(const std::wstring& sKey, const std::wstring& sValueName) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, ToAnsi(sKey).c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
-        return L"";
-    char buffer[kBufferSize];
-    memset(buffer, ' ', sizeof buffer);
-    DWORD count = kBufferSize;
+    HKEY handle = OpenKey(sKey, KEY_READ);
+    if (!handle) return L"";
+    wchar_t buffer[kBufferChars];
+    DWORD bytes = sizeof buffer;
     DWORD type = REG_SZ;  // whatever comes back is read as text
     std::wstring result;
-    if (RegQueryValueExA(handle, ToAnsi(sValueName).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                         &count) == ERROR_SUCCESS &&
-        count > 0)
-        result = FromAnsi(buffer, count - 1);  // without the terminating zero byte
+    if (RegQueryValueExW(handle, sValueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) ==
+        ERROR_SUCCESS) {
+        // A text ends at its first zero: a list of texts or a number stored
+        // under the name must not run into what follows it.
+        size_t count = bytes / sizeof(wchar_t);
+        size_t length = 0;
+        while (length < count && buffer[length] != L'\0') ++length;
+        result.assign(buffer, length);
+    }
     RegCloseKey(handle);
     return result;
 }
 
 bool SetRegValue(const std::wstring& sKey, const std::wstring& sValueName, const std::wstring& sData) {
-    std::string key = ToAnsi(sKey);
-    std::string name = ToAnsi(sValueName);
-    HKEY handle = nullptr;
+    if (forms::Trim(sData).empty()) return DeleteValue(sKey, sValueName);
+    HKEY handle = OpenKeyForWriting(sKey);
+    if (!handle) return false;
+    bool written = MayWrite() && RegSetValueExW(handle, sValueName.c_str(), 0, REG_SZ,
+                                                reinterpret_cast<const BYTE*>(sData.c_str()),
+                                                DWORD((sData.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    RegCloseKey(handle);
+    return written;
+}
 
-    if (forms::Trim(sData).empty()) {
-        // Deleting never creates the key.
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS)
-            return false;
-        bool deleted = RegDeleteValueA(handle, name.c_str()) == ERROR_SUCCESS;
-        RegCloseKey(handle);
-        return deleted;
-    }
-
-    std::string data = ToAnsi(sData);
-    bool created = false;
-    for (;;) {
-        LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &handle);
-        if (opened == ERROR_SUCCESS) break;
-        // A missing key is made once, then the write is tried again.
-        if ((opened == ERROR_FILE_NOT_FOUND || opened == ERROR_BADKEY) && !created && CreateRegKey(sKey) != 0) {
-            created = true;
-            continue;
+std::vector<std::wstring> GetRegValueNames(const std::wstring& sKey) {
+    std::vector<std::wstring> names;
+    HKEY handle = OpenKey(sKey, KEY_READ);
+    if (!handle) return names;
+    DWORD count = 0, longest = 0;
+    if (RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longest, nullptr,
+                         nullptr, nullptr) == ERROR_SUCCESS) {
+        names.reserve(count);
+        std::wstring name(size_t(longest) + 1, L'\0');
+        for (DWORD i = 0;; ++i) {
+            DWORD length = DWORD(name.size());
+            LONG result = RegEnumValueW(handle, i, &name[0], &length, nullptr, nullptr, nullptr, nullptr);
+            if (result == ERROR_MORE_DATA) {
+                // A value was added while we read: make room and read it again.
+                name.resize(name.size() * 2);
+                --i;
+                continue;
+            }
+            if (result != ERROR_SUCCESS) break;
+            names.emplace_back(name.c_str(), length);
         }
-        return false;
     }
-    bool written = RegSetValueExA(handle, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                                  DWORD(data.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(handle);
+    return names;
+}
+
+bool GetRegTextList(const std::wstring& sKey, const std::wstring& sValueName, std::vector<std::wstring>& texts) {
+    texts.clear();
+    HKEY handle = OpenKey(sKey, KEY_READ);
+    if (!handle) return false;
+    DWORD type = 0, bytes = 0;
+    std::wstring data;
+    bool ok = RegQueryValueExW(handle, sValueName.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+              type == REG_MULTI_SZ;
+    if (ok) {
+        data.resize(bytes / sizeof(wchar_t) + 1, L'\0');
+        ok = RegQueryValueExW(handle, sValueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data[0]),
+                              &bytes) == ERROR_SUCCESS &&
+             type == REG_MULTI_SZ;
+        data.resize(bytes / sizeof(wchar_t));
+    }
+    RegCloseKey(handle);
+    if (!ok) return false;
+    // Texts end at a zero each; an empty text (two zeros) ends the list.
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t end = data.find(L'\0', start);
+        if (end == std::wstring::npos) end = data.size();
+        if (end == start) break;
+        texts.push_back(data.substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+bool SetRegTextList(const std::wstring& sKey, const std::wstring& sValueName, const std::vector<std::wstring>& texts) {
+    if (texts.empty()) return DeleteValue(sKey, sValueName);
+    std::wstring data;
+    for (const std::wstring& text : texts) {
+        data += text;
+        data += L'\0';
+    }
+    data += L'\0';
+    HKEY handle = OpenKeyForWriting(sKey);
+    if (!handle) return false;
+    bool written = MayWrite() && RegSetValueExW(handle, sValueName.c_str(), 0, REG_MULTI_SZ,
+                                                reinterpret_cast<const BYTE*>(data.data()),
+                                                DWORD(data.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
     RegCloseKey(handle);
     return written;
 }

@@ -4,12 +4,26 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Creates the key and its missing parents; 1 created, 2 opened, 0 failed.
 int32_t CreateRegKey(const std::wstring& sKey);
-// The value's text, or "" when the key or value cannot be read (a value of
-// more than 1023 characters included).
+// The value's text up to its first zero character, or "" when the key or
+// value cannot be read (a value of more than 1023 characters included).
+// A value of another type is read as text the same way.
 std::wstring GetRegValue(const std::wstring& sKey, const std::wstring& sValueName);
 // Writes the text as REG_SZ, creating the key when missing; a blank text
 // deletes the value instead (and never creates the key).
 bool SetRegValue(const std::wstring& sKey, const std::wstring& sValueName, const std::wstring& sData);
+
+// The names of all values of a key (none when it cannot be read).
+std::vector<std::wstring> GetRegValueNames(const std::wstring& sKey);
+// A list of texts kept in one value (REG_MULTI_SZ): written in one step, so
+// a reader sees either all of it or none. Reading gives false when the
+// value is missing or is no such list.
+bool GetRegTextList(const std::wstring& sKey, const std::wstring& sValueName, std::vector<std::wstring>& texts);
+bool SetRegTextList(const std::wstring& sKey, const std::wstring& sValueName, const std::vector<std::wstring>& texts);
+
+// For tests: after this many more writes or deletions every further one
+// fails, as if the program had been stopped right there; -1 lifts the limit.
+void LimitRegWrites(long nWrites);

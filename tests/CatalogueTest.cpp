@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(Catalogue, DefaultListIsSortedWithKeysAsItemData) {
-    FillAsTypeList(form, form.List1, true);
+    FillAsTypeList(form.List1, true);
     std::vector<std::wstring> expected = {L"Boolean\t [b]", L"Byte\t [c]",   L"Date\t [d]",
                                           L"Double\t [f]",  L"Integer\t [i]", L"Long\t [l]",
                                           L"Single\t [r]",  L"String\t [s]",  L"Variant\t [vnt]"};
@@ -61,7 +61,7 @@ TEST_F(Catalogue, DefaultListIsSortedWithKeysAsItemData) {
 }
 
 TEST_F(Catalogue, SelectedLineLeadsToItsEntryByItemData) {
-    FillAsTypeList(form, form.List1, true);
+    FillAsTypeList(form.List1, true);
     Select(L"Long\t [l]");
     EXPECT_EQ(GetSelectedAsType(form.List1), L"Long");
     // The line text plays no part: change the entry behind the line.
@@ -73,9 +73,9 @@ TEST_F(Catalogue, SelectedLineLeadsToItsEntryByItemData) {
 
 TEST_F(Catalogue, IsNewAsTypeIgnoresMarkedEntriesButNotStoredBlanks) {
     EXPECT_FALSE(IsNewAsType(L"long"));
-    FillAsTypeList(form, form.List1, false);
+    FillAsTypeList(form.List1, false);
     Select(L"Long\t [l]");
-    DeleteAsType(form, form.List1);
+    DeleteAsType(form.List1);
     EXPECT_TRUE(IsNewAsType(L"long"));
     EXPECT_TRUE(gcolAsTypes.Item(L"6")->bDeleted);
 
@@ -85,11 +85,11 @@ TEST_F(Catalogue, IsNewAsTypeIgnoresMarkedEntriesButNotStoredBlanks) {
 }
 
 TEST_F(Catalogue, NewKeysCountMarkedEntries) {
-    FillAsTypeList(form, form.List1, false);
+    FillAsTypeList(form.List1, false);
     Select(L"Byte\t [c]");
-    DeleteAsType(form, form.List1);
-    AddNewAsType(form, form.List1, L"cur", L"Currency");
-    AddNewAsType(form, form.List1, L"dec", L"Decimal");
+    DeleteAsType(form.List1);
+    AddNewAsType(form.List1, L"cur", L"Currency", false);
+    AddNewAsType(form.List1, L"dec", L"Decimal", false);
     EXPECT_EQ(gcolAsTypes.Item(L"10")->sAsType, L"Currency");
     EXPECT_EQ(gcolAsTypes.Item(L"11")->sAsType, L"Decimal");
     // The new line is selected, through a Click.
@@ -98,26 +98,26 @@ TEST_F(Catalogue, NewKeysCountMarkedEntries) {
 }
 
 TEST_F(Catalogue, DeleteSelectsTheFirstLineAndTheLastDeleteLeavesNone) {
-    FillAsTypeList(form, form.List1, false);
+    FillAsTypeList(form.List1, false);
     Select(L"String\t [s]");
     form.clicks = 0;
-    DeleteAsType(form, form.List1);
+    DeleteAsType(form.List1);
     EXPECT_EQ(form.List1.ListCount(), 8);
     EXPECT_EQ(form.List1.ListIndex(), 0);
     EXPECT_EQ(form.clicks, 1);
     EXPECT_EQ(LineOf(L"String\t [s]"), -1);
 
-    while (form.List1.ListCount() > 0) DeleteAsType(form, form.List1);
+    while (form.List1.ListCount() > 0) DeleteAsType(form.List1);
     EXPECT_EQ(form.List1.ListIndex(), -1);
     // Listing all shows the marked entries again.
-    FillAsTypeList(form, form.List1, true);
+    FillAsTypeList(form.List1, true);
     EXPECT_EQ(form.List1.ListCount(), 9);
 }
 
 TEST_F(Catalogue, UpdateKeepsKeyAndPlaceAndSelectsTheLineAgain) {
-    FillAsTypeList(form, form.List1, false);
+    FillAsTypeList(form.List1, false);
     Select(L"Date\t [d]");
-    UpdateAsType(form, form.List1, L"dt", L"DateTime");
+    UpdateAsType(form.List1, L"dt", L"DateTime", false);
     EXPECT_EQ(form.List1.List(form.List1.ListIndex()), L"DateTime\t [dt]");
     EXPECT_EQ(form.List1.ItemData(form.List1.ListIndex()), 3);
     EXPECT_EQ(gcolAsTypes.Item(L"3")->sAsTypePrefix, L"dt");
@@ -125,10 +125,10 @@ TEST_F(Catalogue, UpdateKeepsKeyAndPlaceAndSelectsTheLineAgain) {
 }
 
 TEST_F(Catalogue, WithoutASelectionLookupsAndEditsChangeNothing) {
-    FillAsTypeList(form, form.List1, false);
+    FillAsTypeList(form.List1, false);
     form.List1.SetListIndex(-1);
-    DeleteAsType(form, form.List1);
-    UpdateAsType(form, form.List1, L"x", L"X");
+    DeleteAsType(form.List1);
+    UpdateAsType(form.List1, L"x", L"X", false);
     EXPECT_EQ(form.List1.ListCount(), 9);
     for (const auto& entry : gcolAsTypes) {
         EXPECT_FALSE(entry->bDeleted);

@@ -156,8 +156,8 @@ TEST_F(Generation, StatementsForEachCombinationOfInputs) {
 }
 
 TEST_F(Generation, TypeNameIsWrittenAsStoredWithItsBlanks) {
-    AddAsType(L" Foo ", L"foo", int16_t(gcolAsTypes.Count() + 1));
-    FillAsTypeList(*form, form->List1, true);
+    AddAsType(L" Foo ", L"foo", gcolAsTypes.Count() + 1);
+    FillAsTypeList(form->List1, true);
     Inputs in;
     in.asType = L" Foo ";
     in.typePrefix = L"foo";

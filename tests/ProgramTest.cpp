@@ -238,25 +238,88 @@ TEST_F(ProgramTest, ASecondStartActivatesTheFirstWindowAndTouchesNothing) {
     EXPECT_EQ(GetForegroundWindow(), first);
 }
 
-TEST_F(ProgramTest, ABusyClipboardIsReportedAndTheOutputKept) {
+HWND WaitForBusyBox(DWORD processId) {
+    HWND box = nullptr;
+    WaitFor([&] { return (box = FindProcessWindow(processId, L"VHQuillora")) != nullptr; });
+    return box;
+}
+
+// The box shown while another program holds the clipboard: its text and
+// its two buttons; answered with the given button.
+std::wstring AnswerBusyBox(DWORD processId, int answer) {
+    HWND box = WaitForBusyBox(processId);
+    if (!box) return L"<no box>";
+    std::wstring text;
+    for (HWND child : ChildrenOfClass(box, L"Static"))
+        if (!WindowText(child).empty()) text = WindowText(child);
+    std::wstring buttons;
+    for (HWND button : ChildrenOfClass(box, L"Button")) buttons += L"[" + WindowText(button) + L"]";
+    SendMessageW(box, WM_COMMAND, WPARAM(answer), 0);
+    WaitFor([&] { return !IsWindow(box); });
+    return text + L" " + buttons;
+}
+
+const std::wstring kCopyBox =
+    L"The text could not be put on the clipboard, because another program is using it.\r\n"
+    L"Retry to copy the panes' text now; Cancel to leave it in the panes only. [&Retry][Cancel]";
+const std::wstring kClearBox =
+    L"The clipboard could not be cleared, because another program is using it.\r\n"
+    L"Retry to clear it now; Cancel to keep the clipboard and the panes as they are. [&Retry][Cancel]";
+
+TEST_F(ProgramTest, ABusyClipboardOffersARetryThatGeneratesNothingTwice) {
     SetName(L"Customer");
+    const std::wstring declaration = L"Private mbCustomer  As Boolean\r\n";
     ASSERT_TRUE(OpenClipboard(nullptr));
     PostMessageW(program->Button(L"&Add to Clipboard"), BM_CLICK, 0, 0);
-    HWND box = nullptr;
-    EXPECT_TRUE(WaitFor([&] { return (box = FindProcessWindow(program->ProcessId(), L"VHQuillora")) != nullptr; }));
+    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDRETRY), kCopyBox);
+    EXPECT_TRUE(WaitForBusyBox(program->ProcessId()));  // still busy: asked again
     CloseClipboard();
-    ASSERT_TRUE(box);
-    HWND message = ChildrenOfClass(box, L"Static").size() > 1 ? ChildrenOfClass(box, L"Static")[1] : nullptr;
-    EXPECT_EQ(WindowText(message),
-              L"The text could not be put on the clipboard, because another program is using it.\r\n"
-              L"It is still in the panes; press the button again to copy it.");
-    SendMessageW(box, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
-    EXPECT_EQ(WindowText(program->DeclarationsPane()), L"Private mbCustomer  As Boolean\r\n");
-    EXPECT_EQ(ClipboardText(), L"text of another program");
+    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDRETRY), kCopyBox);
+    EXPECT_TRUE(WaitFor([&] { return ClipboardText().substr(0, 32) == declaration; }));
+    EXPECT_EQ(WindowText(program->DeclarationsPane()), declaration);  // generated once
 
-    Click(L"&Add to Clipboard");
+    // Cancel leaves the text in the panes only.
+    PutOnClipboard(L"text of another program");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    PostMessageW(program->Button(L"&Add to Clipboard"), BM_CLICK, 0, 0);
+    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDCANCEL), kCopyBox);
+    CloseClipboard();
+    EXPECT_EQ(WindowText(program->DeclarationsPane()), declaration + declaration);
+    EXPECT_EQ(ClipboardText(), L"text of another program");
+}
+
+TEST_F(ProgramTest, OKOnABusyClipboardClosesOnlyOnceTheTextIsCopied) {
+    SetName(L"Customer");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    PostMessageW(program->Button(L"&OK"), BM_CLICK, 0, 0);
+    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDCANCEL), kCopyBox);
+    EXPECT_TRUE(program->Running());
+    EXPECT_EQ(WindowText(program->DeclarationsPane()), L"Private mbCustomer  As Boolean\r\n");
+
+    PostMessageW(program->Button(L"&OK"), BM_CLICK, 0, 0);
+    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDRETRY), kCopyBox);
+    EXPECT_TRUE(WaitForBusyBox(program->ProcessId()));
+    CloseClipboard();
+    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDRETRY), kCopyBox);
+    EXPECT_TRUE(program->WaitForExit());
+    // The inputs had not changed since the first OK: nothing generated twice.
     EXPECT_EQ(ClipboardText().substr(0, 32), L"Private mbCustomer  As Boolean\r\n");
+    EXPECT_EQ(ClipboardText().find(L"Private", 5), std::wstring::npos);
+}
+
+TEST_F(ProgramTest, ClearingABusyClipboardCanBeRetriedOrLeft) {
+    SetName(L"Customer");
+    Click(L"&Add to Clipboard");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    PostMessageW(program->Button(L"&Clear Clipboard"), BM_CLICK, 0, 0);
+    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDCANCEL), kClearBox);
+    EXPECT_EQ(WindowText(program->DeclarationsPane()), L"Private mbCustomer  As Boolean\r\n");
+    PostMessageW(program->Button(L"&Clear Clipboard"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitForBusyBox(program->ProcessId()));
+    CloseClipboard();
+    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDRETRY), kClearBox);
+    EXPECT_TRUE(WaitFor([&] { return WindowText(program->DeclarationsPane()).empty(); }));
+    EXPECT_FALSE(ClipboardHasText());
 }
 
 }  // namespace

@@ -69,17 +69,53 @@ TEST_F(Settings, DeclarationOptionsFallBackToTheirDefaults) {
     }
 }
 
-TEST_F(Settings, AValueOfAnotherTypeIsReadAsTextAndRejected) {
+void WriteRaw(const std::wstring& name, DWORD type, const void* data, DWORD bytes) {
     HKEY key;
     RegCreateKeyExW(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
-    DWORD one = 1;
-    RegSetValueExW(key, L"Declarations Field Tab", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), sizeof one);
+    RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), bytes);
     RegCloseKey(key);
-    EXPECT_EQ(GetRegValue(kProductKey, L"Declarations Field Tab"), std::wstring(L"\x01\0\0", 3));
+}
+
+TEST_F(Settings, AValueOfAnotherTypeIsReadAsTextUpToItsFirstZero) {
+    const wchar_t multi[] = L"Date\0Time\0";  // and the list's closing zero
+    DWORD zero = 0, one = 1;
+    struct Case { const wchar_t* name; DWORD type; const void* data; DWORD bytes; std::wstring text; } cases[] = {
+        {L"Multi", REG_MULTI_SZ, multi, sizeof multi, L"Date"},
+        {L"Zero", REG_DWORD, &zero, sizeof zero, L""},
+        {L"One", REG_DWORD, &one, sizeof one, L"\x01"},
+        {L"Odd", REG_BINARY, "A\0B", 3, L"A"},
+    };
+    for (const Case& c : cases) {
+        WriteRaw(c.name, c.type, c.data, c.bytes);
+        EXPECT_EQ(GetRegValue(kProductKey, c.name), c.text) << testing::PrintToString(std::wstring(c.name));
+    }
+    WriteRaw(L"Declarations Field Tab", REG_DWORD, &one, sizeof one);
     std::wstring prefix;
     int16_t tab = 5;
     DeclarationFieldSettings(prefix, tab, false);
     EXPECT_EQ(tab, 0);
+}
+
+TEST_F(Settings, TypesStoredAsOtherValuesDoNotRunIntoTheNextProperty) {
+    const wchar_t multi[] = L"Date\0Time\0";
+    WriteRaw(L"As Type 01", REG_MULTI_SZ, multi, sizeof multi);
+    test::WriteRegText(kProductKey, L"As Type 01 Prefix", L"d");
+    LoadAsTypes();
+    ASSERT_EQ(gcolAsTypes.Count(), 1);
+    EXPECT_EQ(gcolAsTypes.Item(L"1")->sAsType, L"Date");
+}
+
+TEST_F(Settings, TextOutsideTheAnsiCodePageIsStoredAndReadBackExactly) {
+    const std::wstring texts[] = {L"Строка", L"стр", L"文字列", L"\U0001F600x", L"м_"};
+    for (const std::wstring& text : texts) {
+        ASSERT_TRUE(SetRegValue(kProductKey, L"Text", text));
+        EXPECT_EQ(GetRegValue(kProductKey, L"Text"), text);
+        EXPECT_EQ(test::ReadRegText(kProductKey, L"Text"), text);  // as other programs read it: REG_SZ
+    }
+    // The limit counts characters: 1023 of them read back, beyond the ANSI range too.
+    std::wstring fits(1023, L'ж');
+    SetRegValue(kProductKey, L"Fits", fits);
+    EXPECT_EQ(GetRegValue(kProductKey, L"Fits"), fits);
 }
 
 TEST_F(Settings, DeclarationOptionsAreWrittenAndABlankPrefixIsDeleted) {
@@ -161,17 +197,43 @@ TEST_F(Settings, AnEmptiedListBringsBackTheDefaults) {
     EXPECT_EQ(StoredList().size(), 9u);
 }
 
-TEST_F(Settings, ReadingStopsAtTheFirstGapAndAMissingFirstEntryMeansDefaults) {
-    test::WriteRegText(kProductKey, L"As Type 01", L"Alpha");
-    test::WriteRegText(kProductKey, L"As Type 01 Prefix", L"a");
-    test::WriteRegText(kProductKey, L"As Type 02", L"Beta");  // no prefix: the list ends here
-    test::WriteRegText(kProductKey, L"As Type 03", L"Gamma");
-    test::WriteRegText(kProductKey, L"As Type 03 Prefix", L"g");
-    LoadAsTypes();
-    ASSERT_EQ(gcolAsTypes.Count(), 1);
-    EXPECT_EQ(gcolAsTypes.Item(L"1")->sAsType, L"Alpha");
+std::vector<std::wstring> CatalogueTypes() {
+    std::vector<std::wstring> types;
+    for (const auto& entry : gcolAsTypes) types.push_back(entry->sKey + L"=" + entry->sAsType);
+    return types;
+}
 
-    test::ResetSettings();
+TEST_F(Settings, EveryReadableEntryIsLoadedAndKeptAcrossASave) {
+    const std::wstring tooLong(1024, L'x');  // stored, but cannot be read back
+    const wchar_t* stored[][3] = {
+        {L"As Type 01", L"Alpha", L"a"},
+        {L"As Type 02", L"Beta", nullptr},             // no prefix: unreadable
+        {L"As Type 03", L"Gamma", L"g"},
+        {L"As Type 05", L"Delta", L"d"},               // after a missing number
+        {L"As Type 06", tooLong.c_str(), L"x"},
+        {L"As Type 12", L"Epsilon", L"e"},
+        {L"As Type 7", L"NotOurs", L"n"},              // not a name this program writes
+    };
+    for (auto& entry : stored) {
+        test::WriteRegText(kProductKey, entry[0], entry[1]);
+        if (entry[2]) test::WriteRegText(kProductKey, std::wstring(entry[0]) + L" Prefix", entry[2]);
+    }
+    LoadAsTypes();
+    std::vector<std::wstring> expected = {L"1=Alpha", L"2=Gamma", L"3=Delta", L"4=Epsilon"};
+    EXPECT_EQ(CatalogueTypes(), expected);
+
+    SaveAsTypes();  // compacts the numbers; nothing readable is lost
+    auto list = StoredList();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[3].first, L"As Type 04=Epsilon");
+    EXPECT_FALSE(test::RegValueExists(kProductKey, L"As Type 12"));
+    EXPECT_FALSE(test::RegValueExists(kProductKey, L"As Type 06"));
+    EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 7"), L"NotOurs");
+    LoadAsTypes();
+    EXPECT_EQ(CatalogueTypes(), expected);
+}
+
+TEST_F(Settings, NoReadableEntryMeansTheDefaults) {
     test::WriteRegText(kProductKey, L"As Type 01", L"Alpha");
     test::WriteRegText(kProductKey, L"As Type 05", L"Left over");
     LoadAsTypes();
@@ -180,9 +242,109 @@ TEST_F(Settings, ReadingStopsAtTheFirstGapAndAMissingFirstEntryMeansDefaults) {
     EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 05"), L"Integer");
 }
 
+// A save stopped after any number of writes (the program killed there)
+// reads back as the old list or the new one, never as less.
+TEST_F(Settings, AnInterruptedSaveLeavesTheOldListOrTheNewOne) {
+    auto makeList = [](int count, const std::wstring& name) {
+        gcolAsTypes = AsTypeCollection();
+        for (int n = 1; n <= count; ++n) AddAsType(name + std::to_wstring(n), L"p" + std::to_wstring(n), n, n % 2 == 0);
+        return CatalogueTypes();
+    };
+    struct Case { int before, after; } cases[] = {{12, 5}, {5, 12}, {7, 7}};
+    for (const Case& c : cases) {
+        for (long writes = 0;; ++writes) {
+            test::ResetSettings();
+            std::vector<std::wstring> oldList = makeList(c.before, L"Old");
+            SaveAsTypes();
+            std::vector<std::wstring> newList = makeList(c.after, L"New");
+            LimitRegWrites(writes);
+            SaveAsTypes();
+            LimitRegWrites(-1);
+            LoadAsTypes();
+            std::vector<std::wstring> read = CatalogueTypes();
+            ASSERT_TRUE(read == oldList || read == newList)
+                << c.before << " -> " << c.after << " stopped after " << writes << " writes";
+            // Whatever was read is what stands in the store now.
+            LoadAsTypes();
+            ASSERT_EQ(CatalogueTypes(), read);
+            if (read == newList && writes > 3 * (c.before + c.after) + 10) break;
+        }
+        for (const auto& entry : gcolAsTypes)
+            EXPECT_EQ(entry->bObject, std::stoi(entry->sKey) % 2 == 0) << entry->sKey;
+    }
+}
+
+TEST_F(Settings, AFirstStartStoppedHalfWayCompletesTheDefaultsNextTime) {
+    for (long writes = 0; writes < 40; ++writes) {
+        test::ResetSettings();
+        LimitRegWrites(writes);
+        LoadAsTypes();
+        LimitRegWrites(-1);
+        LoadAsTypes();
+        ASSERT_EQ(gcolAsTypes.Count(), 9) << "stopped after " << writes << " writes";
+        EXPECT_EQ(gcolAsTypes.Item(L"9")->sAsType, L"Variant");
+        EXPECT_EQ(StoredList().size(), 9u);
+    }
+}
+
+TEST_F(Settings, KeysAreNotCutTo16Bits) {
+    gcolAsTypes = AsTypeCollection();
+    AddAsType(L"First", L"f", 1);
+    AddAsType(L"Far", L"x", 65537);
+    AddAsType(L"Farther", L"y", 70000);
+    EXPECT_EQ(gcolAsTypes.Item(L"65537")->sAsType, L"Far");
+    EXPECT_EQ(gcolAsTypes.Item(L"70000")->sAsType, L"Farther");
+    EXPECT_EQ(gcolAsTypes.Item(L"1")->sAsType, L"First");
+}
+
+// ---------------------------------------------------------------------------
+// The object flag: "As Type NN Object" = "1", absent for a value type.
+
+TEST_F(Settings, TheObjectFlagIsStoredBesideTheEntry) {
+    LoadAsTypes();
+    AddAsType(L"Collection", L"col", 10, true);
+    AddAsType(L"Recordset", L"rs", 11, true);
+    SaveAsTypes();
+    EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 10 Object"), L"1");
+    EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 11 Object"), L"1");
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_FALSE(test::RegValueExists(kProductKey, L"As Type " + forms::Format00(n) + L" Object")) << n;
+
+    // Renumbered with the entry when one before it goes.
+    gcolAsTypes.Item(L"3")->bDeleted = true;
+    SaveAsTypes();
+    EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 09"), L"Collection");
+    EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 09 Object"), L"1");
+    EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 10 Object"), L"1");  // Recordset's now
+    EXPECT_FALSE(test::RegValueExists(kProductKey, L"As Type 11 Object"));
+    LoadAsTypes();
+    EXPECT_TRUE(gcolAsTypes.Item(L"9")->bObject);
+    EXPECT_FALSE(gcolAsTypes.Item(L"8")->bObject);
+
+    // Deleted with the list.
+    for (const auto& entry : gcolAsTypes) entry->bDeleted = true;
+    SaveAsTypes();
+    EXPECT_FALSE(test::RegValueExists(kProductKey, L"As Type 09 Object"));
+    EXPECT_FALSE(test::RegValueExists(kProductKey, L"As Type 10 Object"));
+}
+
+TEST_F(Settings, AnythingButOneReadsAsAValueType) {
+    const wchar_t* flags[] = {L"1", L"0", L"yes", L" 1", nullptr};
+    for (int n = 1; n <= 5; ++n) {
+        std::wstring name = L"As Type " + forms::Format00(n);
+        test::WriteRegText(kProductKey, name, L"T" + std::to_wstring(n));
+        test::WriteRegText(kProductKey, name + L" Prefix", L"t");
+        if (flags[n - 1]) test::WriteRegText(kProductKey, name + L" Object", flags[n - 1]);
+    }
+    LoadAsTypes();
+    std::vector<bool> objects;
+    for (const auto& entry : gcolAsTypes) objects.push_back(entry->bObject);
+    EXPECT_EQ(objects, (std::vector<bool>{true, false, false, false, false}));
+}
+
 TEST_F(Settings, AShrunkenLongListLeavesNoStaleValues) {
     LoadAsTypes();
-    for (int n = 10; n <= 120; ++n) AddAsType(L"Type" + std::to_wstring(n), L"t", int16_t(n));
+    for (int n = 10; n <= 120; ++n) AddAsType(L"Type" + std::to_wstring(n), L"t", n);
     SaveAsTypes();
     EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 120"), L"Type120");
     LoadAsTypes();
@@ -227,15 +389,15 @@ TEST_F(Settings, TheLastTypeIsFoundByTheFirstLineContainingIt) {
     for (const Case& c : cases) {
         test::ResetSettings();
         if (c.stored) test::WriteRegText(kProductKey, L"Last As Type", c.stored);
-        FillAsTypeList(form, form.List1, true);
-        SelectLastAsType(form, form.List1);
+        FillAsTypeList(form.List1, true);
+        SelectLastAsType(form.List1);
         if (c.selected)
             EXPECT_EQ(form.List1.List(form.List1.ListIndex()), c.selected);
         else
             EXPECT_EQ(form.List1.ListIndex(), -1);
     }
     form.List1.SetListIndex(form.List1.ListCount() - 1);
-    SaveLastAsType(form, form.List1);
+    SaveLastAsType(form.List1);
     EXPECT_EQ(test::ReadRegText(kProductKey, L"Last As Type"), L"Variant");
 }
 
