@@ -76,6 +76,7 @@ Connect::~Connect() {
 }
 
 STDMETHODIMP Connect::QueryInterface(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__Connect)
         *object = static_cast<_Connect*>(this);
     else if (riid == IID_IDTExtensibility)
@@ -96,12 +97,18 @@ STDMETHODIMP_(ULONG) Connect::Release() {
     return ULONG(left);
 }
 
+// Every entry point checks what a careless caller may hand it: the host's
+// process must never go down because of us.
+
 STDMETHODIMP Connect::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
     *count = typeInfo_ ? 1 : 0;
     return S_OK;
 }
 
 STDMETHODIMP Connect::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+    if (!info) return E_POINTER;
+    *info = nullptr;
     if (index != 0 || !typeInfo_) return DISP_E_BADINDEX;
     typeInfo_->AddRef();
     *info = typeInfo_;
@@ -109,12 +116,42 @@ STDMETHODIMP Connect::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
 }
 
 STDMETHODIMP Connect::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    if (count > 0 && (!names || !ids)) return E_POINTER;
+    for (UINT i = 0; i < count; ++i)
+        if (!names[i]) return E_POINTER;
     if (!typeInfo_) return E_FAIL;
     return DispGetIDsOfNames(typeInfo_, names, count, ids);
 }
 
+namespace {
+
+// How many arguments a member takes, by its DISPID and the kind of call;
+// -1 for a member this object does not have.
+int ExpectedArguments(DISPID id, WORD flags) {
+    switch (id) {
+    case 0x68030000:  // MenuHandler
+    case 0x68030001:  // VBInstance
+        return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) ? 1 : 0;
+    case 0x60030000:  // Show
+        return 0;
+    case 0x60030001:  // AddToAddInCommandBar
+        return 1;
+    }
+    return -1;
+}
+
+}  // namespace
+
 STDMETHODIMP Connect::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                              EXCEPINFO* exception, UINT* badArgument) {
+    if (!params || (params->cArgs > 0 && !params->rgvarg) || (params->cNamedArgs > 0 && !params->rgdispidNamedArgs))
+        return E_POINTER;
+    if (params->cNamedArgs > params->cArgs) return DISP_E_BADPARAMCOUNT;
+    int expected = ExpectedArguments(id, flags);
+    if (expected < 0) return DISP_E_MEMBERNOTFOUND;
+    // The automation library trusts the count it is given; a wrong one would
+    // make it read or write past what the caller passed.
+    if (params->cArgs != UINT(expected)) return DISP_E_BADPARAMCOUNT;
     if (!typeInfo_) return E_FAIL;
     return DispInvoke(static_cast<_Connect*>(this), typeInfo_, id, flags, params, result, exception, badArgument);
 }
@@ -123,6 +160,7 @@ STDMETHODIMP Connect::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* pa
 // _Connect
 
 STDMETHODIMP Connect::get_VBInstance(IDispatch** result) {
+    if (!result) return E_POINTER;
     *result = VBInstance.get();
     if (*result) (*result)->AddRef();
     return S_OK;
@@ -134,6 +172,7 @@ STDMETHODIMP Connect::putref_VBInstance(IDispatch* value) {
 }
 
 STDMETHODIMP Connect::get_MenuHandler(IDispatch** result) {
+    if (!result) return E_POINTER;
     *result = MenuHandler.get();
     if (*result) (*result)->AddRef();
     return S_OK;
@@ -200,6 +239,8 @@ STDMETHODIMP Connect::Show() {
 }
 
 STDMETHODIMP Connect::AddToAddInCommandBar(BSTR* sCaption, IDispatch** result) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
     std::wstring caption = (sCaption && *sCaption) ? std::wstring(*sCaption, SysStringLen(*sCaption)) : L"";
     ObjectRef control = AddToAddInCommandBar(caption);
     *result = control.get();

@@ -37,6 +37,7 @@ std::wstring ModulePath() {
 class ClassFactory : public IClassFactory {
 public:
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IClassFactory) {
             *object = static_cast<IClassFactory*>(this);
             AddRef();
@@ -48,6 +49,7 @@ public:
     STDMETHODIMP_(ULONG) AddRef() override { return 2; }  // a static object
     STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
         *object = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
         Connect* connect = new Connect();
@@ -145,6 +147,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
+    if (!object) return E_POINTER;
     if (clsid != CLSID_Connect) {
         *object = nullptr;
         return CLASS_E_CLASSNOTAVAILABLE;

@@ -268,6 +268,47 @@ TEST_F(Addin, AFailingIdeCallEndsInTheErrorBox) {
     EXPECT_EQ(ReadRegText(kSettingsKey, L"DisplayOnConnect"), L"0");
 }
 
+// A host that passes null pointers or wrong argument counts gets an error
+// back; this process (the host here) survives every one of them.
+TEST_F(Addin, CarelessCallsAreRefusedInsteadOfCrashingTheHost) {
+    _Connect* connect = nullptr;
+    ASSERT_EQ(extensibility->QueryInterface(IID__Connect, reinterpret_cast<void**>(&connect)), S_OK);
+    EXPECT_EQ(connect->get_VBInstance(nullptr), E_POINTER);
+    EXPECT_EQ(connect->get_MenuHandler(nullptr), E_POINTER);
+    BSTR caption = SysAllocString(L"X");
+    EXPECT_EQ(connect->AddToAddInCommandBar(&caption, nullptr), E_POINTER);
+    SysFreeString(caption);
+    EXPECT_EQ(connect->GetTypeInfoCount(nullptr), E_POINTER);
+    EXPECT_EQ(connect->GetTypeInfo(0, 0, nullptr), E_POINTER);
+    EXPECT_EQ(connect->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+    EXPECT_EQ(connect->Invoke(0x60030000, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr),
+              E_POINTER);
+
+    VARIANT argument;
+    VariantInit(&argument);
+    V_VT(&argument) = VT_I4;
+    V_I4(&argument) = 1;
+    VARIANT result;
+    VariantInit(&result);
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    DISPPARAMS one = {&argument, nullptr, 1, 0};
+    DISPPARAMS two = {&argument, nullptr, 2, 0};
+    struct Case { const char* what; DISPID id; WORD flags; DISPPARAMS* params; HRESULT expected; } cases[] = {
+        {"VBInstance read with an argument", 0x68030001, DISPATCH_PROPERTYGET, &one, DISP_E_BADPARAMCOUNT},
+        {"VBInstance read as method and property", 0x68030001, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, S_OK},
+        {"MenuHandler read with two arguments", 0x68030000, DISPATCH_PROPERTYGET, &two, DISP_E_BADPARAMCOUNT},
+        {"Show with an argument", 0x60030000, DISPATCH_METHOD, &one, DISP_E_BADPARAMCOUNT},
+        {"AddToAddInCommandBar without its caption", 0x60030001, DISPATCH_METHOD, &none, DISP_E_BADPARAMCOUNT},
+        {"a member it does not have", 4711, DISPATCH_METHOD, &none, DISP_E_MEMBERNOTFOUND},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(connect->Invoke(c.id, IID_NULL, 0, c.flags, c.params, &result, nullptr, nullptr), c.expected)
+            << c.what;
+        VariantClear(&result);
+    }
+    connect->Release();
+}
+
 // ---------------------------------------------------------------------------
 // The add-in list file, VBAddin.INI in the Windows folder.
 

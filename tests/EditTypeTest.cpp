@@ -197,6 +197,58 @@ TEST_F(EditTypeInProgram, DeletingEverythingAndOkBringsBackTheDefaults) {
     EXPECT_TRUE(WaitFor([&] { return ListCount(program->TypeList()) == 9; }));
 }
 
+// Pasted text is cut where the field's limit lies: 255 characters, which
+// are stored and read back whole.
+TEST_F(EditTypeInProgram, FieldsTakeNoMoreThanCanBeStored) {
+    std::wstring longText(1100, L'T');
+    PutOnClipboard(longText);
+    HWND dialog = Open();
+    std::vector<HWND> fields = ChildrenOfClass(dialog, L"Edit");
+    fields.push_back(program->TypePrefix());
+    fields.push_back(program->DeclaredPrefix());
+    for (HWND field : fields) {
+        SendMessageW(field, EM_SETSEL, 0, -1);
+        SendMessageW(field, WM_PASTE, 0, 0);
+        EXPECT_EQ(WindowText(field), longText.substr(0, 255));
+        TypeChars(field, L"xy");
+        EXPECT_EQ(WindowText(field).size(), 255u);
+    }
+    Press(dialog, L"&Add");
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    EXPECT_TRUE(WaitFor([&] { return ReadRegText(kProductKey, L"As Type 10") == longText.substr(0, 255); }));
+    EXPECT_TRUE(WaitFor([&] { return ListCount(program->TypeList()) == 10; }));
+}
+
+// Whatever the user types is stored and comes back exactly after a restart.
+TEST_F(EditTypeInProgram, TextOfAnyScriptSurvivesTheStoreAndARestart) {
+    struct Case { std::wstring type, prefix; } cases[] = {
+        {L"Строка", L"стр"}, {L"文字列", L"文"}, {L"Smile\U0001F600", L"\U0001F600"}};
+    HWND dialog = Open();
+    for (const Case& c : cases) {
+        Fill(dialog, c.type, c.prefix);
+        Press(dialog, L"&Add");
+    }
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    EXPECT_TRUE(WaitFor([&] { return ListCount(program->TypeList()) == 12; }));
+    SendMessageW(program->DeclaredPrefix(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"м_"));
+    PostMessageW(program->Window(), WM_CHAR, 27, 0);  // Escape: saves the options only
+    ASSERT_TRUE(program->WaitForExit());
+
+    program = std::make_unique<Program>();
+    ASSERT_TRUE(program->Started());
+    for (const Case& c : cases)
+        EXPECT_NE(FindListLine(program->TypeList(), c.type + L"\t [" + c.prefix + L"]"), -1)
+            << testing::PrintToString(c.type);
+    EXPECT_EQ(WindowText(program->DeclaredPrefix()), L"м_");
+    EXPECT_EQ(ReadRegText(kProductKey, L"Declarations Field Prefix"), L"м_");
+
+    // An OK without changes writes the same texts again, unchanged.
+    dialog = Open();
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    EXPECT_TRUE(WaitFor([&] { return ReadRegText(kProductKey, L"As Type 10") == L"Строка"; }));
+    EXPECT_EQ(ReadRegText(kProductKey, L"As Type 12 Prefix"), L"\U0001F600");
+}
+
 TEST_F(EditTypeInProgram, ReturningFromTheDialogReloadsTheDeclarationOptions) {
     SendMessageW(program->DeclaredPrefix(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"changed"));
     HWND dialog = Open();
