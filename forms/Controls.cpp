@@ -56,8 +56,13 @@ void Control::ApplyGeometry() {
     // are; each real move costs a round trip and a repaint.
     RECT rect = PixelRect();
     if (EqualRect(&rect, &placed_)) return;
+    // No copying of the old pixels: a control moved into the part of the
+    // form that a larger window has just uncovered would keep its copied
+    // pixels only until the form paints its background there, and then
+    // nothing would tell it to paint again. Drawn afresh, it paints after
+    // the form.
     SetWindowPos(hwnd_, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     placed_ = rect;
 }
 

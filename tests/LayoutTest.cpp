@@ -119,6 +119,31 @@ TEST_F(Layout, WiderWindowMovesTheRightHandControlsByTheSameAmount) {
     EXPECT_EQ(form->Text1.Width() - name, 1500);
 }
 
+// A control moved into what a larger window uncovers must paint there again
+// after the form has painted its background: right after the layout, each
+// moved control still has its whole area to paint.
+TEST_F(Layout, ControlsMovedByAGrowingWindowAreDrawnAgain) {
+    HWND moved[] = {form->List1.hwnd(), form->cmd[2].hwnd(), form->Label1[1].hwnd(), form->cmd[0].hwnd()};
+    auto paintEverything = [&] {
+        RedrawWindow(form->hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Pump(50);
+    };
+    auto expectAllToPaint = [&](const char* how) {
+        for (HWND control : moved) {
+            RECT update = {}, client = {};
+            GetClientRect(control, &client);
+            ASSERT_TRUE(GetUpdateRect(control, &update, FALSE)) << how << ": " << WindowText(control);
+            EXPECT_TRUE(EqualRect(&update, &client)) << how << ": " << WindowText(control);
+        }
+    };
+    paintEverything();
+    form->Move(form->Left(), form->Top(), 10500, 9000);
+    expectAllToPaint("enlarged");
+    paintEverything();
+    form->SetWindowState(forms::vbMaximized);
+    expectAllToPaint("maximized");
+}
+
 TEST_F(Layout, MinimizedChangesNothingAndMaximizedIsLaidOutAtItsSize) {
     form->Move(form->Left(), form->Top(), 9000, 7500);
     int okLeft = form->cmd[0].Left();
