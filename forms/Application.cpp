@@ -248,15 +248,12 @@ bool Clipboard::Clear() {
 bool Clipboard::SetText(const std::wstring& text) { return SetText({std::wstring_view(text)}); }
 
 bool Clipboard::SetText(std::initializer_list<std::wstring_view> pieces) {
-    // Blocks of a few sizes only (powers of two): copies of a text that
-    // grows a little at a time then reuse the room of earlier ones instead
-    // of leaving holes just too small all over the heap. Only the text is
-    // written; the rest of the room costs no memory until it is used.
+    // The block holds exactly the text and its zero: other programs (and
+    // Linux programs under Wine) take the whole block for the text.
     size_t length = 0;
     for (std::wstring_view piece : pieces) length += piece.size();
-    size_t bytes = (length + 1) * sizeof(wchar_t), room = 4096;
-    while (room < bytes) room *= 2;
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, room);
+    size_t bytes = (length + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (!memory) return false;
     auto* target = static_cast<wchar_t*>(GlobalLock(memory));
     if (!target) {

@@ -331,6 +331,35 @@ void CheckBox::SetValue(int value) {
     if (Click && !internal::State().eventsStopped) Click();
 }
 
+int CheckBox::CaptionWidth() const {
+    std::wstring caption;
+    for (size_t i = 0; i < text_.size(); ++i) {
+        // "&&" shows one ampersand; a single one only underlines.
+        if (text_[i] == L'&') {
+            if (i + 1 < text_.size() && text_[i + 1] == L'&')
+                ++i;
+            else
+                continue;
+        }
+        caption += text_[i];
+    }
+    HDC dc = GetDC(hwnd_);
+    HFONT font = hwnd_ ? reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)) : nullptr;
+    HGDIOBJ old = SelectObject(dc, font ? font : internal::UiFont());
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, caption.c_str(), int(caption.size()), &size);
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    // The box is as wide as the font is high; the caption follows after a
+    // gap of about half a character, and the focus rectangle needs a pixel
+    // on either side.
+    int box = std::max(int(metrics.tmHeight), GetSystemMetrics(SM_CXMENUCHECK));
+    int pixels = box + metrics.tmAveCharWidth / 2 + 4 + size.cx + 2;
+    return ToTwips(pixels, LOGPIXELSX);
+}
+
 void CheckBox::OnCommand(int notification) {
     if (notification != BN_CLICKED) return;
     value_ = Value();

@@ -572,6 +572,9 @@ LRESULT CALLBACK Form::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         if (msg && msg->message == WM_KEYDOWN &&
             (msg->wParam == VK_ESCAPE || (msg->wParam == VK_RETURN && control->WantsEnterKey())))
             code |= DLGC_WANTMESSAGE;
+        // Tab and Shift+Tab always move the focus on: a multi-line edit
+        // would otherwise keep them, and a keyboard user could not leave it.
+        if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) code &= ~(DLGC_WANTTAB | DLGC_WANTMESSAGE);
         return code;
     }
     case WM_CHAR: {

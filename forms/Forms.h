@@ -205,6 +205,8 @@ public:
     int Value() const;
     // Raises Click when the value changes.
     void SetValue(int value);
+    // The width the box and its whole caption take, in twips.
+    int CaptionWidth() const;
     std::function<void()> Click;
 
 protected:

@@ -101,6 +101,7 @@ void frmQuillora::CreateControls() {
     for (int i = 0; i < chk.Count(); ++i) chk[i].Click = [this, i] { chk_Click(i); };
     for (int i = 0; i < Text2.Count(); ++i) Text2[i].Change = [this, i] { Text2_Change(i); };
     List1.Click = [this] { List1_Click(); };
+    List1.KeyPress = [this](int& KeyAscii) { List1_KeyPress(KeyAscii); };
     Text1.Change = [this] { Text1_Change(); };
     Text1.GotFocus = [this] { Text1_GotFocus(); };
     Text1.KeyPress = [this](int& KeyAscii) { Text1_KeyPress(KeyAscii); };
@@ -123,6 +124,7 @@ void frmQuillora::Form_Load() {
         return;
     }
     SetCaption(kCaption);
+    FitCheckBoxes();
     msDeclarations.clear();
     msProcedures.clear();
     Text1.SetText(L"");
@@ -189,7 +191,6 @@ void frmQuillora::cmd_Click(int Index) {
     case 1:  // Add to Clipboard
         DoAddToClip();
         CopyToClip();
-        FocusNameField();
         break;
     case 2:  // Edit
         EditAsTypes(*this, List1);
@@ -201,6 +202,9 @@ void frmQuillora::cmd_Click(int Index) {
     }
     Timer1_Timer();
     FocusNameField();
+    // The focus may have been in the name field all along (Enter): the
+    // name is selected all the same, so that the next one replaces it.
+    if (Index == 1) SelectName();
 }
 
 bool frmQuillora::ClearOutput(const bool& bClearClipboard) {
@@ -234,9 +238,22 @@ void frmQuillora::Text1_Change() {
 // Generating needs a name and a type to generate for.
 void frmQuillora::EnableAddButton() { cmd[1].SetEnabled(!Text1.Text().empty() && List1.ListIndex() >= 0); }
 
-void frmQuillora::Text1_GotFocus() {
+void frmQuillora::Text1_GotFocus() { SelectName(); }
+
+void frmQuillora::SelectName() {
     Text1.SetSelStart(0);
     Text1.SetSelLength(999);
+}
+
+// Type a name, pick a type, press Enter: Enter in the list generates as it
+// does in the name field, and the focus goes back to the name.
+void frmQuillora::List1_KeyPress(int& KeyAscii) {
+    if (KeyAscii != 13) return;
+    KeyAscii = 0;
+    if (cmd[1].Enabled())
+        cmd_Click(1);
+    else
+        FocusNameField();
 }
 
 void frmQuillora::Text1_KeyPress(int& KeyAscii) {
@@ -260,6 +277,19 @@ void frmQuillora::Timer1_Timer() { cmd[3].SetEnabled(!msDeclarations.empty() || 
 
 void frmQuillora::FocusNameField() {
     forms::ResumeNext([this] { Text1.SetFocus(); });
+}
+
+// A check box takes the width its caption needs in the font the program
+// has; "Add vbTab" moves over when the box beside it grows. Nothing leaves
+// the frame.
+void frmQuillora::FitCheckBoxes() {
+    int limit = Frame1.Width() - 60;
+    for (int i : {0, 3, 1, 2}) {
+        int left = chk[i].Left();
+        if (i == 3) left = std::max(left, chk[0].Left() + chk[0].Width() + 60);
+        chk[i].SetLeft(left);
+        chk[i].SetWidth(std::min(std::max(chk[i].Width(), chk[i].CaptionWidth()), limit - left));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -28,21 +28,29 @@ public:
     bool mbSplitMoving = false;
     float msngSplitOffset = 0;
 
-    forms::TextBox Text1{*this};
+    forms::TextBox Text1{*this};  // the property name field (several names, separated by commas)
+    // [0] "&OK": generate if needed, copy, close; [1] "&Add to Clipboard";
+    // [2] "&Edit": the type list's editor; [3] "&Clear Clipboard"
     forms::ControlArray<forms::CommandButton> cmd{*this, 4};
-    forms::Frame Frame1{*this};
+    forms::Frame Frame1{*this};  // " Create ", around the four check boxes
+    // [0] "Private General Declaration"; [1] "Public Property Let Statement"
+    // (the Set procedure for an object type); [2] "Public Property Get
+    // Statement"; [3] "Add vbTab": the declaration indented, a tab before As
     forms::ControlArray<forms::CheckBox> chk{*this, 4, &Frame1};
-    forms::ListBox List1{*this};
+    forms::ListBox List1{*this};  // the type list, sorted; item data: the entry's key
+    // [0] the type prefix, put before the property name; [1] the member
+    // prefix, put before the property's full name in the declaration
     forms::ControlArray<forms::TextBox> Text3{*this, 2};
+    // [0] the declarations pane (msDeclarations); [1] the procedures pane (msProcedures)
     forms::ControlArray<forms::TextBox> Text2{*this, 2};
-    forms::ControlArray<forms::Label> Label1{*this, 2};
-    forms::PictureBox Picture1{*this};
-    forms::PictureBox picSplit{*this};
-    forms::PictureBox txtSplit{*this};
-    forms::Timer Timer1{*this};
-    forms::Menu mnuFile{*this, L"&File"};
-    forms::Menu mnuWindow{*this, L"Window"};
-    forms::Menu mnuHelp{*this, L"&Help"};
+    forms::ControlArray<forms::Label> Label1{*this, 2};  // [0] "Property Name", [1] "As Type"
+    forms::PictureBox Picture1{*this};  // thin strip along the top edge
+    forms::PictureBox picSplit{*this};  // the splitter bar between the panes
+    forms::PictureBox txtSplit{*this};  // the bar's shadow while it is dragged
+    forms::Timer Timer1{*this};         // re-evaluates "&Clear Clipboard" every second
+    forms::Menu mnuFile{*this, L"&File"};      // [0] "E&xit"
+    forms::Menu mnuWindow{*this, L"Window"};   // [0] "&Center"
+    forms::Menu mnuHelp{*this, L"&Help"};      // [0] "&Readme...", [1] "&About"
 
 protected:
     void CreateControls() override;
@@ -57,6 +65,7 @@ private:
     void cmd_Click(int Index);
     void chk_Click(int Index);
     void List1_Click();
+    void List1_KeyPress(int& KeyAscii);
     void Text1_Change();
     void Text1_GotFocus();
     void Text1_KeyPress(int& KeyAscii);
@@ -75,6 +84,8 @@ private:
     void DoClose();
     void EnableAddButton();
     void FocusNameField();
+    void SelectName();
+    void FitCheckBoxes();
 
 public:
     void ArrangeControls();

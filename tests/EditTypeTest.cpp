@@ -197,6 +197,27 @@ TEST_F(EditTypeInProgram, DeletingEverythingAndOkBringsBackTheDefaults) {
     EXPECT_TRUE(WaitFor([&] { return ListCount(program->TypeList()) == 9; }));
 }
 
+// A button that disables itself when pressed from the keyboard hands the
+// focus on; the dialog never ends up without one, and Escape still closes it.
+TEST_F(EditTypeInProgram, AddAndUpdateFromTheKeyboardLeaveTheFocusOnAnEnabledControl) {
+    struct Case { const wchar_t* button; const wchar_t* type; } cases[] = {{L"&Add", L"Currency"}, {L"&Update", L"Money"}};
+    for (const Case& c : cases) {
+        HWND dialog = Open();
+        Fill(dialog, c.type, L"cur");
+        HWND button = ChildWithText(dialog, L"Button", c.button);
+        for (int i = 0; i < 12 && FocusedControl(dialog) != button; ++i) Keyboard(VK_TAB);
+        ASSERT_EQ(FocusedControl(dialog), button) << testing::PrintToString(std::wstring(c.button));
+        Keyboard(VK_SPACE);
+        HWND list = ChildrenOfClass(dialog, L"ListBox")[0];
+        EXPECT_NE(FindListLine(list, std::wstring(c.type) + L"\t [cur]"), -1);
+        EXPECT_FALSE(IsWindowEnabled(button));
+        HWND focus = FocusedControl(dialog);
+        EXPECT_TRUE(focus && IsWindowEnabled(focus) && IsWindowVisible(focus) && GetParent(focus) == dialog);
+        Keyboard(VK_ESCAPE);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
+    }
+}
+
 // Pasted text is cut where the field's limit lies: 255 characters, which
 // are stored and read back whole.
 TEST_F(EditTypeInProgram, FieldsTakeNoMoreThanCanBeStored) {

@@ -257,3 +257,88 @@ TEST(FirstShow, TheFirstResizeComesAfterLoadWhileTheWindowIsStillHidden) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a control's caption needs, measured in the control's own font.
+int CaptionPixels(HWND control) {
+    std::wstring text = test::WindowText(control), shown;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] != L'&') shown += text[i];
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, shown.c_str(), int(shown.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
+// The rightmost column in which a list line has ink, as the list draws it.
+int InkRight(HWND list, int index) {
+    RECT client, item;
+    GetClientRect(list, &client);
+    SendMessageW(list, LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+    HDC screen = GetDC(list);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    COLORREF background = GetPixel(dc, client.right - 1, (item.top + item.bottom) / 2);
+    int right = -1;
+    for (int x = client.right - 1; x >= 0 && right < 0; --x)
+        for (int y = item.top; y < item.bottom; ++y)
+            if (GetPixel(dc, x, y) != background) {
+                right = x;
+                break;
+            }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(list, screen);
+    return right;
+}
+
+void ExpectCheckBoxFits(HWND box) {
+    RECT client;
+    GetClientRect(box, &client);
+    EXPECT_LE(CaptionPixels(box) + GetSystemMetrics(SM_CXMENUCHECK) + 2, client.right)
+        << testing::PrintToString(test::WindowText(box));
+}
+
+// Every line shows its whole prefix: ink beyond the type's name, and none
+// at the list's right edge.
+void ExpectPrefixesShow(HWND list) {
+    RECT client;
+    GetClientRect(list, &client);
+    for (int i = 0; i < test::ListCount(list); ++i) {
+        std::wstring line = test::ListLine(list, i);
+        int right = InkRight(list, i);
+        EXPECT_LT(right, client.right - 1) << testing::PrintToString(line);
+        EXPECT_GT(right, client.right / 2) << testing::PrintToString(line);
+    }
+}
+
+TEST(Fit, CaptionsAndPrefixesShowWholeAtEveryResolution) {
+    if (test::RerunAtEachDpi({96, 144})) return;
+    test::ResetSettings();
+    forms::Application::ResetAfterEnd();
+    forms::Application::EndHandler = [] {};
+    auto form = std::make_unique<frmQuillora>();
+    form->Load();
+    form->Show();
+    test::Pump(50);
+    for (int i = 0; i < 4; ++i) ExpectCheckBoxFits(form->chk[i].hwnd());
+    // Inside the frame, and not over each other.
+    RECT frame, first, beside;
+    GetWindowRect(form->Frame1.hwnd(), &frame);
+    GetWindowRect(form->chk[0].hwnd(), &first);
+    GetWindowRect(form->chk[3].hwnd(), &beside);
+    EXPECT_LE(first.right, beside.left);
+    EXPECT_LT(beside.right, frame.right);
+    ExpectPrefixesShow(form->List1.hwnd());
+    form.reset();
+    test::ResetSettings();
+}
+
+}  // namespace

@@ -89,6 +89,58 @@ TEST_F(ProgramTest, TheTabKeyVisitsTheControlsInTheirOrder) {
     EXPECT_EQ(visited, expected);
 }
 
+// A keyboard user can leave the panes with Tab and Shift+Tab like any other
+// control; no tab character lands in the generated code.
+TEST_F(ProgramTest, TabAndShiftTabLeaveThePanes) {
+    SetName(L"Customer");
+    Click(L"&Add to Clipboard");
+    std::wstring declarations = WindowText(program->DeclarationsPane());
+    std::wstring procedures = WindowText(program->ProceduresPane());
+    for (int i = 0; i < 20 && FocusedControl(program->Window()) != program->DeclarationsPane(); ++i)
+        Keyboard(VK_TAB);
+    ASSERT_EQ(FocusedControl(program->Window()), program->DeclarationsPane());
+    Keyboard(VK_TAB);
+    EXPECT_EQ(FocusedControl(program->Window()), program->ProceduresPane());
+    Keyboard(VK_TAB);
+    EXPECT_EQ(FocusedControl(program->Window()), program->Button(L"&OK"));
+    Keyboard(VK_TAB, true);
+    EXPECT_EQ(FocusedControl(program->Window()), program->ProceduresPane());
+    Keyboard(VK_TAB, true);
+    EXPECT_EQ(FocusedControl(program->Window()), program->DeclarationsPane());
+    Keyboard(VK_TAB, true);
+    EXPECT_EQ(FocusedControl(program->Window()), program->DeclaredPrefix());
+    EXPECT_EQ(WindowText(program->DeclarationsPane()), declarations);
+    EXPECT_EQ(WindowText(program->ProceduresPane()), procedures);
+}
+
+// Type a name, press Enter, type the next: it replaces the first, however
+// the first was generated.
+TEST_F(ProgramTest, TheNameIsSelectedAfterEveryGeneration) {
+    HWND name = program->NameField();
+    TypeChars(name, L"Customer");
+    Keyboard(VK_RETURN);
+    EXPECT_EQ(WindowText(program->DeclarationsPane()), L"Private mbCustomer  As Boolean" + kCrLf);
+    TypeChars(name, L"Name");
+    EXPECT_EQ(WindowText(name), L"Name");
+    Click(L"&Add to Clipboard");
+    TypeChars(name, L"Size");
+    EXPECT_EQ(WindowText(name), L"Size");
+}
+
+// After picking a type in the list, Enter there generates and hands the
+// focus back to the name, selected.
+TEST_F(ProgramTest, EnterInTheTypeListGenerates) {
+    SetName(L"Customer");
+    for (int i = 0; i < 20 && FocusedControl(program->Window()) != program->TypeList(); ++i) Keyboard(VK_TAB);
+    ASSERT_EQ(FocusedControl(program->Window()), program->TypeList());
+    Keyboard(VK_DOWN);  // Byte
+    Keyboard(VK_RETURN);
+    EXPECT_EQ(WindowText(program->DeclarationsPane()), L"Private mcCustomer  As Byte" + kCrLf);
+    EXPECT_EQ(FocusedControl(program->Window()), program->NameField());
+    TypeChars(program->NameField(), L"Size");
+    EXPECT_EQ(WindowText(program->NameField()), L"Size");
+}
+
 TEST_F(ProgramTest, TypingRefusesSpacesAndEnterGeneratesKeepingTheName) {
     HWND name = program->NameField();
     PressKey(name, L'\r');  // empty: nothing happens
@@ -158,6 +210,17 @@ TEST_F(ProgramTest, OkRightAfterAddOnlyCopiesAndTheClipboardOutlivesTheProgram) 
     EXPECT_EQ(ClipboardText(), copied);
     // One property, not two.
     EXPECT_EQ(copied.find(L"Private mbCustomer"), copied.rfind(L"Private mbCustomer"));
+}
+
+// Another program gets the whole block; it must hold the text and its zero
+// and nothing after them.
+TEST_F(ProgramTest, TheClipboardBlockHoldsExactlyTheText) {
+    for (const wchar_t* name : {L"Customer", L"Name", L"A"}) {
+        SetName(name);
+        Click(L"&Add to Clipboard");
+        std::wstring copied = ClipboardText();
+        EXPECT_EQ(ClipboardBlockBytes(), (copied.size() + 1) * sizeof(wchar_t)) << copied.size();
+    }
 }
 
 TEST_F(ProgramTest, OkWithAnEmptyNameGeneratesNothingAndLeavesTheClipboard) {

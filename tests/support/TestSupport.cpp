@@ -123,6 +123,14 @@ std::string ClipboardAnsiText() {
     return text;
 }
 
+size_t ClipboardBlockBytes() {
+    if (!OpenClipboardSoon()) return 0;
+    size_t bytes = 0;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) bytes = GlobalSize(data);
+    CloseClipboard();
+    return bytes;
+}
+
 bool ClipboardHasText() {
     if (!OpenClipboardSoon()) return false;
     bool has = IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
@@ -174,6 +182,30 @@ void PressKey(HWND control, wchar_t key) { SendMessageW(control, WM_CHAR, WPARAM
 
 void TypeChars(HWND control, const std::wstring& text) {
     for (wchar_t c : text) PressKey(control, c);
+}
+
+void Keyboard(WORD virtualKey, bool shift) {
+    std::vector<INPUT> inputs;
+    auto key = [&](WORD vk, bool up) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    if (shift) key(VK_SHIFT, false);
+    key(virtualKey, false);
+    key(virtualKey, true);
+    if (shift) key(VK_SHIFT, true);
+    SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+    Pump(100);
+}
+
+HWND FocusedControl(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
 }
 
 bool IsChecked(HWND checkBox) { return SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -268,6 +300,61 @@ MessageBoxSeen AnswerMessageBox(const std::function<void()>& action) {
     action();
     watcher.join();
     return seen;
+}
+
+// ---------------------------------------------------------------------------
+// Screen resolution
+
+namespace {
+void SetLogPixels(HKEY root, const wchar_t* key, DWORD dpi) {
+    HKEY handle;
+    if (RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr) != ERROR_SUCCESS) return;
+    if (dpi)
+        RegSetValueExW(handle, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+    else
+        RegDeleteValueW(handle, L"LogPixels");
+    RegCloseKey(handle);
+}
+void SetDpi(DWORD dpi) {
+    // Where Windows and Wine look for it when a program starts.
+    SetLogPixels(HKEY_CURRENT_USER, L"Control Panel\\Desktop", dpi);
+    SetLogPixels(HKEY_CURRENT_CONFIG, L"Software\\Fonts", dpi);
+}
+}  // namespace
+
+bool RerunAtEachDpi(std::initializer_list<int> dpis) {
+    wchar_t marker[16] = {};
+    if (GetEnvironmentVariableW(L"VHQ_TEST_DPI", marker, 16)) {
+        HDC dc = GetDC(nullptr);
+        int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+        ReleaseDC(nullptr, dc);
+        EXPECT_EQ(std::to_wstring(dpi), marker) << "the screen resolution did not take";
+        return false;
+    }
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string(info->test_suite_name()) + "." + info->name();
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    for (int dpi : dpis) {
+        SetDpi(DWORD(dpi));
+        SetEnvironmentVariableW(L"VHQ_TEST_DPI", std::to_wstring(dpi).c_str());
+        std::wstring line = L"\"" + std::wstring(exe) + L"\" --gtest_filter=" +
+                            std::wstring(filter.begin(), filter.end());
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        DWORD code = DWORD(-1);
+        if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+            WaitForSingleObject(process.hProcess, 120000);
+            GetExitCodeProcess(process.hProcess, &code);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
+        SetEnvironmentVariableW(L"VHQ_TEST_DPI", nullptr);
+        SetDpi(0);
+        EXPECT_EQ(code, 0u) << "at " << dpi << " dpi";
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

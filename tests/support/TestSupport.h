@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ bool RegKeyExists(const std::wstring& key);
 std::wstring ClipboardText();
 std::string ClipboardAnsiText();
 bool ClipboardHasText();
+// The size of the clipboard's Unicode text block, in bytes, as another
+// program receives it.
+size_t ClipboardBlockBytes();
 void PutOnClipboard(const std::wstring& text);
 
 // Window helpers that work across processes.
@@ -42,6 +46,11 @@ std::vector<HWND> ChildrenOfClass(HWND parent, const std::wstring& cls);
 HWND ChildWithText(HWND parent, const std::wstring& cls, const std::wstring& text);
 void TypeChars(HWND control, const std::wstring& text);
 void PressKey(HWND control, wchar_t key);  // one WM_CHAR
+// A key pressed and released on the keyboard, as the user does it: it goes
+// to whatever window has the focus. With shift, Shift is held down.
+void Keyboard(WORD virtualKey, bool shift = false);
+// The control that has the keyboard focus in a window's thread.
+HWND FocusedControl(HWND window);
 bool IsChecked(HWND checkBox);
 void ClickListLine(HWND listBox, int index);  // the mouse on the line
 int ListIndex(HWND listBox);
@@ -84,6 +93,12 @@ private:
     DWORD processId_ = 0;
     HWND window_ = nullptr;
 };
+
+// Runs the current test again in a new process of this program for each
+// screen resolution (dots per inch) and expects each run to pass; returns
+// true there, in the parent, which then has nothing more to do. In the new
+// process it returns false and the test goes on at that resolution.
+bool RerunAtEachDpi(std::initializer_list<int> dpis);
 
 // What a message box of this process showed; it is answered with OK.
 struct MessageBoxSeen {
