@@ -254,6 +254,14 @@ void TextBox::ReserveRoom(size_t characters, size_t shown) {
     LocalFree(current);
 }
 
+bool TextBox::OnPaste() {
+    if (!Paste || internal::State().eventsStopped) return false;
+    std::wstring text = Clipboard::GetText();
+    Paste(text);
+    if (hwnd_) SendMessageW(hwnd_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    return true;
+}
+
 void TextBox::OnCommand(int notification) {
     if (notification == EN_CHANGE && raising_ == 0 && Change) Change();
 }

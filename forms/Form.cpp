@@ -583,6 +583,9 @@ LRESULT CALLBACK Form::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         if (key == 0 || !IsWindow(hwnd)) return 0;
         return CallWindowProcW(base, hwnd, message, WPARAM(key), lParam);
     }
+    case WM_PASTE:
+        if (control->OnPaste()) return 0;
+        break;
     case WM_KEYUP: {
         int key = int(wParam);
         form->RaiseKeyUp(control, key);

@@ -127,6 +127,8 @@ protected:
     virtual void AfterCreate() {}
     virtual void OnCommand(int /*notification*/) {}
     virtual bool WantsEnterKey() const { return true; }
+    // A paste into the control; true when the control has done it itself.
+    virtual bool OnPaste() { return false; }
 
     Form* form_;
     Control* container_;
@@ -173,11 +175,15 @@ public:
     void SetSelLength(int length);
 
     std::function<void()> Change;
+    // Raised with the clipboard's text before it is pasted; the handler may
+    // change what goes in.
+    std::function<void(std::wstring& text)> Paste;
 
 protected:
     Control::Design GetDesign() const override;
     void AfterCreate() override;
     void OnCommand(int notification) override;
+    bool OnPaste() override;
 
 private:
     size_t ShownPrefixOf(const std::wstring& text) const;

@@ -5,6 +5,7 @@
 #include "resource.h"
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 
 using forms::Trim;
@@ -105,6 +106,7 @@ void frmQuillora::CreateControls() {
     Text1.Change = [this] { Text1_Change(); };
     Text1.GotFocus = [this] { Text1_GotFocus(); };
     Text1.KeyPress = [this](int& KeyAscii) { Text1_KeyPress(KeyAscii); };
+    Text1.Paste = [this](std::wstring& sText) { Text1_Paste(sText); };
     Timer1.Tick = [this] { Timer1_Timer(); };
     mnuFile.ItemClick = [this](int Index) { mnuFileItem_Click(Index); };
     mnuWindow.ItemClick = [this](int Index) { mnuWindowItem_Click(Index); };
@@ -181,17 +183,21 @@ void frmQuillora::DoClose() {
 void frmQuillora::cmd_Click(int Index) {
     switch (Index) {
     case 0:  // OK
-        // An empty name or no type gives no statements worth copying.
-        if (mbDirty && !Text1.Text().empty() && List1.ListIndex() >= 0) DoAddToClip();
+        // An empty name or no type gives no statements worth copying; what
+        // was generated already is not generated again. Names that cannot
+        // be generated keep the window open, so that they can be corrected.
+        if (mbDirty && !Text1.Text().empty() && List1.ListIndex() >= 0 && DoAddToClip(true).nRefused > 0) break;
         // If the clipboard is busy the window stays open, so that the
         // output is not lost.
         if (!CopyToClip()) break;
         DoClose();
         return;
-    case 1:  // Add to Clipboard
-        DoAddToClip();
-        CopyToClip();
+    case 1: {  // Add to Clipboard
+        // Refused names change nothing, the clipboard included.
+        Generated generated = DoAddToClip();
+        if (generated.nGenerated > 0 || generated.nRefused == 0) CopyToClip();
         break;
+    }
     case 2:  // Edit
         EditAsTypes(*this, List1);
         EnableAddButton();
@@ -257,12 +263,29 @@ void frmQuillora::List1_KeyPress(int& KeyAscii) {
 }
 
 void frmQuillora::Text1_KeyPress(int& KeyAscii) {
-    if (KeyAscii == 32) {
+    // Only what can stand in a name, and the separators between names;
+    // control keys (Backspace, Ctrl+V, ...) pass.
+    if (KeyAscii >= 32 && !IsNameCharacter(wchar_t(KeyAscii))) {
         KeyAscii = 0;
     } else if (KeyAscii == 13) {
         KeyAscii = 0;
         if (cmd[1].Enabled()) cmd_Click(1);
     }
+}
+
+// Pasted lines are names one after the other: the line breaks become
+// blanks, which separate names as commas do (the one-line field would
+// otherwise keep only the first line).
+void frmQuillora::Text1_Paste(std::wstring& sText) {
+    std::wstring sNames;
+    for (wchar_t c : sText) {
+        bool bBreak = c == L'\r' || c == L'\n' || c == L'\t';
+        if (!bBreak)
+            sNames += c;
+        else if (sNames.empty() || sNames.back() != L' ')
+            sNames += L' ';
+    }
+    sText = sNames;
 }
 
 void frmQuillora::Text2_Change(int Index) {
@@ -314,40 +337,81 @@ void frmQuillora::mnuHelpItem_Click(int Index) {
 // ---------------------------------------------------------------------------
 // Generation.
 
-void frmQuillora::DoAddToClip() {
+// One group of statements per name in the name field, with the selected
+// type and the current options. A name Visual Basic would refuse, or one
+// already in the output, is left out and named in one message; on OK
+// (bSkipGenerated) a name already in the output is simply passed over.
+frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
     std::wstring sDeclaredPrefix = Trim(Text3[1].Text());
     std::wstring sTypePrefix = Trim(Text3[0].Text());
-    std::wstring sAsType = GetSelectedAsType(List1);
-    std::wstring sFullName = sTypePrefix + Trim(Text1.Text());
-    std::wstring sMemberName = sDeclaredPrefix + sFullName;
+    const clsAsType* entry = GetSelectedAsTypeEntry(List1);
+    std::wstring sAsType = entry ? entry->sAsType : std::wstring();
+    bool bObject = entry && entry->bObject;
+    bool bTab = chk[3].Value() == 1;
 
-    std::wstring sDeclaration;
-    if (chk[0].Value() == 1) {
-        bool bTab = chk[3].Value() == 1;
-        sDeclaration = std::wstring(bTab ? L"    " : L"") + L"Private " + sMemberName + (bTab ? L"\t" : L" ") +
-                       L" As " + sAsType + kCrLf;
+    std::set<std::wstring> taken;
+    CollectDeclaredNames(msDeclarations, taken);
+    CollectDeclaredNames(msProcedures, taken);
+
+    Generated result;
+    std::wstring sDeclarations, sProcedures, sRefused;
+    for (const std::wstring& sName : SplitPropertyNames(Text1.Text())) {
+        std::wstring sFullName = sTypePrefix + sName;
+        std::wstring sMemberName = sDeclaredPrefix + sFullName;
+        std::wstring sFault;
+        for (const std::wstring* identifier : {&sFullName, &sMemberName}) {
+            std::wstring why = IdentifierFault(*identifier);
+            if (sFault.empty() && !why.empty()) sFault = L"'" + *identifier + L"' " + why;
+        }
+        if (sFault.empty() && (taken.count(forms::LCase(sFullName)) || taken.count(forms::LCase(sMemberName)))) {
+            if (bSkipGenerated) continue;
+            sFault = L"'" + sName + L"' is already in the output";
+        }
+        if (!sFault.empty()) {
+            sRefused += kCrLf + sFault;
+            ++result.nRefused;
+            continue;
+        }
+        taken.insert(forms::LCase(sFullName));
+        taken.insert(forms::LCase(sMemberName));
+        ++result.nGenerated;
+
+        if (chk[0].Value() == 1)
+            sDeclarations += std::wstring(bTab ? L"    " : L"") + L"Private " + sMemberName + (bTab ? L"\t" : L" ") +
+                             L" As " + sAsType + kCrLf;
+        std::wstring sProcedure;
+        // Object references are assigned with Set, and callers assign the
+        // property with Set too, which needs a Property Set.
+        std::wstring sAssign = bObject ? L"    Set " : L"    ";
+        if (chk[1].Value() == 1) {
+            sProcedure += std::wstring(bObject ? L"Public Property Set " : L"Public Property Let ") + sFullName + L"(" +
+                          sFullName + L" As " + sAsType + L")" + kCrLf;
+            sProcedure += sAssign + sMemberName + L" = " + sFullName + kCrLf;
+            sProcedure += std::wstring(L"End Property") + kCrLf;
+        }
+        if (chk[2].Value() == 1) {
+            sProcedure += L"Public Property Get " + sFullName + L"() As " + sAsType + kCrLf;
+            sProcedure += sAssign + sFullName + L" = " + sMemberName + kCrLf;
+            sProcedure += std::wstring(L"End Property") + kCrLf;
+        }
+        if (!sProcedure.empty()) sProcedure += kCrLf;
+        sProcedures += sProcedure;
     }
 
-    std::wstring sProcedure;
-    if (chk[1].Value() == 1) {
-        sProcedure += L"Public Property Let " + sFullName + L"(" + sFullName + L" As " + sAsType + L")" + kCrLf;
-        sProcedure += L"    " + sMemberName + L" = " + sFullName + kCrLf;
-        sProcedure += std::wstring(L"End Property") + kCrLf;
+    if (result.nGenerated > 0) {
+        msDeclarations += sDeclarations;
+        msProcedures += sProcedures;
+        Text2[0].SetText(msDeclarations);
+        Text2[1].SetText(msProcedures);
+        Text2[0].SetSelStart(9999);
+        Text2[1].SetSelStart(9999);
     }
-    if (chk[2].Value() == 1) {
-        sProcedure += L"Public Property Get " + sFullName + L"() As " + sAsType + kCrLf;
-        sProcedure += L"    " + sFullName + L" = " + sMemberName + kCrLf;
-        sProcedure += std::wstring(L"End Property") + kCrLf;
-    }
-    if (!sProcedure.empty()) sProcedure += kCrLf;
-
-    msDeclarations += sDeclaration;
-    msProcedures += sProcedure;
-    Text2[0].SetText(msDeclarations);
-    Text2[1].SetText(msProcedures);
-    Text2[0].SetSelStart(9999);
-    Text2[1].SetSelStart(9999);
     mbDirty = false;
+    if (!sRefused.empty())
+        forms::MsgBox(std::wstring(result.nRefused == 1 ? L"This name was left out:" : L"These names were left out:") +
+                          sRefused,
+                      forms::vbExclamation);
+    return result;
 }
 
 // Nothing is generated again on a retry: the panes' text is copied as it

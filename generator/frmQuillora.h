@@ -11,9 +11,14 @@ class frmQuillora : public forms::Form {
 public:
     frmQuillora();
 
-    // Generates the statements for the current inputs and appends them to
-    // the output.
-    void DoAddToClip();
+    struct Generated {
+        int nGenerated = 0;  // names whose statements were appended
+        int nRefused = 0;    // names left out, each named in the message
+    };
+    // Generates the statements for the names in the name field and appends
+    // them to the output; with bSkipGenerated, names already in the output
+    // are passed over without a word.
+    Generated DoAddToClip(bool bSkipGenerated = false);
 
     // Placement of the window (restored at load, centred on request).
     void PlaceMainWindow();
@@ -69,6 +74,7 @@ private:
     void Text1_Change();
     void Text1_GotFocus();
     void Text1_KeyPress(int& KeyAscii);
+    void Text1_Paste(std::wstring& sText);
     void Text2_Change(int Index);
     void Timer1_Timer();
     void mnuFileItem_Click(int Index);

@@ -6,6 +6,7 @@
 #include "Forms.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,21 @@ void UpdateAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::w
 // Visual Basic's own value types (Boolean, Long, Variant, ...), whatever the
 // case: a new type of another name is taken for an object type.
 bool IsVbValueType(const std::wstring& sAsType);
+
+// --- property names -------------------------------------------------------------
+
+// A character the name field takes as typed: a letter of any script, a
+// digit, "_", or a comma or semicolon between names.
+bool IsNameCharacter(wchar_t c);
+// The names in the name field: separated by commas, semicolons, blanks,
+// tabs and line breaks; empty pieces are no names.
+std::vector<std::wstring> SplitPropertyNames(const std::wstring& sText);
+// Why Visual Basic would refuse the identifier ("must start with a
+// letter", ...), or "" when it accepts it.
+std::wstring IdentifierFault(const std::wstring& sIdentifier);
+// Adds the members and properties that generated statements declare, in
+// lower case (Visual Basic ignores case in names).
+void CollectDeclaredNames(const std::wstring& sText, std::set<std::wstring>& names);
 
 // --- stored type list and last type -------------------------------------------
 

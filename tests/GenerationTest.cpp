@@ -137,8 +137,8 @@ TEST_F(Generation, StatementsForEachCombinationOfInputs) {
          L"Public Property Let vntCustomer(vntCustomer As Variant)\r\n    vntCustomer = vntCustomer\r\n"
          L"End Property\r\n\r\n"},
         {"blanks around name and prefixes",
-         with([](Inputs& i) { i.name = L"  Cust omer "; i.typePrefix = L" vnt "; i.declaredPrefix = L" m "; i.let = 0; i.get = 0; }),
-         L"Private mvntCust omer  As Variant\r\n", L""},
+         with([](Inputs& i) { i.name = L"  Customer "; i.typePrefix = L" vnt "; i.declaredPrefix = L" m "; i.let = 0; i.get = 0; }),
+         L"Private mvntCustomer  As Variant\r\n", L""},
         {"only the declaration", with([](Inputs& i) { i.let = 0; i.get = 0; }),
          L"Private mvntCustomer  As Variant\r\n", L""},
         {"only Get", with([](Inputs& i) { i.declaration = 0; i.let = 0; }), L"",
@@ -153,6 +153,150 @@ TEST_F(Generation, StatementsForEachCombinationOfInputs) {
         EXPECT_EQ(form->msDeclarations, c.declaration);
         EXPECT_EQ(form->msProcedures, c.procedures);
     }
+}
+
+// What goes on the clipboard for the current buffers.
+std::wstring Copied(const frmQuillora& form) {
+    const std::wstring& p = form.msProcedures;
+    bool strip = p.size() >= 2 && p.compare(p.size() - 2, 2, L"\r\n") == 0;
+    return form.msDeclarations + p.substr(0, strip ? p.size() - 2 : p.size());
+}
+
+// An object type gets a Property Set, and Set in both bodies.
+TEST_F(Generation, ObjectTypesGetPropertySet) {
+    AddAsType(L"Collection", L"col", gcolAsTypes.Count() + 1, true);
+    FillAsTypeList(form->List1, true);
+    struct Case { const char* what; int declaration, let, get, tab; std::wstring declarations, procedures; } cases[] = {
+        {"all boxes", 1, 1, 1, 0, L"Private mcolItems  As Collection\r\n",
+         L"Public Property Set colItems(colItems As Collection)\r\n"
+         L"    Set mcolItems = colItems\r\n"
+         L"End Property\r\n"
+         L"Public Property Get colItems() As Collection\r\n"
+         L"    Set colItems = mcolItems\r\n"
+         L"End Property\r\n\r\n"},
+        {"Let off: no Set either", 1, 0, 1, 0, L"Private mcolItems  As Collection\r\n",
+         L"Public Property Get colItems() As Collection\r\n"
+         L"    Set colItems = mcolItems\r\n"
+         L"End Property\r\n\r\n"},
+        {"Get off", 1, 1, 0, 0, L"Private mcolItems  As Collection\r\n",
+         L"Public Property Set colItems(colItems As Collection)\r\n"
+         L"    Set mcolItems = colItems\r\n"
+         L"End Property\r\n\r\n"},
+        {"declaration off, tab on", 0, 1, 1, 1, L"",
+         L"Public Property Set colItems(colItems As Collection)\r\n"
+         L"    Set mcolItems = colItems\r\n"
+         L"End Property\r\n"
+         L"Public Property Get colItems() As Collection\r\n"
+         L"    Set colItems = mcolItems\r\n"
+         L"End Property\r\n\r\n"},
+        {"declaration with tab", 1, 0, 0, 1, L"    Private mcolItems\t As Collection\r\n", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendMessageW(form->cmd[3].hwnd(), BM_CLICK, 0, 0);  // Clear Clipboard
+        test::PutOnClipboard(L"held by another program");
+        Inputs in;
+        in.name = L"Items";
+        in.asType = L"Collection";
+        in.typePrefix = L"col";
+        in.declaration = c.declaration;
+        in.let = c.let;
+        in.get = c.get;
+        in.tab = c.tab;
+        Generate(in);
+        EXPECT_EQ(form->msDeclarations, c.declarations);
+        EXPECT_EQ(form->msProcedures, c.procedures);
+        if (!c.declarations.empty() || !c.procedures.empty()) EXPECT_EQ(test::ClipboardText(), Copied(*form));
+    }
+}
+
+TEST_F(Generation, SeveralNamesAtOnceGiveOneGroupEachInTheirOrder) {
+    struct Case { const char* what; std::wstring names; std::vector<std::wstring> generated; } cases[] = {
+        {"commas", L"Customer,Name,Size", {L"Customer", L"Name", L"Size"}},
+        {"semicolons and blanks", L"Customer; Name ;Size", {L"Customer", L"Name", L"Size"}},
+        {"line breaks and tabs", L"Customer\r\nName\tSize\r\n", {L"Customer", L"Name", L"Size"}},
+        {"empty pieces", L",,Customer,, ;Name,", {L"Customer", L"Name"}},
+        {"one name", L"Customer", {L"Customer"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendMessageW(form->cmd[3].hwnd(), BM_CLICK, 0, 0);
+        Inputs in;
+        in.name = c.names;
+        in.let = 0;
+        Generate(in);
+        std::wstring declarations, procedures;
+        for (const std::wstring& name : c.generated) {
+            declarations += L"Private mvnt" + name + L"  As Variant\r\n";
+            procedures += L"Public Property Get vnt" + name + L"() As Variant\r\n    vnt" + name + L" = mvnt" + name +
+                          L"\r\nEnd Property\r\n\r\n";
+        }
+        EXPECT_EQ(form->msDeclarations, declarations);
+        EXPECT_EQ(form->msProcedures, procedures);
+        EXPECT_EQ(test::ClipboardText(), Copied(*form));
+    }
+}
+
+// Each rule once, mixed with valid names in one entry: the valid ones are
+// generated, one message names the others.
+TEST_F(Generation, NamesVisualBasicWouldRefuseAreLeftOutAndNamed) {
+    Inputs first;
+    first.name = L"Name";
+    first.typePrefix = L"";
+    Generate(first);
+    std::wstring before = form->msDeclarations;
+
+    Inputs in;
+    in.typePrefix = L"";
+    in.name = L"2nd,Good,End,name,x\u00e9_1," + std::wstring(256, L'a') + L",Good,Cust-omer";
+    test::MessageBoxSeen box = test::AnswerMessageBox([&] { Generate(in); });
+    EXPECT_EQ(box.text, L"These names were left out:\r\n"
+                        L"'2nd' must start with a letter\r\n"
+                        L"'End' is a Visual Basic keyword\r\n"
+                        L"'name' is already in the output\r\n"
+                        L"'" + std::wstring(256, L'a') + L"' is longer than 255 characters\r\n"
+                        L"'Good' is already in the output\r\n"
+                        L"'Cust-omer' may hold only letters, digits and \"_\"");
+    EXPECT_EQ(form->msDeclarations,
+              before + L"Private mGood  As Variant\r\nPrivate mx\u00e9_1  As Variant\r\n");
+    EXPECT_EQ(test::ClipboardText(), Copied(*form));
+
+    // Only refused names: the panes and the clipboard stay as they were.
+    test::PutOnClipboard(L"held by another program");
+    std::wstring procedures = form->msProcedures;
+    in.name = L"2nd";
+    box = test::AnswerMessageBox([&] { Generate(in); });
+    EXPECT_EQ(box.text, L"This name was left out:\r\n'2nd' must start with a letter");
+    EXPECT_EQ(form->msProcedures, procedures);
+    EXPECT_EQ(test::ClipboardText(), L"held by another program");
+
+    // The member prefix counts too: "m" before a keyword makes a fine name.
+    in.name = L"Me";
+    in.declaredPrefix = L"";
+    box = test::AnswerMessageBox([&] { Generate(in); });
+    EXPECT_EQ(box.text, L"This name was left out:\r\n'Me' is a Visual Basic keyword");
+}
+
+// OK generates only what is not in the output yet, without a word.
+TEST_F(Generation, OkPassesOverNamesAlreadyGenerated) {
+    Inputs in;
+    in.name = L"Customer";
+    Generate(in);
+    form->Text1.SetText(L"Customer,Name");
+    SendMessageW(form->cmd[0].hwnd(), BM_CLICK, 0, 0);
+    EXPECT_FALSE(form->IsLoaded());
+    std::wstring clip = test::ClipboardText();
+    EXPECT_EQ(clip.substr(0, clip.find(L"Public")),
+              L"Private mvntCustomer  As Variant\r\nPrivate mvntName  As Variant\r\n");
+}
+
+TEST_F(Generation, OkWithAnInvalidNameKeepsTheWindowOpen) {
+    form->Text1.SetText(L"Good,2nd");
+    form->Text3[0].SetText(L"");
+    test::MessageBoxSeen box = test::AnswerMessageBox([&] { SendMessageW(form->cmd[0].hwnd(), BM_CLICK, 0, 0); });
+    EXPECT_EQ(box.text, L"This name was left out:\r\n'2nd' must start with a letter");
+    EXPECT_TRUE(form->IsLoaded());
+    EXPECT_EQ(form->msDeclarations, L"Private mGood  As Boolean\r\n");
 }
 
 TEST_F(Generation, TypeNameIsWrittenAsStoredWithItsBlanks) {

@@ -37,6 +37,27 @@ protected:
     std::unique_ptr<Program> program;
 };
 
+HWND WaitForProgramBox(DWORD processId) {
+    HWND box = nullptr;
+    WaitFor([&] { return (box = FindProcessWindow(processId, L"VHQuillora")) != nullptr; });
+    return box;
+}
+
+// A message box of the program: its text and its buttons; answered with
+// the given button.
+std::wstring AnswerProgramBox(DWORD processId, int answer) {
+    HWND box = WaitForProgramBox(processId);
+    if (!box) return L"<no box>";
+    std::wstring text;
+    for (HWND child : ChildrenOfClass(box, L"Static"))
+        if (!WindowText(child).empty()) text = WindowText(child);
+    std::wstring buttons;
+    for (HWND button : ChildrenOfClass(box, L"Button")) buttons += L"[" + WindowText(button) + L"]";
+    SendMessageW(box, WM_COMMAND, WPARAM(answer), 0);
+    WaitFor([&] { return !IsWindow(box); });
+    return text + L" " + buttons;
+}
+
 TEST_F(ProgramTest, StartsReadyForANameWithTheDefaultTypes) {
     EXPECT_EQ(WindowText(program->Window()), L" VH Quilloras");
     HWND list = program->TypeList();
@@ -141,7 +162,7 @@ TEST_F(ProgramTest, EnterInTheTypeListGenerates) {
     EXPECT_EQ(WindowText(program->NameField()), L"Size");
 }
 
-TEST_F(ProgramTest, TypingRefusesSpacesAndEnterGeneratesKeepingTheName) {
+TEST_F(ProgramTest, TypingRefusesWhatCannotStandInANameAndEnterGeneratesKeepingIt) {
     HWND name = program->NameField();
     PressKey(name, L'\r');  // empty: nothing happens
     EXPECT_EQ(WindowText(program->DeclarationsPane()), L"");
@@ -149,8 +170,9 @@ TEST_F(ProgramTest, TypingRefusesSpacesAndEnterGeneratesKeepingTheName) {
 
     program->SelectType(L"Variant");
     EXPECT_EQ(WindowText(program->TypePrefix()), L"vnt");
-    TypeChars(name, L"Cust omer");
-    EXPECT_EQ(WindowText(name), L"Customer");
+    TypeChars(name, L"Cust omer-.\u00e9!");
+    EXPECT_EQ(WindowText(name), L"Customer\u00e9");
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Customer"));
     EXPECT_TRUE(Enabled(L"&Add to Clipboard"));
     PressKey(name, L'\r');
     EXPECT_EQ(WindowText(program->DeclarationsPane()), L"Private mvntCustomer  As Variant" + kCrLf);
@@ -162,13 +184,34 @@ TEST_F(ProgramTest, TypingRefusesSpacesAndEnterGeneratesKeepingTheName) {
                                L"Public Property Get vntCustomer() As Variant\r\n"
                                L"    vntCustomer = mvntCustomer\r\n"
                                L"End Property\r\n");
-    // A second Enter generates the same statements again.
-    PressKey(name, L'\r');
+    // A second Enter would declare the same property twice: it is refused.
+    PostMessageW(name, WM_CHAR, L'\r', 1);
+    EXPECT_EQ(AnswerProgramBox(program->ProcessId(), IDOK),
+              L"This name was left out:\r\n'Customer' is already in the output [OK]");
+    EXPECT_EQ(WindowText(program->DeclarationsPane()), L"Private mvntCustomer  As Variant\r\n");
+}
+
+// Several names in one entry: one group each, in their order, one copy.
+TEST_F(ProgramTest, ThreeNamesInOneEntryGenerateThreeGroupsAndCopyOnce) {
+    PutOnClipboard(L"Customer;Name\r\nSize");
+    SendMessageW(program->NameField(), WM_PASTE, 0, 0);
+    EXPECT_EQ(WindowText(program->NameField()), L"Customer;Name Size");
+    PutOnClipboard(L"text of another program");
+    DWORD before = GetClipboardSequenceNumber();
+    Click(L"&Add to Clipboard");
+    DWORD threeNames = GetClipboardSequenceNumber() - before;
     EXPECT_EQ(WindowText(program->DeclarationsPane()),
-              L"Private mvntCustomer  As Variant\r\nPrivate mvntCustomer  As Variant\r\n");
-    // A pasted space stays inside the name.
-    SetName(L"Cust omer");
-    EXPECT_EQ(WindowText(name), L"Cust omer");
+              L"Private mbCustomer  As Boolean\r\nPrivate mbName  As Boolean\r\nPrivate mbSize  As Boolean\r\n");
+    std::wstring clip = ClipboardText();
+    EXPECT_EQ(clip.substr(0, clip.find(L"Public")), WindowText(program->DeclarationsPane()));
+    EXPECT_EQ(clip.substr(clip.size() - 34), L"    bSize = mbSize\r\nEnd Property\r\n");
+
+    // As many clipboard changes as for one name.
+    SetName(L"Width");
+    before = GetClipboardSequenceNumber();
+    Click(L"&Add to Clipboard");
+    EXPECT_EQ(GetClipboardSequenceNumber() - before, threeNames);
+    EXPECT_GT(threeNames, 0u);
 }
 
 TEST_F(ProgramTest, ClearIsEnabledWhileThePanesHoldTextAndClearsEverything) {
@@ -301,27 +344,6 @@ TEST_F(ProgramTest, ASecondStartActivatesTheFirstWindowAndTouchesNothing) {
     EXPECT_EQ(GetForegroundWindow(), first);
 }
 
-HWND WaitForBusyBox(DWORD processId) {
-    HWND box = nullptr;
-    WaitFor([&] { return (box = FindProcessWindow(processId, L"VHQuillora")) != nullptr; });
-    return box;
-}
-
-// The box shown while another program holds the clipboard: its text and
-// its two buttons; answered with the given button.
-std::wstring AnswerBusyBox(DWORD processId, int answer) {
-    HWND box = WaitForBusyBox(processId);
-    if (!box) return L"<no box>";
-    std::wstring text;
-    for (HWND child : ChildrenOfClass(box, L"Static"))
-        if (!WindowText(child).empty()) text = WindowText(child);
-    std::wstring buttons;
-    for (HWND button : ChildrenOfClass(box, L"Button")) buttons += L"[" + WindowText(button) + L"]";
-    SendMessageW(box, WM_COMMAND, WPARAM(answer), 0);
-    WaitFor([&] { return !IsWindow(box); });
-    return text + L" " + buttons;
-}
-
 const std::wstring kCopyBox =
     L"The text could not be put on the clipboard, because another program is using it.\r\n"
     L"Retry to copy the panes' text now; Cancel to leave it in the panes only. [&Retry][Cancel]";
@@ -334,20 +356,21 @@ TEST_F(ProgramTest, ABusyClipboardOffersARetryThatGeneratesNothingTwice) {
     const std::wstring declaration = L"Private mbCustomer  As Boolean\r\n";
     ASSERT_TRUE(OpenClipboard(nullptr));
     PostMessageW(program->Button(L"&Add to Clipboard"), BM_CLICK, 0, 0);
-    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDRETRY), kCopyBox);
-    EXPECT_TRUE(WaitForBusyBox(program->ProcessId()));  // still busy: asked again
+    EXPECT_EQ(AnswerProgramBox(program->ProcessId(), IDRETRY), kCopyBox);
+    EXPECT_TRUE(WaitForProgramBox(program->ProcessId()));  // still busy: asked again
     CloseClipboard();
-    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDRETRY), kCopyBox);
+    EXPECT_EQ(AnswerProgramBox(program->ProcessId(), IDRETRY), kCopyBox);
     EXPECT_TRUE(WaitFor([&] { return ClipboardText().substr(0, 32) == declaration; }));
     EXPECT_EQ(WindowText(program->DeclarationsPane()), declaration);  // generated once
 
     // Cancel leaves the text in the panes only.
     PutOnClipboard(L"text of another program");
+    SetName(L"Name");
     ASSERT_TRUE(OpenClipboard(nullptr));
     PostMessageW(program->Button(L"&Add to Clipboard"), BM_CLICK, 0, 0);
-    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDCANCEL), kCopyBox);
+    EXPECT_EQ(AnswerProgramBox(program->ProcessId(), IDCANCEL), kCopyBox);
     CloseClipboard();
-    EXPECT_EQ(WindowText(program->DeclarationsPane()), declaration + declaration);
+    EXPECT_EQ(WindowText(program->DeclarationsPane()), declaration + L"Private mbName  As Boolean\r\n");
     EXPECT_EQ(ClipboardText(), L"text of another program");
 }
 
@@ -355,15 +378,15 @@ TEST_F(ProgramTest, OKOnABusyClipboardClosesOnlyOnceTheTextIsCopied) {
     SetName(L"Customer");
     ASSERT_TRUE(OpenClipboard(nullptr));
     PostMessageW(program->Button(L"&OK"), BM_CLICK, 0, 0);
-    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDCANCEL), kCopyBox);
+    EXPECT_EQ(AnswerProgramBox(program->ProcessId(), IDCANCEL), kCopyBox);
     EXPECT_TRUE(program->Running());
     EXPECT_EQ(WindowText(program->DeclarationsPane()), L"Private mbCustomer  As Boolean\r\n");
 
     PostMessageW(program->Button(L"&OK"), BM_CLICK, 0, 0);
-    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDRETRY), kCopyBox);
-    EXPECT_TRUE(WaitForBusyBox(program->ProcessId()));
+    EXPECT_EQ(AnswerProgramBox(program->ProcessId(), IDRETRY), kCopyBox);
+    EXPECT_TRUE(WaitForProgramBox(program->ProcessId()));
     CloseClipboard();
-    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDRETRY), kCopyBox);
+    EXPECT_EQ(AnswerProgramBox(program->ProcessId(), IDRETRY), kCopyBox);
     EXPECT_TRUE(program->WaitForExit());
     // The inputs had not changed since the first OK: nothing generated twice.
     EXPECT_EQ(ClipboardText().substr(0, 32), L"Private mbCustomer  As Boolean\r\n");
@@ -375,12 +398,12 @@ TEST_F(ProgramTest, ClearingABusyClipboardCanBeRetriedOrLeft) {
     Click(L"&Add to Clipboard");
     ASSERT_TRUE(OpenClipboard(nullptr));
     PostMessageW(program->Button(L"&Clear Clipboard"), BM_CLICK, 0, 0);
-    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDCANCEL), kClearBox);
+    EXPECT_EQ(AnswerProgramBox(program->ProcessId(), IDCANCEL), kClearBox);
     EXPECT_EQ(WindowText(program->DeclarationsPane()), L"Private mbCustomer  As Boolean\r\n");
     PostMessageW(program->Button(L"&Clear Clipboard"), BM_CLICK, 0, 0);
-    EXPECT_TRUE(WaitForBusyBox(program->ProcessId()));
+    EXPECT_TRUE(WaitForProgramBox(program->ProcessId()));
     CloseClipboard();
-    EXPECT_EQ(AnswerBusyBox(program->ProcessId(), IDRETRY), kClearBox);
+    EXPECT_EQ(AnswerProgramBox(program->ProcessId(), IDRETRY), kClearBox);
     EXPECT_TRUE(WaitFor([&] { return WindowText(program->DeclarationsPane()).empty(); }));
     EXPECT_FALSE(ClipboardHasText());
 }
