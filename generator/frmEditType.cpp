@@ -104,14 +104,13 @@ void frmEditType::chkObject_Click() {
 
 void frmEditType::SuggestObjectFlag() {
     if (mbObjectChosen) return;
-    std::wstring sType = Trim(Text3[kType].Text());
-    int value = chkObject.Value();
+    int value;
     if (NamesSelectedEntry())
         value = GetSelectedAsTypeEntry(List1)->bObject ? 1 : 0;
-    else if (IsNewAsType(LCase(sType)))
+    else
         // A class wrongly taken for a value fails only at run time; an enum
         // wrongly taken for an object already fails to compile.
-        value = IsVbValueType(sType) ? 0 : 1;
+        value = IsVbValueType(Text3[kType].Text()) ? 0 : 1;
     mbSettingObject = true;
     chkObject.SetValue(value);
     mbSettingObject = false;

@@ -88,6 +88,51 @@ TEST_F(EditTypeDialog, UpdateRenamesTheSelectedEntryInPlace) {
     EXPECT_EQ(dialog->List1.List(dialog->List1.ListIndex()), L"LongLong\t [ll]");
 }
 
+TEST_F(EditTypeDialog, TheObjectBoxFollowsTheLineAndGuessesForNewNames) {
+    HWND box = dialog->chkObject.hwnd();
+    EXPECT_EQ(WindowText(box), L"&Object (Set)");
+    EXPECT_FALSE(IsChecked(box));  // Boolean
+    struct Case { const wchar_t* typed; bool checked; } cases[] = {
+        {L"Collection", true}, {L"currency", false}, {L" LongPtr ", false}, {L"MyEnum", true},
+        {L"variant", false}, {L"Boolean", false},
+    };
+    for (const Case& c : cases) {
+        Type(c.typed, L"x");
+        EXPECT_EQ(IsChecked(box), c.checked) << testing::PrintToString(std::wstring(c.typed));
+    }
+
+    // Added with the box as it stands, and shown again when its line is selected.
+    Type(L"Collection", L"col");
+    SendMessageW(dialog->cmd[1].hwnd(), BM_CLICK, 0, 0);  // Add
+    EXPECT_TRUE(gcolAsTypes.Item(L"10")->bObject);
+    ClickListLine(dialog->List1.hwnd(), FindListLine(dialog->List1.hwnd(), L"Long\t [l]"));
+    EXPECT_FALSE(IsChecked(box));
+    ClickListLine(dialog->List1.hwnd(), FindListLine(dialog->List1.hwnd(), L"Collection\t [col]"));
+    EXPECT_TRUE(IsChecked(box));
+
+    // The user's own choice stays while he types on.
+    Type(L"Shape", L"shp");
+    EXPECT_TRUE(IsChecked(box));
+    SendMessageW(box, BM_CLICK, 0, 0);
+    Type(L"ShapeEnum", L"shp");
+    EXPECT_FALSE(IsChecked(box));
+    SendMessageW(dialog->cmd[1].hwnd(), BM_CLICK, 0, 0);
+    EXPECT_FALSE(gcolAsTypes.Item(L"11")->bObject);
+}
+
+TEST_F(EditTypeDialog, UpdateIsOfferedForAChangeOfTheFlagAloneAndStoresIt) {
+    ClickListLine(dialog->List1.hwnd(), FindListLine(dialog->List1.hwnd(), L"Variant\t [vnt]"));
+    EXPECT_EQ(Buttons(), "010");
+    SendMessageW(dialog->chkObject.hwnd(), BM_CLICK, 0, 0);
+    EXPECT_EQ(Buttons(), "011");
+    SendMessageW(dialog->cmd[3].hwnd(), BM_CLICK, 0, 0);  // Update
+    EXPECT_TRUE(gcolAsTypes.Item(L"9")->bObject);
+    EXPECT_EQ(Buttons(), "010");
+    SendMessageW(dialog->chkObject.hwnd(), BM_CLICK, 0, 0);
+    SendMessageW(dialog->cmd[0].hwnd(), BM_CLICK, 0, 0);  // OK applies the pending change
+    EXPECT_FALSE(gcolAsTypes.Item(L"9")->bObject);
+}
+
 // ---------------------------------------------------------------------------
 // In the running program.
 
@@ -143,6 +188,15 @@ TEST_F(EditTypeInProgram, OkStoresTheListWithATypedNameAndRefreshesTheMainWindow
     EXPECT_EQ(ListLine(list, 2), L"Currency\t [cur]");
     EXPECT_EQ(ListIndex(list), 0);
     EXPECT_EQ(WindowText(program->TypePrefix()), L"b");
+}
+
+TEST_F(EditTypeInProgram, OkStoresTheObjectFlag) {
+    HWND dialog = Open();
+    Fill(dialog, L"Collection", L"col");
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 10 Object") == L"1"; }));
+    EXPECT_EQ(ReadRegText(kProductKey, L"As Type 10"), L"Collection");
+    EXPECT_FALSE(RegValueExists(kProductKey, L"As Type 09 Object"));
 }
 
 TEST_F(EditTypeInProgram, OkAppliesAPendingPrefixChange) {
