@@ -12,6 +12,8 @@ namespace {
 
 const wchar_t kAppTitle[] = L"VHQ";
 const short kButtonControl = 1;
+// The built-in Id of the menu bar's Tools menu: the same in every language.
+const long kToolsMenuId = 30007;
 
 }  // namespace
 
@@ -81,6 +83,8 @@ STDMETHODIMP Connect::QueryInterface(REFIID riid, void** object) {
         *object = static_cast<_Connect*>(this);
     else if (riid == IID_IDTExtensibility)
         *object = static_cast<IDTExtensibility*>(this);
+    else if (riid == IID_IDTExtensibility2)
+        *object = static_cast<IDTExtensibility2*>(&extensibility2_);
     else {
         *object = nullptr;
         return E_NOINTERFACE;
@@ -249,10 +253,15 @@ STDMETHODIMP Connect::AddToAddInCommandBar(BSTR* sCaption, IDispatch** result) {
 }
 
 ObjectRef Connect::AddToAddInCommandBar(const std::wstring& sCaption) {
+    Variant bar;
     try {
         Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
-        Variant bar = forms::CallDefault(bars.Object(), {Variant(L"Add-Ins")});
-        if (!bar.Object()) return ObjectRef();
+        bar = forms::CallDefault(bars.Object(), {Variant(L"Add-Ins")});
+    } catch (const RuntimeError&) {
+    }
+    // The VBA editor has no Add-Ins bar: its Tools menu takes the command.
+    if (!bar.Object()) return AddToToolsMenu(sCaption);
+    try {
         Variant controls = forms::CallByName(bar.Object(), L"Controls", forms::vbGet);
         Variant control = forms::CallByName(controls.Object(), L"Add", forms::vbMethod, {Variant(kButtonControl)});
         forms::CallByName(control.Object(), L"Caption", forms::vbLet, {Variant(sCaption)});
@@ -262,17 +271,41 @@ ObjectRef Connect::AddToAddInCommandBar(const std::wstring& sCaption) {
     }
 }
 
+// The menu bar's Tools menu, found by its built-in Id, not by its caption,
+// which is in the language of the host.
+ObjectRef Connect::AddToToolsMenu(const std::wstring& sCaption) {
+    try {
+        Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
+        Variant menuBar = forms::CallByName(bars.Object(), L"ActiveMenuBar", forms::vbGet);
+        Variant menus = forms::CallByName(menuBar.Object(), L"Controls", forms::vbGet);
+        long count = forms::CallByName(menus.Object(), L"Count", forms::vbGet).Long();
+        for (long i = 1; i <= count; ++i) {
+            Variant menu = forms::CallByName(menus.Object(), L"Item", forms::vbGet, {Variant(long(i))});
+            if (forms::CallByName(menu.Object(), L"Id", forms::vbGet).Long() != kToolsMenuId) continue;
+            Variant controls = forms::CallByName(menu.Object(), L"Controls", forms::vbGet);
+            Variant control =
+                forms::CallByName(controls.Object(), L"Add", forms::vbMethod, {Variant(kButtonControl)});
+            forms::CallByName(control.Object(), L"Caption", forms::vbLet, {Variant(sCaption)});
+            return ObjectRef(control.Object());
+        }
+    } catch (const RuntimeError&) {
+    }
+    return ObjectRef();
+}
+
 // ---------------------------------------------------------------------------
-// IDTExtensibility
+// The connection, through either interface.
 
 bool Connect::DisplayOnConnect() { return forms::GetSetting(kAppTitle, L"Settings", L"DisplayOnConnect", L"0") == L"1"; }
 
-STDMETHODIMP Connect::OnConnection(IDispatch* VBInst, LONG ConnectMode, IDispatch* /*AddInInst*/,
-                                   SAFEARRAY** /*custom*/) {
+void Connect::Connected(IDispatch* host, LONG nConnectMode, bool bOfficeHost) {
     try {
-        VBInstance = ObjectRef(VBInst);
-        if (ConnectMode == 2) {
-            Show();
+        VBInstance = ObjectRef(host);
+        // The IDE's external start shows the generator; the VBA editor's
+        // external and command-line loads start nothing of their own.
+        bool bExternal = nConnectMode == 2 || (bOfficeHost && nConnectMode == 3);
+        if (bExternal) {
+            if (!bOfficeHost) Show();
         } else {
             m_MenuCommand = AddToAddInCommandBar(L"VH &Quilloras");
             Variant events = forms::CallByName(VBInstance.get(), L"Events", forms::vbGet);
@@ -280,24 +313,155 @@ STDMETHODIMP Connect::OnConnection(IDispatch* VBInst, LONG ConnectMode, IDispatc
                                                {Variant(m_MenuCommand.get())});
             SetMenuHandler(source.Object());
         }
-        if (ConnectMode == 0 && DisplayOnConnect()) Show();
+        if (nConnectMode == 0 && DisplayOnConnect()) Show();
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
     }
+}
+
+void Connect::Disconnected() {
+    forms::ResumeNext([&] { forms::CallByName(m_MenuCommand.get(), L"Delete", forms::vbMethod); });
+    forms::ResumeNext([&] { forms::SaveSetting(kAppTitle, L"Settings", L"DisplayOnConnect", L"0"); });
+}
+
+void Connect::StartupComplete() {
+    if (DisplayOnConnect()) Show();
+}
+
+void Connect::MenuHandler_Click() { Show(); }
+
+// ---------------------------------------------------------------------------
+// IDTExtensibility, the Visual Basic IDE's interface.
+
+STDMETHODIMP Connect::OnConnection(IDispatch* VBInst, LONG ConnectMode, IDispatch* /*AddInInst*/,
+                                   SAFEARRAY** /*custom*/) {
+    Connected(VBInst, ConnectMode, false);
     return S_OK;
 }
 
 STDMETHODIMP Connect::OnDisconnection(LONG /*RemoveMode*/, SAFEARRAY** /*custom*/) {
-    forms::ResumeNext([&] { forms::CallByName(m_MenuCommand.get(), L"Delete", forms::vbMethod); });
-    forms::ResumeNext([&] { forms::SaveSetting(kAppTitle, L"Settings", L"DisplayOnConnect", L"0"); });
+    Disconnected();
     return S_OK;
 }
 
 STDMETHODIMP Connect::OnStartupComplete(SAFEARRAY** /*custom*/) {
-    if (DisplayOnConnect()) Show();
+    StartupComplete();
     return S_OK;
 }
 
 STDMETHODIMP Connect::OnAddInsUpdate(SAFEARRAY** /*custom*/) { return S_OK; }
 
-void Connect::MenuHandler_Click() { Show(); }
+// ---------------------------------------------------------------------------
+// IDTExtensibility2, the VBA editor's interface.
+
+STDMETHODIMP Extensibility2::QueryInterface(REFIID riid, void** object) { return owner_.QueryInterface(riid, object); }
+STDMETHODIMP_(ULONG) Extensibility2::AddRef() { return owner_.AddRef(); }
+STDMETHODIMP_(ULONG) Extensibility2::Release() { return owner_.Release(); }
+
+STDMETHODIMP Extensibility2::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+STDMETHODIMP Extensibility2::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    return DISP_E_BADINDEX;
+}
+
+namespace {
+
+struct Extensibility2Member {
+    const wchar_t* name;
+    DISPID id;
+    UINT arguments;
+};
+const Extensibility2Member kExtensibility2Members[] = {
+    {L"OnConnection", 1, 4},      {L"OnDisconnection", 2, 2},   {L"OnAddInsUpdate", 3, 1},
+    {L"OnStartupComplete", 4, 1}, {L"OnBeginShutdown", 5, 1},
+};
+
+// An argument as the type the member declares; hosts pass what they have.
+bool ArgumentAs(VARIANTARG& argument, VARTYPE type, VARIANT& converted) {
+    VariantInit(&converted);
+    return SUCCEEDED(VariantChangeType(&converted, &argument, 0, type));
+}
+
+}  // namespace
+
+STDMETHODIMP Extensibility2::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    if (count > 0 && (!names || !ids)) return E_POINTER;
+    HRESULT result = S_OK;
+    for (UINT i = 0; i < count; ++i) {
+        ids[i] = DISPID_UNKNOWN;
+        if (!names[i]) return E_POINTER;
+        // Only the member's own name: this interface's members have no named
+        // arguments a host would ask for.
+        for (const Extensibility2Member& member : kExtensibility2Members)
+            if (i == 0 && lstrcmpiW(names[i], member.name) == 0) ids[i] = member.id;
+        if (ids[i] == DISPID_UNKNOWN) result = DISP_E_UNKNOWNNAME;
+    }
+    return result;
+}
+
+STDMETHODIMP Extensibility2::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                    EXCEPINFO*, UINT* badArgument) {
+    if (!params || (params->cArgs > 0 && !params->rgvarg) || (params->cNamedArgs > 0 && !params->rgdispidNamedArgs))
+        return E_POINTER;
+    if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+    const Extensibility2Member* member = nullptr;
+    for (const Extensibility2Member& candidate : kExtensibility2Members)
+        if (candidate.id == id) member = &candidate;
+    if (!member) return DISP_E_MEMBERNOTFOUND;
+    if (params->cNamedArgs > 0) return DISP_E_NONAMEDARGS;
+    if (params->cArgs != member->arguments) return DISP_E_BADPARAMCOUNT;
+    if (result) VariantInit(result);
+    // The arguments come last first; "custom" is never read.
+    VARIANTARG* args = params->rgvarg;
+    switch (id) {
+    case 1: {
+        VARIANT application, mode;
+        if (!ArgumentAs(args[3], VT_DISPATCH, application)) {
+            if (badArgument) *badArgument = 0;
+            return DISP_E_TYPEMISMATCH;
+        }
+        if (!ArgumentAs(args[2], VT_I4, mode)) {
+            VariantClear(&application);
+            if (badArgument) *badArgument = 1;
+            return DISP_E_TYPEMISMATCH;
+        }
+        HRESULT hr = OnConnection(V_DISPATCH(&application), V_I4(&mode), nullptr, nullptr);
+        VariantClear(&application);
+        return hr;
+    }
+    case 2:
+        return OnDisconnection(0, nullptr);
+    case 3:
+        return OnAddInsUpdate(nullptr);
+    case 4:
+        return OnStartupComplete(nullptr);
+    default:
+        return OnBeginShutdown(nullptr);
+    }
+}
+
+STDMETHODIMP Extensibility2::OnConnection(IDispatch* Application, LONG ConnectMode, IDispatch* /*AddInInst*/,
+                                          SAFEARRAY** /*custom*/) {
+    owner_.Connected(Application, ConnectMode, true);
+    return S_OK;
+}
+
+STDMETHODIMP Extensibility2::OnDisconnection(LONG /*RemoveMode*/, SAFEARRAY** /*custom*/) {
+    owner_.Disconnected();
+    return S_OK;
+}
+
+STDMETHODIMP Extensibility2::OnAddInsUpdate(SAFEARRAY** /*custom*/) { return S_OK; }
+
+STDMETHODIMP Extensibility2::OnStartupComplete(SAFEARRAY** /*custom*/) {
+    owner_.StartupComplete();
+    return S_OK;
+}
+
+STDMETHODIMP Extensibility2::OnBeginShutdown(SAFEARRAY** /*custom*/) { return S_OK; }

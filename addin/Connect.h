@@ -6,10 +6,42 @@
 
 #include <ocidl.h>
 
+#include "Extensibility.h"
 #include "VBIDE.h"
 #include "VHQ.h"
 
 class MenuEventSink;
+class Connect;
+
+// The VBA editor's connection interface. Its members have the names of the
+// IDE's with other numbers and meanings, so it is answered by an object of
+// its own that shares the add-in's identity and hands every call on.
+class Extensibility2 final : public IDTExtensibility2 {
+public:
+    explicit Extensibility2(Connect& owner) : owner_(owner) {}
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+
+    // IDispatch by the interface's DISPIDs 1 to 5; it has no type library
+    // of ours (the interface is the host's).
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+    STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, UINT* badArgument) override;
+
+    STDMETHODIMP OnConnection(IDispatch* Application, LONG ConnectMode, IDispatch* AddInInst,
+                              SAFEARRAY** custom) override;
+    STDMETHODIMP OnDisconnection(LONG RemoveMode, SAFEARRAY** custom) override;
+    STDMETHODIMP OnAddInsUpdate(SAFEARRAY** custom) override;
+    STDMETHODIMP OnStartupComplete(SAFEARRAY** custom) override;
+    STDMETHODIMP OnBeginShutdown(SAFEARRAY** custom) override;
+
+private:
+    Connect& owner_;
+};
 
 
 class Connect final : public _Connect, public IDTExtensibility {
@@ -45,9 +77,16 @@ public:
     // Called by the menu command's event subscription.
     void MenuHandler_Click();
 
+    // The behaviour behind both connection interfaces. bOfficeHost: the
+    // VBA editor's interface, whose modes 2 and 3 start nothing.
+    void Connected(IDispatch* host, LONG nConnectMode, bool bOfficeHost);
+    void Disconnected();
+    void StartupComplete();
+
 private:
     ~Connect();
     forms::ObjectRef AddToAddInCommandBar(const std::wstring& sCaption);
+    forms::ObjectRef AddToToolsMenu(const std::wstring& sCaption);
     void SetMenuHandler(IDispatch* source);
     static bool DisplayOnConnect();
 
@@ -60,6 +99,7 @@ private:
     MenuEventSink* sink_ = nullptr;
     IConnectionPoint* eventPoint_ = nullptr;
     DWORD eventCookie_ = 0;
+    Extensibility2 extensibility2_{*this};
 };
 
 // Objects alive and locks held, for DllCanUnloadNow.

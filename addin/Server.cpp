@@ -78,6 +78,33 @@ bool SetKeyValue(HKEY root, const std::wstring& key, const wchar_t* name, const 
     return result == ERROR_SUCCESS;
 }
 
+// The VBA editor lists add-ins of its own bitness, and only under the
+// current user: 32-bit editors in "Addins", 64-bit ones in "Addins64".
+const wchar_t* EditorAddInKey() {
+    return sizeof(void*) == 8 ? L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins64\\VHQ.Connect"
+                              : L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins\\VHQ.Connect";
+}
+
+// Lists the add-in in the editor's Add-In Manager, not loaded; a load
+// behaviour already there is the user's choice and stays.
+bool RegisterForEditor() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, EditorAddInKey(), 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    bool ok = true;
+    for (const wchar_t* name : {L"FriendlyName", L"Description"})
+        ok &= RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(kDescription),
+                             DWORD((wcslen(kDescription) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    if (RegQueryValueExW(key, L"LoadBehavior", nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+        DWORD notLoaded = 0;
+        ok &= RegSetValueExW(key, L"LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&notLoaded),
+                             sizeof notLoaded) == ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+    return ok;
+}
+
 // Class keys under HKEY_CLASSES_ROOT, or the current user's own classes.
 HKEY OpenClassesRoot(bool perUser) {
     if (!perUser) return HKEY_CLASSES_ROOT;
@@ -110,8 +137,10 @@ HRESULT Register(bool perUser) {
     library->Release();
     if (FAILED(hr)) return SELFREG_E_TYPELIB;
 
-    // The IDE's Add-In Manager offers the add-in once it is listed.
+    // The IDE's Add-In Manager offers the add-in once it is listed; the VBA
+    // editor's once its key is there.
     RegisterAddIn();
+    if (!RegisterForEditor()) return SELFREG_E_CLASS;
     return S_OK;
 }
 
@@ -126,6 +155,7 @@ HRESULT Unregister(bool perUser) {
         UnRegisterTypeLibForUser(LIBID_VHQ, 1, 0, 0, kind);
     else
         UnRegisterTypeLib(LIBID_VHQ, 1, 0, 0, kind);
+    RegDeleteTreeW(HKEY_CURRENT_USER, EditorAddInKey());
     return S_OK;
 }
 

@@ -27,6 +27,12 @@ Variant::Variant(short value) {
     v_.iVal = value;
 }
 
+Variant::Variant(long value) {
+    VariantInit(&v_);
+    v_.vt = VT_I4;
+    v_.lVal = value;
+}
+
 Variant::Variant(bool value) {
     VariantInit(&v_);
     v_.vt = VT_BOOL;
@@ -57,6 +63,14 @@ std::wstring Variant::Text() const {
         text.assign(copy.bstrVal, SysStringLen(copy.bstrVal));
     VariantClear(&copy);
     return text;
+}
+
+long Variant::Long() const {
+    VARIANT copy;
+    VariantInit(&copy);
+    if (FAILED(VariantChangeType(&copy, const_cast<VARIANT*>(&v_), 0, VT_I4)))
+        throw RuntimeError(13, L"Type mismatch");
+    return copy.lVal;
 }
 
 ObjectRef::ObjectRef(IDispatch* object, bool addRef) : p_(object) {

@@ -18,6 +18,7 @@ public:
     Variant(const std::wstring& text);
     Variant(const wchar_t* text) : Variant(std::wstring(text)) {}
     Variant(short value);
+    Variant(long value);
     Variant(bool value);
     Variant(const Variant& other);
     Variant& operator=(const Variant& other);
@@ -28,6 +29,8 @@ public:
     // The object it holds (no reference added), or null.
     IDispatch* Object() const;
     std::wstring Text() const;
+    // As a 32-bit number; throws RuntimeError when it is none.
+    long Long() const;
 
 private:
     VARIANT v_;

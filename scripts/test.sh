@@ -19,6 +19,11 @@ if [ "$arch" != win32 ]; then
     -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DVHQ_TESTS=OFF
 fi
 cmake --build "$release" --target all release
+# The release carries the program, both add-ins, the guide and the note.
+contents=$(cmake -E tar tf "$release/VHQuilloras-1998.05.10.zip")
+for file in VHQuillora.exe VHQ.dll VHQ64.dll Readme.doc INSTALL.txt; do
+  grep -qx "$file" <<<"$contents" || { echo "The release zip lacks $file" >&2; exit 1; }
+done
 
 stop_wine() { "$build/wine-run" --stop-server >/dev/null 2>&1 || true; }
 trap stop_wine EXIT

@@ -2,11 +2,14 @@
 // stand-in IDE the way the IDE drives it.
 #include "StandInIde.h"
 #include "TestSupport.h"
+#include "Extensibility.h"
 #include "VBIDE.h"
 #include "VHQ.h"
 #include "modAddToINI.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 
 using namespace test;
@@ -14,6 +17,11 @@ using namespace test;
 namespace {
 
 const wchar_t kSettingsKey[] = L"Software\\VB and VBA Program Settings\\VHQ\\Settings";
+// The add-in as built for this process's bitness, and where the VBA editor
+// of that bitness looks for add-ins.
+const std::wstring kAddinFile = sizeof(void*) == 8 ? L"\\VHQ64.dll" : L"\\VHQ.dll";
+const wchar_t* const kEditorKey = sizeof(void*) == 8 ? L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins64\\VHQ.Connect"
+                                                     : L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins\\VHQ.Connect";
 
 DWORD RunAndWait(const std::wstring& commandLine) {
     STARTUPINFOW startup = {};
@@ -69,7 +77,7 @@ class Addin : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         CoInitialize(nullptr);
-        ASSERT_EQ(Regsvr32(L"", DistDir() + L"\\VHQ.dll"), 0u);
+        ASSERT_EQ(Regsvr32(L"", DistDir() + kAddinFile), 0u);
     }
     void SetUp() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VB and VBA Program Settings\\VHQ");
@@ -110,7 +118,7 @@ TEST_F(Addin, RegistrationMakesTheClassAndItsTypeLibraryKnown) {
     std::wstring clsidKey = L"CLSID\\" + GuidText(CLSID_Connect);
     EXPECT_EQ(ClassesText(HKEY_CLASSES_ROOT, L"VHQ.Connect\\CLSID"), GuidText(CLSID_Connect));
     EXPECT_EQ(ClassesText(HKEY_CLASSES_ROOT, clsidKey), L"VH Quilloras");
-    EXPECT_EQ(ClassesText(HKEY_CLASSES_ROOT, clsidKey + L"\\InprocServer32"), DistDir() + L"\\VHQ.dll");
+    EXPECT_EQ(ClassesText(HKEY_CLASSES_ROOT, clsidKey + L"\\InprocServer32"), DistDir() + kAddinFile);
     EXPECT_EQ(ClassesText(HKEY_CLASSES_ROOT, clsidKey + L"\\ProgID"), L"VHQ.Connect");
 
     ITypeLib* library = nullptr;
@@ -144,7 +152,7 @@ TEST_F(Addin, UnregisteringRemovesTheClassAndPerUserRegistrationWorks) {
     extensibility->Release();
     extensibility = nullptr;
     CoFreeUnusedLibraries();
-    std::wstring dll = DistDir() + L"\\VHQ.dll";
+    std::wstring dll = DistDir() + kAddinFile;
     EXPECT_EQ(Regsvr32(L"/u", dll), 0u);
     EXPECT_EQ(ClassesText(HKEY_CLASSES_ROOT, L"VHQ.Connect"), L"<missing>");
 
@@ -238,8 +246,8 @@ TEST_F(Addin, TheMenuCommandStartsTheGeneratorBesideTheDll) {
 
 TEST_F(Addin, WithoutAGeneratorBesideItTheCommandDoesNothingVisible) {
     std::wstring folder = MakeTempDir(L"lonely-addin");
-    std::wstring lonely = folder + L"\\VHQ.dll";
-    ASSERT_TRUE(CopyFileW((DistDir() + L"\\VHQ.dll").c_str(), lonely.c_str(), FALSE));
+    std::wstring lonely = folder + kAddinFile;
+    ASSERT_TRUE(CopyFileW((DistDir() + kAddinFile).c_str(), lonely.c_str(), FALSE));
     extensibility->Release();
     extensibility = nullptr;
     ASSERT_EQ(Regsvr32(L"", lonely), 0u);
@@ -252,7 +260,7 @@ TEST_F(Addin, WithoutAGeneratorBesideItTheCommandDoesNothingVisible) {
     Disconnect();
     extensibility->Release();
     extensibility = nullptr;
-    ASSERT_EQ(Regsvr32(L"", DistDir() + L"\\VHQ.dll"), 0u);
+    ASSERT_EQ(Regsvr32(L"", DistDir() + kAddinFile), 0u);
     ASSERT_EQ(CreateConnect(), S_OK);
 }
 
@@ -266,6 +274,182 @@ TEST_F(Addin, AFailingIdeCallEndsInTheErrorBox) {
     EXPECT_TRUE(ide.MenuCaptions().empty());
     Disconnect();  // nothing to delete: no error
     EXPECT_EQ(ReadRegText(kSettingsKey, L"DisplayOnConnect"), L"0");
+}
+
+// ---------------------------------------------------------------------------
+// The VBA editor of Office, through IDTExtensibility2.
+
+class VbaEditor : public Addin {
+protected:
+    void SetUp() override {
+        Addin::SetUp();
+        ASSERT_EQ(extensibility->QueryInterface(IID_IDTExtensibility2, reinterpret_cast<void**>(&editor)), S_OK);
+    }
+    void TearDown() override {
+        if (editor) editor->Release();
+        editor = nullptr;
+        Addin::TearDown();
+    }
+    void Renew() {
+        if (editor) editor->Release();
+        editor = nullptr;
+        ASSERT_EQ(CreateConnect(), S_OK);
+        ASSERT_EQ(extensibility->QueryInterface(IID_IDTExtensibility2, reinterpret_cast<void**>(&editor)), S_OK);
+    }
+    // A call through IDispatch, as a host that binds late makes it.
+    HRESULT ByDispid(DISPID id, std::vector<VARIANT> args) {
+        std::reverse(args.begin(), args.end());  // the last argument comes first
+        DISPPARAMS params = {args.data(), nullptr, UINT(args.size()), 0};
+        VARIANT result;
+        VariantInit(&result);
+        return editor->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+    }
+    static VARIANT Object(IDispatch* object) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_DISPATCH;
+        v.pdispVal = object;
+        return v;
+    }
+    static VARIANT Number(long value) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_I4;
+        v.lVal = value;
+        return v;
+    }
+    static VARIANT Custom() {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_ARRAY | VT_VARIANT | VT_BYREF;
+        static SAFEARRAY* none = nullptr;
+        v.pparray = &none;
+        return v;
+    }
+    HRESULT Connect2(StandInIde& host, long mode, bool byDispid) {
+        if (byDispid) return ByDispid(1, {Object(host.Object()), Number(mode), Object(nullptr), Custom()});
+        return editor->OnConnection(host.Object(), mode, nullptr, &custom);
+    }
+    HRESULT Disconnect2(bool byDispid) {
+        if (byDispid) return ByDispid(2, {Number(0), Custom()});
+        return editor->OnDisconnection(0, &custom);
+    }
+    IDTExtensibility2* editor = nullptr;
+};
+
+TEST_F(VbaEditor, EachConnectModeThroughTheVtableAndByDispid) {
+    struct Case { long mode; bool menu; } cases[] = {{0, true}, {1, true}, {2, false}, {3, false}};
+    for (bool byDispid : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.mode) + (byDispid ? " by DISPID" : " through the vtable"));
+            Renew();
+            StandInIde host(true, true);
+            EXPECT_EQ(Connect2(host, c.mode, byDispid), S_OK);
+            EXPECT_EQ(host.MenuCaptions(), c.menu ? std::vector<std::wstring>{L"VH &Quilloras"}
+                                                  : std::vector<std::wstring>{});
+            if (c.menu) EXPECT_EQ(host.LastMenu(), L"Tools");
+            EXPECT_EQ(host.Subscribers(), c.menu ? 1 : 0);
+            EXPECT_TRUE(GeneratorStaysAway());  // no mode starts it on its own
+            EXPECT_EQ(Disconnect2(byDispid), S_OK);
+            EXPECT_TRUE(host.MenuCaptions().empty());
+            EXPECT_EQ(ReadRegText(kSettingsKey, L"DisplayOnConnect"), L"0");
+        }
+}
+
+TEST_F(VbaEditor, DisplayOnConnectStartsTheGeneratorAfterStartUpOnly) {
+    struct Case { long mode; bool startupComplete; bool shows; } cases[] = {
+        {0, false, true}, {1, false, false}, {1, true, true}, {2, false, false}, {3, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.startupComplete ? " and start-up complete" : ""));
+        Renew();
+        WriteRegText(kSettingsKey, L"DisplayOnConnect", L"1");
+        StandInIde host(true, true);
+        Connect2(host, c.mode, false);
+        if (c.startupComplete) EXPECT_EQ(ByDispid(4, {Custom()}), S_OK);
+        EXPECT_TRUE(c.shows ? GeneratorAppears() : GeneratorStaysAway());
+        EXPECT_EQ(ByDispid(5, {Custom()}), S_OK);  // OnBeginShutdown does nothing
+        EXPECT_EQ(ByDispid(3, {Custom()}), S_OK);  // nor does OnAddInsUpdate
+        Disconnect2(true);
+        CloseGenerator();
+    }
+}
+
+TEST_F(VbaEditor, TheCommandAtTheEndOfToolsStartsTheGenerator) {
+    StandInIde host(true, true);
+    Connect2(host, 0, true);
+    EXPECT_EQ(host.AddCalls(), std::vector<std::wstring>{L"1 (VT_I2)"});
+    EXPECT_EQ(host.ClickMenu(0), 1);
+    EXPECT_TRUE(GeneratorAppears());
+    Disconnect2(true);
+}
+
+TEST_F(VbaEditor, ConnectingAgainLeavesOneCommand) {
+    StandInIde host(true, true);
+    Connect2(host, 0, false);
+    Disconnect2(false);
+    Renew();
+    Connect2(host, 0, false);
+    EXPECT_EQ(host.MenuCaptions(), std::vector<std::wstring>{L"VH &Quilloras"});
+    Disconnect2(false);
+    EXPECT_TRUE(host.MenuCaptions().empty());
+}
+
+TEST_F(VbaEditor, AFailingHostCallEndsInTheErrorBox) {
+    StandInIde host(false, true);  // no menu bar: no control, and the event request fails
+    MessageBoxSeen box = AnswerMessageBox([&] { Connect2(host, 0, true); });
+    EXPECT_EQ(box.caption, L"VHQ");
+    EXPECT_EQ(box.text, L"Invalid procedure call or argument");
+    EXPECT_TRUE(host.MenuCaptions().empty());
+    Disconnect2(true);
+}
+
+TEST_F(VbaEditor, WrongCallsByDispidAreRefused) {
+    EXPECT_EQ(ByDispid(1, {Number(0)}), DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(ByDispid(2, {}), DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(ByDispid(6, {Custom()}), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(editor->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr), E_POINTER);
+    EXPECT_EQ(editor->GetTypeInfoCount(nullptr), E_POINTER);
+    LPOLESTR name = const_cast<LPOLESTR>(L"onstartupcomplete");
+    DISPID id = 0;
+    EXPECT_EQ(editor->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
+    EXPECT_EQ(id, 4);
+    // One object: the editor's interface leads back to the add-in's others.
+    IDTExtensibility* ide = nullptr;
+    ASSERT_EQ(editor->QueryInterface(IID_IDTExtensibility, reinterpret_cast<void**>(&ide)), S_OK);
+    EXPECT_EQ(static_cast<void*>(ide), static_cast<void*>(extensibility));
+    ide->Release();
+}
+
+// Registering, per machine or per user, lists the add-in for the VBA editor
+// of the DLL's own bitness; the user's load behaviour is kept.
+TEST_F(Addin, RegistrationListsTheAddInForTheVbaEditor) {
+    extensibility->Release();
+    extensibility = nullptr;
+    CoFreeUnusedLibraries();
+    std::wstring dll = DistDir() + kAddinFile;
+    for (const wchar_t* options : {L"", L"/n /i:user"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(options)));
+        RegDeleteTreeW(HKEY_CURRENT_USER, kEditorKey);
+        EXPECT_EQ(Regsvr32(options, dll), 0u);
+        EXPECT_EQ(ReadRegText(kEditorKey, L"FriendlyName"), L"VH Quilloras");
+        EXPECT_EQ(ReadRegText(kEditorKey, L"Description"), L"VH Quilloras");
+        DWORD behaviour = 7, size = sizeof behaviour;
+        EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kEditorKey, L"LoadBehavior", RRF_RT_REG_DWORD, nullptr, &behaviour,
+                               &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(behaviour, 0u);
+
+        DWORD chosen = 3;  // loaded at start-up, as the Add-In Manager writes it
+        RegSetKeyValueW(HKEY_CURRENT_USER, kEditorKey, L"LoadBehavior", REG_DWORD, &chosen, sizeof chosen);
+        EXPECT_EQ(Regsvr32(options, dll), 0u);
+        RegGetValueW(HKEY_CURRENT_USER, kEditorKey, L"LoadBehavior", RRF_RT_REG_DWORD, nullptr, &behaviour, &size);
+        EXPECT_EQ(behaviour, 3u);
+
+        EXPECT_EQ(Regsvr32(std::wstring(options) + (options[0] ? L" /u" : L"/u"), dll), 0u);
+        EXPECT_FALSE(RegKeyExists(kEditorKey));
+    }
+    EXPECT_EQ(Regsvr32(L"", dll), 0u);
+    ASSERT_EQ(CreateConnect(), S_OK);
 }
 
 // A host that passes null pointers or wrong argument counts gets an error

@@ -11,6 +11,8 @@ namespace {
 // The stand-in's event interface: an identifier of its own, so that the
 // add-in is seen to subscribe without knowing the real one.
 const IID kStandInEvents = {0x5a1e7d20, 0x3c4b, 0x4d8e, {0x9f, 0x10, 0x2b, 0x6c, 0x7a, 0x11, 0x42, 0x90}};
+// The VBA editor's command bar events, as its connection point names them.
+const IID kEditorEvents = {0x0002E131, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 HRESULT Fail(EXCEPINFO* exception, const wchar_t* description) {
     if (exception) {
@@ -78,7 +80,7 @@ STDMETHODIMP FakeObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*
 
 class EventSource : public FakeObject, public IConnectionPointContainer, public IConnectionPoint {
 public:
-    explicit EventSource(IDispatch* control) : control_(control) { control_->AddRef(); }
+    EventSource(IDispatch* control, const IID& events) : control_(control), events_(events) { control_->AddRef(); }
 
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
         if (riid == IID_IConnectionPointContainer) {
@@ -97,14 +99,14 @@ public:
     // IConnectionPointContainer
     STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** points) override;
     STDMETHODIMP FindConnectionPoint(REFIID riid, IConnectionPoint** point) override {
-        if (riid != kStandInEvents) return CONNECT_E_NOCONNECTION;
+        if (riid != events_) return CONNECT_E_NOCONNECTION;
         *point = this;
         AddRef();
         return S_OK;
     }
     // IConnectionPoint
     STDMETHODIMP GetConnectionInterface(IID* iid) override {
-        *iid = kStandInEvents;
+        *iid = events_;
         return S_OK;
     }
     STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** container) override {
@@ -114,7 +116,7 @@ public:
     }
     STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override {
         IDispatch* events = nullptr;
-        if (FAILED(sink->QueryInterface(kStandInEvents, reinterpret_cast<void**>(&events))))
+        if (FAILED(sink->QueryInterface(events_, reinterpret_cast<void**>(&events))))
             return CONNECT_E_CANNOTCONNECT;
         sinks_.push_back(events);
         *cookie = DWORD(sinks_.size());
@@ -163,6 +165,7 @@ protected:
 
 private:
     IDispatch* control_;
+    IID events_;
     std::vector<IDispatch*> sinks_;
 };
 
@@ -218,54 +221,106 @@ STDMETHODIMP EventSource::EnumConnectionPoints(IEnumConnectionPoints** points) {
 
 // ---------------------------------------------------------------------------
 
-StandInIde::StandInIde(bool hasAddInsBar) {
+StandInIde::StandInIde(bool hasMenu, bool vbaEditor) {
     ide_ = new FakeObject();
     auto* bars = new FakeObject();
     auto* bar = new FakeObject();
-    auto* controls = new FakeObject();
     auto* events = new FakeObject();
 
-    controls->Define(L"Add", 1, [this](WORD, std::vector<VARIANT*>& args, VARIANT* result) -> HRESULT {
-        std::wstring call;
-        for (VARIANT* arg : args)
-            call += std::to_wstring(arg->vt == VT_I2 ? arg->iVal : -1) + (arg->vt == VT_I2 ? L" (VT_I2)" : L" (?)");
-        addCalls_.push_back(call);
-        auto* control = new FakeObject();
-        auto caption = std::make_shared<std::wstring>();
-        control->Define(L"Caption", 1, [caption](WORD flags, std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
-            if (flags & DISPATCH_PROPERTYPUT) {
-                if (a.empty() || a[0]->vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
-                *caption = a[0]->bstrVal;
+    // A menu's Controls collection; Add appends a button control.
+    auto makeControls = [this](const std::wstring& menu) {
+        auto* controls = new FakeObject();
+        controls->Define(L"Add", 1, [this, menu](WORD, std::vector<VARIANT*>& args, VARIANT* result) -> HRESULT {
+            lastMenu_ = menu;
+            std::wstring call;
+            for (VARIANT* arg : args)
+                call += std::to_wstring(arg->vt == VT_I2 ? arg->iVal : -1) + (arg->vt == VT_I2 ? L" (VT_I2)" : L" (?)");
+            addCalls_.push_back(call);
+            auto* control = new FakeObject();
+            auto caption = std::make_shared<std::wstring>();
+            control->Define(L"Caption", 1, [caption](WORD flags, std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+                if (flags & DISPATCH_PROPERTYPUT) {
+                    if (a.empty() || a[0]->vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+                    *caption = a[0]->bstrVal;
+                    return S_OK;
+                }
+                r->vt = VT_BSTR;
+                r->bstrVal = SysAllocString(caption->c_str());
                 return S_OK;
-            }
-            r->vt = VT_BSTR;
-            r->bstrVal = SysAllocString(caption->c_str());
+            });
+            control->Define(L"Delete", 2, [this, control](WORD, std::vector<VARIANT*>&, VARIANT*) -> HRESULT {
+                auto it = std::find(controls_.begin(), controls_.end(), control);
+                if (it == controls_.end()) return DISP_E_EXCEPTION;
+                controls_.erase(it);
+                control->Release();
+                return S_OK;
+            });
+            controls_.push_back(control);  // the menu holds it
+            ReturnObject(result, control);
             return S_OK;
         });
-        control->Define(L"Delete", 2, [this, control](WORD, std::vector<VARIANT*>&, VARIANT*) -> HRESULT {
-            auto it = std::find(controls_.begin(), controls_.end(), control);
-            if (it == controls_.end()) return DISP_E_EXCEPTION;
-            controls_.erase(it);
-            control->Release();
+        return controls;
+    };
+    FakeObject* controls = makeControls(L"Add-Ins");
+
+    // The menu bar: File, Edit, Tools and Help, each with its built-in Id.
+    auto* menuBar = new FakeObject();
+    auto* menus = new FakeObject();
+    std::vector<FakeObject*> menuList;
+    for (long id : {30002L, 30003L, 30007L, 30010L}) {
+        auto* menu = new FakeObject();
+        FakeObject* menuControls = makeControls(id == 30007 ? L"Tools" : L"other");
+        menu->Define(L"Id", 1, [id](WORD, std::vector<VARIANT*>&, VARIANT* r) {
+            r->vt = VT_I4;
+            r->lVal = id;
             return S_OK;
         });
-        controls_.push_back(control);  // the menu holds it
-        ReturnObject(result, control);
+        menu->Define(L"Controls", 2, [menuControls](WORD, std::vector<VARIANT*>&, VARIANT* r) {
+            ReturnObject(r, menuControls);
+            return S_OK;
+        });
+        menuList.push_back(menu);
+    }
+    menus->Define(L"Count", 1, [menuList](WORD, std::vector<VARIANT*>&, VARIANT* r) {
+        r->vt = VT_I4;
+        r->lVal = long(menuList.size());
         return S_OK;
     });
+    menus->Define(L"Item", 2, [menuList](WORD, std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+        VARIANT index;
+        VariantInit(&index);
+        if (a.size() != 1 || FAILED(VariantChangeType(&index, a[0], 0, VT_I4))) return DISP_E_TYPEMISMATCH;
+        if (index.lVal < 1 || index.lVal > long(menuList.size())) return DISP_E_EXCEPTION;
+        ReturnObject(r, menuList[size_t(index.lVal - 1)]);
+        return S_OK;
+    });
+    menuBar->Define(L"Controls", 1, [menus](WORD, std::vector<VARIANT*>&, VARIANT* r) {
+        ReturnObject(r, menus);
+        return S_OK;
+    });
+    if (vbaEditor && hasMenu) {
+        bars->Define(L"ActiveMenuBar", 2, [menuBar](WORD, std::vector<VARIANT*>&, VARIANT* r) {
+            ReturnObject(r, menuBar);
+            return S_OK;
+        });
+    }
     bar->Define(L"Controls", 1, [controls](WORD, std::vector<VARIANT*>&, VARIANT* r) {
         ReturnObject(r, controls);
         return S_OK;
     });
-    bars->Define(L"Item", DISPID_VALUE, [bar, hasAddInsBar](WORD, std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+    bars->Define(L"Item", DISPID_VALUE,
+                 [bar, hasMenu, vbaEditor](WORD, std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
         if (a.size() != 1 || a[0]->vt != VT_BSTR) return DISP_E_BADPARAMCOUNT;
         bool addIns = std::wstring(a[0]->bstrVal) == L"Add-Ins";
-        ReturnObject(r, addIns && hasAddInsBar ? bar : nullptr);
+        // Office refuses a name it has no bar for.
+        if (vbaEditor) return DISP_E_EXCEPTION;
+        ReturnObject(r, addIns && hasMenu ? bar : nullptr);
         return S_OK;
     });
-    events->Define(L"CommandBarEvents", 1, [this](WORD, std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+    const IID eventInterface = vbaEditor ? kEditorEvents : kStandInEvents;
+    events->Define(L"CommandBarEvents", 1, [this, eventInterface](WORD, std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
         if (a.size() != 1 || a[0]->vt != VT_DISPATCH || !a[0]->pdispVal) return DISP_E_EXCEPTION;
-        auto* source = new EventSource(a[0]->pdispVal);
+        auto* source = new EventSource(a[0]->pdispVal, eventInterface);
         sources_.push_back(source);
         ReturnObject(r, static_cast<FakeObject*>(source));
         return S_OK;

@@ -43,14 +43,21 @@ private:
     friend class StandInIde;
 };
 
+// The Visual Basic IDE, or (vbaEditor) the VBA editor of Office: no
+// "Add-Ins" command bar (asking for it fails, as it does there), but a menu
+// bar whose Tools menu (built-in Id 30007) takes the command, and command
+// bar events under the editor's own event interface. Without hasMenu the
+// host has no menu for the command (no Add-Ins bar, no menu bar).
 class StandInIde {
 public:
-    explicit StandInIde(bool hasAddInsBar = true);
+    explicit StandInIde(bool hasMenu = true, bool vbaEditor = false);
     ~StandInIde();
 
     IDispatch* Object() const { return ide_; }
-    // The captions of the Add-Ins menu's controls, in order.
+    // The captions of the controls the add-in added, in order.
     std::vector<std::wstring> MenuCaptions() const;
+    // The menu the last control was added to: "Add-Ins" or "Tools".
+    const std::wstring& LastMenu() const { return lastMenu_; }
     // The arguments each Controls.Add received, as text ("1 (VT_I2)").
     const std::vector<std::wstring>& AddCalls() const { return addCalls_; }
     // Chooses the menu command: fires Click on every subscription of the
@@ -63,6 +70,7 @@ private:
     FakeObject* ide_;
     std::vector<FakeObject*> controls_;
     std::vector<std::wstring> addCalls_;
+    std::wstring lastMenu_;
     std::vector<class EventSource*> sources_;
 };
 
