@@ -4,6 +4,8 @@
 
 #include <ocidl.h>
 
+#include <functional>
+
 using forms::ObjectRef;
 using forms::RuntimeError;
 using forms::Variant;
@@ -14,20 +16,23 @@ const wchar_t kAppTitle[] = L"VHQ";
 const short kButtonControl = 1;
 // The built-in Id of the menu bar's Tools menu: the same in every language.
 const long kToolsMenuId = 30007;
+// "I" is taken in the VBA editor's Tools menu (Properties), "Q" by our own
+// first command.
+const wchar_t kInsertCaption[] = L"Insert Quilloras Cod&e";
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// The subscription to the menu command's Click event. The event interface
-// differs between IDE versions, so the sink answers to whatever interface
-// the event source's connection point names.
+// The subscription to a menu command's Click event. The event interface
+// differs between hosts, so the sink answers to whatever interface the
+// event source's connection point names.
 
 class MenuEventSink final : public IDispatch {
 public:
-    MenuEventSink(Connect* owner, const IID& events) : owner_(owner), events_(events) {}
-    void Detach() { owner_ = nullptr; }
+    MenuEventSink(std::function<void()> onClick, const IID& events) : onClick_(std::move(onClick)), events_(events) {}
+    void Detach() { onClick_ = nullptr; }
 
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IDispatch || riid == events_) {
             *object = static_cast<IDispatch*>(this);
             AddRef();
@@ -43,6 +48,7 @@ public:
         return ULONG(left);
     }
     STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+        if (!count) return E_POINTER;
         *count = 0;
         return S_OK;
     }
@@ -51,15 +57,63 @@ public:
     STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
         // Click(CommandBarControl, handled, CancelDefault) is the event's
         // first member; the two flags are left as they came.
-        if (id == 1 && owner_) owner_->MenuHandler_Click();
+        if (id == 1 && onClick_) {
+            std::function<void()> onClick = onClick_;  // the handler may end the subscription
+            onClick();
+        }
         return S_OK;
     }
 
 private:
     LONG references_ = 1;
-    Connect* owner_;
+    std::function<void()> onClick_;
     IID events_;
 };
+
+void MenuSubscription::Subscribe(IDispatch* source, std::function<void()> onClick) {
+    End();
+    source_ = ObjectRef(source);
+    if (!source) return;
+    IConnectionPointContainer* container = nullptr;
+    if (FAILED(source->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))))
+        throw RuntimeError(459, L"Object or class does not support the set of events");
+    IEnumConnectionPoints* points = nullptr;
+    IConnectionPoint* point = nullptr;
+    if (SUCCEEDED(container->EnumConnectionPoints(&points))) {
+        ULONG fetched = 0;
+        points->Next(1, &point, &fetched);
+        points->Release();
+    }
+    container->Release();
+    IID events = IID_NULL;
+    if (!point || FAILED(point->GetConnectionInterface(&events))) {
+        if (point) point->Release();
+        throw RuntimeError(459, L"Object or class does not support the set of events");
+    }
+    auto* sink = new MenuEventSink(std::move(onClick), events);
+    HRESULT hr = point->Advise(sink, &cookie_);
+    if (FAILED(hr)) {
+        sink->Release();
+        point->Release();
+        throw RuntimeError(hr, L"Cannot subscribe to the menu command's events: " + forms::SystemErrorText(hr));
+    }
+    sink_ = sink;
+    point_ = point;
+}
+
+void MenuSubscription::End() {
+    if (point_) {
+        point_->Unadvise(cookie_);
+        point_->Release();
+        point_ = nullptr;
+    }
+    if (sink_) {
+        sink_->Detach();
+        sink_->Release();
+        sink_ = nullptr;
+    }
+    source_ = ObjectRef();
+}
 
 // ---------------------------------------------------------------------------
 
@@ -72,7 +126,9 @@ Connect::Connect() {
 }
 
 Connect::~Connect() {
-    SetMenuHandler(nullptr);
+    StopWatchingPanes();
+    menuClick_.End();
+    insertClick_.End();
     if (typeInfo_) typeInfo_->Release();
     InterlockedDecrement(&gServerLocks);
 }
@@ -177,61 +233,20 @@ STDMETHODIMP Connect::putref_VBInstance(IDispatch* value) {
 
 STDMETHODIMP Connect::get_MenuHandler(IDispatch** result) {
     if (!result) return E_POINTER;
-    *result = MenuHandler.get();
+    *result = menuClick_.Source();
     if (*result) (*result)->AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP Connect::putref_MenuHandler(IDispatch* value) {
-    try {
-        SetMenuHandler(value);
-    } catch (const RuntimeError& error) {
-        return error.Number < 0 ? HRESULT(error.Number) : E_FAIL;
-    }
     return S_OK;
 }
 
 // Holding the event source subscribes to its Click; replacing or dropping
 // it ends the subscription.
-void Connect::SetMenuHandler(IDispatch* source) {
-    if (eventPoint_) {
-        eventPoint_->Unadvise(eventCookie_);
-        eventPoint_->Release();
-        eventPoint_ = nullptr;
+STDMETHODIMP Connect::putref_MenuHandler(IDispatch* value) {
+    try {
+        menuClick_.Subscribe(value, [this] { MenuHandler_Click(); });
+    } catch (const RuntimeError& error) {
+        return error.Number < 0 ? HRESULT(error.Number) : E_FAIL;
     }
-    if (sink_) {
-        sink_->Detach();
-        sink_->Release();
-        sink_ = nullptr;
-    }
-    MenuHandler = ObjectRef(source);
-    if (!source) return;
-
-    IConnectionPointContainer* container = nullptr;
-    if (FAILED(source->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))))
-        throw RuntimeError(459, L"Object or class does not support the set of events");
-    IEnumConnectionPoints* points = nullptr;
-    IConnectionPoint* point = nullptr;
-    if (SUCCEEDED(container->EnumConnectionPoints(&points))) {
-        ULONG fetched = 0;
-        points->Next(1, &point, &fetched);
-        points->Release();
-    }
-    container->Release();
-    IID events = IID_NULL;
-    if (!point || FAILED(point->GetConnectionInterface(&events))) {
-        if (point) point->Release();
-        throw RuntimeError(459, L"Object or class does not support the set of events");
-    }
-    auto* sink = new MenuEventSink(this, events);
-    HRESULT hr = point->Advise(sink, &eventCookie_);
-    if (FAILED(hr)) {
-        sink->Release();
-        point->Release();
-        throw RuntimeError(hr, L"Cannot subscribe to the menu command's events: " + forms::SystemErrorText(hr));
-    }
-    sink_ = sink;
-    eventPoint_ = point;
+    return S_OK;
 }
 
 STDMETHODIMP Connect::Show() {
@@ -311,7 +326,16 @@ void Connect::Connected(IDispatch* host, LONG nConnectMode, bool bOfficeHost) {
             Variant events = forms::CallByName(VBInstance.get(), L"Events", forms::vbGet);
             Variant source = forms::CallByName(events.Object(), L"CommandBarEvents", forms::vbGet,
                                                {Variant(m_MenuCommand.get())});
-            SetMenuHandler(source.Object());
+            menuClick_.Subscribe(source.Object(), [this] { MenuHandler_Click(); });
+            // The second command, beside the first; a host that refuses it
+            // keeps the first.
+            m_InsertCommand = AddToAddInCommandBar(kInsertCaption);
+            if (m_InsertCommand) {
+                source = forms::CallByName(events.Object(), L"CommandBarEvents", forms::vbGet,
+                                           {Variant(m_InsertCommand.get())});
+                insertClick_.Subscribe(source.Object(), [this] { InsertCode(); });
+                WatchPanes();
+            }
         }
         if (nConnectMode == 0 && DisplayOnConnect()) Show();
     } catch (const RuntimeError& error) {
@@ -320,7 +344,11 @@ void Connect::Connected(IDispatch* host, LONG nConnectMode, bool bOfficeHost) {
 }
 
 void Connect::Disconnected() {
+    StopWatchingPanes();
+    insertClick_.End();
     forms::ResumeNext([&] { forms::CallByName(m_MenuCommand.get(), L"Delete", forms::vbMethod); });
+    forms::ResumeNext([&] { forms::CallByName(m_InsertCommand.get(), L"Delete", forms::vbMethod); });
+    m_InsertCommand = ObjectRef();
     forms::ResumeNext([&] { forms::SaveSetting(kAppTitle, L"Settings", L"DisplayOnConnect", L"0"); });
 }
 

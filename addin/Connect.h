@@ -6,12 +6,34 @@
 
 #include <ocidl.h>
 
+#include <functional>
+
 #include "Extensibility.h"
 #include "VBIDE.h"
 #include "VHQ.h"
 
 class MenuEventSink;
 class Connect;
+
+// A subscription to a menu command's Click event, held as long as its event
+// source is held.
+class MenuSubscription {
+public:
+    MenuSubscription() = default;
+    MenuSubscription(const MenuSubscription&) = delete;
+    MenuSubscription& operator=(const MenuSubscription&) = delete;
+    ~MenuSubscription() { End(); }
+    // Throws RuntimeError when the source offers no events to subscribe to.
+    void Subscribe(IDispatch* source, std::function<void()> onClick);
+    void End();
+    IDispatch* Source() const { return source_.get(); }
+
+private:
+    forms::ObjectRef source_;
+    MenuEventSink* sink_ = nullptr;
+    IConnectionPoint* point_ = nullptr;
+    DWORD cookie_ = 0;
+};
 
 // The VBA editor's connection interface. Its members have the names of the
 // IDE's with other numbers and meanings, so it is answered by an object of
@@ -87,7 +109,14 @@ private:
     ~Connect();
     forms::ObjectRef AddToAddInCommandBar(const std::wstring& sCaption);
     forms::ObjectRef AddToToolsMenu(const std::wstring& sCaption);
-    void SetMenuHandler(IDispatch* source);
+    // The second command: the generator's code into the active module.
+    void InsertCode();
+    // The second command is enabled while a code pane is active; the hosts
+    // tell no one when that changes, so it is looked at twice a second.
+    void WatchPanes();
+    void StopWatchingPanes();
+    void UpdateInsertCommand();
+    static void CALLBACK PaneTimer(HWND, UINT, UINT_PTR id, DWORD);
     static bool DisplayOnConnect();
 
     LONG references_ = 1;
@@ -95,10 +124,11 @@ private:
 
     forms::ObjectRef VBInstance;
     forms::ObjectRef m_MenuCommand;
-    forms::ObjectRef MenuHandler;
-    MenuEventSink* sink_ = nullptr;
-    IConnectionPoint* eventPoint_ = nullptr;
-    DWORD eventCookie_ = 0;
+    MenuSubscription menuClick_;  // MenuHandler: the first command's event source
+    forms::ObjectRef m_InsertCommand;
+    MenuSubscription insertClick_;
+    UINT_PTR paneTimer_ = 0;
+    int insertEnabled_ = -1;  // as last set: 0 or 1; -1 not yet
     Extensibility2 extensibility2_{*this};
 };
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 
 using namespace test;
@@ -20,6 +22,9 @@ const wchar_t kSettingsKey[] = L"Software\\VB and VBA Program Settings\\VHQ\\Set
 // The add-in as built for this process's bitness, and where the VBA editor
 // of that bitness looks for add-ins.
 const std::wstring kAddinFile = sizeof(void*) == 8 ? L"\\VHQ64.dll" : L"\\VHQ.dll";
+// The two commands, in the order they are added.
+const std::vector<std::wstring> kCommands = {L"VH &Quilloras", L"Insert Quilloras Cod&e"};
+const std::vector<std::wstring> kTwoButtons = {L"1 (VT_I2)", L"1 (VT_I2)"};
 const wchar_t* const kEditorKey = sizeof(void*) == 8 ? L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins64\\VHQ.Connect"
                                                      : L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins\\VHQ.Connect";
 
@@ -189,9 +194,9 @@ TEST_F(Addin, ConnectedLaterItAddsTheCommandAndShowsOnlyForExactlyOne) {
         ASSERT_EQ(CreateConnect(), S_OK);
         StandInIde ide;
         Connect(ide, 0);
-        EXPECT_EQ(ide.MenuCaptions(), std::vector<std::wstring>{L"VH &Quilloras"});
-        EXPECT_EQ(ide.AddCalls(), std::vector<std::wstring>{L"1 (VT_I2)"});
-        EXPECT_EQ(ide.Subscribers(), 1);
+        EXPECT_EQ(ide.MenuCaptions(), kCommands);
+        EXPECT_EQ(ide.AddCalls(), kTwoButtons);
+        EXPECT_EQ(ide.Subscribers(), 2);
         EXPECT_TRUE(c.shows ? GeneratorAppears() : GeneratorStaysAway());
         Disconnect();
         CloseGenerator();
@@ -202,7 +207,7 @@ TEST_F(Addin, ConnectedAtStartUpItDecidesWhenStartUpIsComplete) {
     WriteRegText(kSettingsKey, L"DisplayOnConnect", L"1");
     StandInIde ide;
     Connect(ide, 1);
-    EXPECT_EQ(ide.MenuCaptions().size(), 1u);
+    EXPECT_EQ(ide.MenuCaptions(), kCommands);
     EXPECT_TRUE(GeneratorStaysAway());
     extensibility->OnStartupComplete(&custom);
     EXPECT_TRUE(GeneratorAppears());
@@ -217,7 +222,7 @@ TEST_F(Addin, ConnectingAgainLeavesExactlyOneMenuCommand) {
     Disconnect();
     ASSERT_EQ(CreateConnect(), S_OK);  // the IDE makes a new instance
     Connect(ide, 0);
-    EXPECT_EQ(ide.MenuCaptions(), std::vector<std::wstring>{L"VH &Quilloras"});
+    EXPECT_EQ(ide.MenuCaptions(), kCommands);
     extensibility->OnAddInsUpdate(&custom);
     Disconnect();
     EXPECT_TRUE(ide.MenuCaptions().empty());
@@ -345,10 +350,9 @@ TEST_F(VbaEditor, EachConnectModeThroughTheVtableAndByDispid) {
             Renew();
             StandInIde host(true, true);
             EXPECT_EQ(Connect2(host, c.mode, byDispid), S_OK);
-            EXPECT_EQ(host.MenuCaptions(), c.menu ? std::vector<std::wstring>{L"VH &Quilloras"}
-                                                  : std::vector<std::wstring>{});
+            EXPECT_EQ(host.MenuCaptions(), c.menu ? kCommands : std::vector<std::wstring>{});
             if (c.menu) EXPECT_EQ(host.LastMenu(), L"Tools");
-            EXPECT_EQ(host.Subscribers(), c.menu ? 1 : 0);
+            EXPECT_EQ(host.Subscribers(), c.menu ? 2 : 0);
             EXPECT_TRUE(GeneratorStaysAway());  // no mode starts it on its own
             EXPECT_EQ(Disconnect2(byDispid), S_OK);
             EXPECT_TRUE(host.MenuCaptions().empty());
@@ -377,7 +381,7 @@ TEST_F(VbaEditor, DisplayOnConnectStartsTheGeneratorAfterStartUpOnly) {
 TEST_F(VbaEditor, TheCommandAtTheEndOfToolsStartsTheGenerator) {
     StandInIde host(true, true);
     Connect2(host, 0, true);
-    EXPECT_EQ(host.AddCalls(), std::vector<std::wstring>{L"1 (VT_I2)"});
+    EXPECT_EQ(host.AddCalls(), kTwoButtons);
     EXPECT_EQ(host.ClickMenu(0), 1);
     EXPECT_TRUE(GeneratorAppears());
     Disconnect2(true);
@@ -389,7 +393,7 @@ TEST_F(VbaEditor, ConnectingAgainLeavesOneCommand) {
     Disconnect2(false);
     Renew();
     Connect2(host, 0, false);
-    EXPECT_EQ(host.MenuCaptions(), std::vector<std::wstring>{L"VH &Quilloras"});
+    EXPECT_EQ(host.MenuCaptions(), kCommands);
     Disconnect2(false);
     EXPECT_TRUE(host.MenuCaptions().empty());
 }
@@ -418,6 +422,149 @@ TEST_F(VbaEditor, WrongCallsByDispidAreRefused) {
     ASSERT_EQ(editor->QueryInterface(IID_IDTExtensibility, reinterpret_cast<void**>(&ide)), S_OK);
     EXPECT_EQ(static_cast<void*>(ide), static_cast<void*>(extensibility));
     ide->Release();
+}
+
+// ---------------------------------------------------------------------------
+// Inserting the generator's code into the active module.
+
+std::vector<std::wstring> Lines(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    if (text.empty()) return lines;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(L"\r\n", start);
+        lines.push_back(text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+        if (end == std::wstring::npos) return lines;
+        start = end + 2;
+    }
+}
+
+std::wstring Text(const std::vector<std::wstring>& lines) {
+    std::wstring text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? L"\r\n" : L"") + lines[i];
+    return text;
+}
+
+// What the generator puts on the clipboard for A and B as Boolean.
+const std::wstring kDeclarations = L"Private mbA  As Boolean\r\nPrivate mbB  As Boolean\r\n";
+const std::wstring kGetA = L"Public Property Get bA() As Boolean\r\n    bA = mbA\r\nEnd Property\r\n";
+const std::wstring kLetA = L"Public Property Let bA(bA As Boolean)\r\n    mbA = bA\r\nEnd Property\r\n";
+const std::wstring kGetB = L"Public Property Get bB() As Boolean\r\n    bB = mbB\r\nEnd Property\r\n";
+const std::wstring kProcedures = kLetA + kGetA + L"\r\n" + kGetB;
+
+struct InsertCase {
+    const char* what;
+    std::wstring module;
+    std::wstring clipboard;
+    std::wstring after;  // the module's text afterwards
+    long cursor;         // the line the cursor goes to; 0: a message instead
+};
+
+const InsertCase kInsertCases[] = {
+    {"empty module", L"", kDeclarations + kProcedures,
+     L"Private mbA  As Boolean\r\nPrivate mbB  As Boolean\r\n\r\n" + kLetA + kGetA + L"\r\n" + kGetB.substr(0, kGetB.size() - 2), 4},
+    {"Option Explicit only", L"Option Explicit", kDeclarations + kProcedures,
+     L"Option Explicit\r\nPrivate mbA  As Boolean\r\nPrivate mbB  As Boolean\r\n\r\n" + kLetA + kGetA + L"\r\n" +
+         kGetB.substr(0, kGetB.size() - 2), 5},
+    {"declarations and procedures", L"Option Explicit\r\nPrivate mX As Long\r\n\r\nPublic Sub Foo()\r\nEnd Sub",
+     kDeclarations + kGetB,
+     L"Option Explicit\r\nPrivate mX As Long\r\nPrivate mbA  As Boolean\r\nPrivate mbB  As Boolean\r\n\r\n"
+     L"Public Sub Foo()\r\nEnd Sub\r\n\r\n" + kGetB.substr(0, kGetB.size() - 2), 9},
+    {"a member declared in another case", L"Option Explicit\r\nPrivate MBA As Boolean", kDeclarations + kGetB,
+     L"Option Explicit\r\nPrivate MBA As Boolean\r\nPrivate mbB  As Boolean\r\n\r\n" + kGetB.substr(0, kGetB.size() - 2), 5},
+    {"a member on a continued line", L"Private mX As Long, _\r\n    mbB As Boolean\r\n", kDeclarations,
+     L"Private mX As Long, _\r\n    mbB As Boolean\r\nPrivate mbA  As Boolean\r\n", 3},
+    {"a property there already", L"Public Property Get BA() As Boolean\r\nEnd Property", kProcedures,
+     L"Public Property Get BA() As Boolean\r\nEnd Property\r\n\r\n" + kGetB.substr(0, kGetB.size() - 2), 4},
+    {"procedures only", L"Option Explicit\r\n", kGetB,
+     L"Option Explicit\r\n\r\n" + kGetB.substr(0, kGetB.size() - 2), 3},
+    {"everything there already", L"Private mbA As Boolean\r\nPrivate mbB As Boolean", kDeclarations,
+     L"Private mbA As Boolean\r\nPrivate mbB As Boolean", 0},
+    {"foreign text", L"Option Explicit", L"Dear Sir,\r\nthank you for your letter.",
+     L"Option Explicit", 0},
+};
+
+class Inserting : public VbaEditor {
+protected:
+    // Runs the second command in a host of either kind; returns the text of
+    // the message it showed, if any.
+    std::wstring Insert(StandInIde& host) {
+        std::atomic<bool> done{false};
+        std::wstring text;
+        std::thread watcher([&] {
+            while (!done) {
+                HWND box = FindWindowW(L"#32770", L"VHQ");
+                if (box && IsWindowVisible(box)) {
+                    for (HWND child : ChildrenOfClass(box, L"Static"))
+                        if (!WindowText(child).empty()) text = WindowText(child);
+                    PostMessageW(box, WM_COMMAND, IDOK, 0);
+                    while (IsWindow(box)) Sleep(10);
+                }
+                Sleep(10);
+            }
+        });
+        host.ClickMenu(1);
+        done = true;
+        watcher.join();
+        return text;
+    }
+};
+
+TEST_F(Inserting, TheGeneratorsCodeGoesWhereItBelongs) {
+    for (bool vbaEditor : {false, true})
+        for (const InsertCase& c : kInsertCases) {
+            SCOPED_TRACE(std::string(c.what) + (vbaEditor ? " in the VBA editor" : " in the IDE"));
+            Renew();
+            StandInIde host(true, vbaEditor);
+            Connect2(host, 0, false);
+            host.SetActiveModule(Lines(c.module));
+            PutOnClipboard(c.clipboard);
+            std::wstring message = Insert(host);
+            EXPECT_EQ(Text(host.ModuleLines()), c.after);
+            if (c.cursor) {
+                EXPECT_EQ(message, L"");
+                EXPECT_EQ(host.Selection(), std::make_pair(c.cursor, 1L));
+            } else {
+                EXPECT_NE(message, L"");
+            }
+            Disconnect2(false);
+        }
+}
+
+TEST_F(Inserting, MessagesSayWhyNothingChanged) {
+    StandInIde host(true, true);
+    Connect2(host, 0, false);
+    PutOnClipboard(kDeclarations);
+    EXPECT_EQ(Insert(host), L"No code window is active.\r\n"
+                            L"Click into the code window of the module, then choose this command again.");
+    host.SetActiveModule({L"Option Explicit"});
+    PutOnClipboard(L"just words");
+    EXPECT_EQ(Insert(host), L"The clipboard holds no code from VH Quilloras.\r\n"
+                            L"Generate the properties first, then choose this command.");
+    PutOnClipboard(kDeclarations);
+    EXPECT_EQ(Insert(host), L"");
+    EXPECT_EQ(Insert(host), L"Everything on the clipboard is in the module already; nothing was inserted.");
+    Disconnect2(false);
+}
+
+// The command is offered while a code pane is active, and goes with the
+// connection.
+TEST_F(Inserting, TheCommandFollowsTheActivePaneAndTheConnection) {
+    for (bool vbaEditor : {false, true}) {
+        Renew();
+        StandInIde host(true, vbaEditor);
+        Connect2(host, 1, false);
+        EXPECT_EQ(host.MenuCaptions(), kCommands);
+        EXPECT_FALSE(host.MenuEnabled(1));
+        host.SetActiveModule({});
+        EXPECT_TRUE(WaitFor([&] { return host.MenuEnabled(1); }, 3000));
+        host.ClearActivePane();
+        EXPECT_TRUE(WaitFor([&] { return !host.MenuEnabled(1); }, 3000));
+        EXPECT_TRUE(host.MenuEnabled(0));
+        Disconnect2(false);
+        EXPECT_TRUE(host.MenuCaptions().empty());
+        Pump(700);  // no timer left to call into a host that is gone
+    }
 }
 
 // Registering, per machine or per user, lists the add-in for the VBA editor

@@ -238,6 +238,18 @@ StandInIde::StandInIde(bool hasMenu, bool vbaEditor) {
             addCalls_.push_back(call);
             auto* control = new FakeObject();
             auto caption = std::make_shared<std::wstring>();
+            auto enabled = std::make_shared<bool>(true);
+            enabled_.push_back(enabled);
+            control->Define(L"Enabled", 3, [enabled](WORD flags, std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+                if (flags & DISPATCH_PROPERTYPUT) {
+                    if (a.empty() || a[0]->vt != VT_BOOL) return DISP_E_TYPEMISMATCH;
+                    *enabled = a[0]->boolVal != VARIANT_FALSE;
+                    return S_OK;
+                }
+                r->vt = VT_BOOL;
+                r->boolVal = *enabled ? VARIANT_TRUE : VARIANT_FALSE;
+                return S_OK;
+            });
             control->Define(L"Caption", 1, [caption](WORD flags, std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
                 if (flags & DISPATCH_PROPERTYPUT) {
                     if (a.empty() || a[0]->vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
@@ -333,10 +345,127 @@ StandInIde::StandInIde(bool hasMenu, bool vbaEditor) {
         ReturnObject(r, events);
         return S_OK;
     });
+    ide_->Define(L"ActiveCodePane", 3, [this](WORD, std::vector<VARIANT*>&, VARIANT* r) {
+        ReturnObject(r, activePane_);
+        return S_OK;
+    });
     // The stand-in lives as long as the test; these few objects are not freed.
 }
 
+namespace {
+
+long Number(VARIANT* value) {
+    VARIANT converted;
+    VariantInit(&converted);
+    if (FAILED(VariantChangeType(&converted, value, 0, VT_I4))) return -1;
+    return converted.lVal;
+}
+
+void ReturnNumber(VARIANT* result, long value) {
+    result->vt = VT_I4;
+    result->lVal = value;
+}
+
+std::wstring LowerWord(const std::wstring& line, size_t& at) {
+    at = line.find_first_not_of(L" \t", at);
+    if (at == std::wstring::npos) return L"";
+    size_t end = line.find_first_of(L" \t(", at);
+    std::wstring word = line.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
+    at = end == std::wstring::npos ? line.size() : end;
+    for (wchar_t& c : word) c = wchar_t(towlower(c));
+    return word;
+}
+
+// Where a procedure begins: [Public|Private|Friend|Static] Sub, Function or Property.
+bool BeginsProcedure(const std::wstring& line) {
+    size_t at = 0;
+    std::wstring word = LowerWord(line, at);
+    while (word == L"public" || word == L"private" || word == L"friend" || word == L"static")
+        word = LowerWord(line, at);
+    return word == L"sub" || word == L"function" || word == L"property";
+}
+
+bool IsBlankOrComment(const std::wstring& line) {
+    size_t at = line.find_first_not_of(L" \t");
+    return at == std::wstring::npos || line[at] == L'\'';
+}
+
+}  // namespace
+
+void StandInIde::SetActiveModule(const std::vector<std::wstring>& lines) {
+    *moduleLines_ = lines;
+    *selection_ = {0, 0};
+    auto moduleLines = moduleLines_;
+    auto* module = new FakeObject();
+    module->Define(L"CountOfLines", 1, [moduleLines](WORD, std::vector<VARIANT*>&, VARIANT* r) {
+        ReturnNumber(r, long(moduleLines->size()));
+        return S_OK;
+    });
+    // The declarations section ends before the first procedure, without the
+    // blank lines and comments just above it (they go with the procedure).
+    module->Define(L"CountOfDeclarationLines", 2, [moduleLines](WORD, std::vector<VARIANT*>&, VARIANT* r) {
+        size_t end = 0;
+        while (end < moduleLines->size() && !BeginsProcedure((*moduleLines)[end])) ++end;
+        bool beforeProcedure = end < moduleLines->size();
+        while (end > 0 && (beforeProcedure ? IsBlankOrComment((*moduleLines)[end - 1])
+                                           : (*moduleLines)[end - 1].find_first_not_of(L" \t") == std::wstring::npos))
+            --end;
+        ReturnNumber(r, long(end));
+        return S_OK;
+    });
+    module->Define(L"Lines", 3, [moduleLines](WORD, std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+        if (a.size() != 2) return DISP_E_BADPARAMCOUNT;
+        long start = Number(a[0]), count = Number(a[1]);
+        if (start < 1 || count < 0 || start - 1 + count > long(moduleLines->size())) return DISP_E_EXCEPTION;
+        std::wstring text;
+        for (long i = start; i < start + count; ++i) text += (i > start ? L"\r\n" : L"") + (*moduleLines)[size_t(i - 1)];
+        r->vt = VT_BSTR;
+        r->bstrVal = SysAllocString(text.c_str());
+        return S_OK;
+    });
+    // The text's lines go in before the given line; a line past the end appends.
+    module->Define(L"InsertLines", 4, [moduleLines](WORD, std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+        if (a.size() != 2 || a[1]->vt != VT_BSTR) return DISP_E_BADPARAMCOUNT;
+        long line = Number(a[0]);
+        if (line < 1 || line > long(moduleLines->size()) + 1) return DISP_E_EXCEPTION;
+        std::wstring text = a[1]->bstrVal;
+        std::vector<std::wstring> inserted;
+        size_t start = 0;
+        for (;;) {
+            size_t end = text.find(L"\r\n", start);
+            inserted.push_back(text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+            if (end == std::wstring::npos) break;
+            start = end + 2;
+        }
+        moduleLines->insert(moduleLines->begin() + (line - 1), inserted.begin(), inserted.end());
+        return S_OK;
+    });
+    auto* pane = new FakeObject();
+    pane->Define(L"CodeModule", 1, [module](WORD, std::vector<VARIANT*>&, VARIANT* r) {
+        ReturnObject(r, module);
+        return S_OK;
+    });
+    auto selection = selection_;
+    pane->Define(L"SetSelection", 2, [selection](WORD, std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+        if (a.size() != 4) return DISP_E_BADPARAMCOUNT;
+        *selection = {Number(a[0]), Number(a[1])};
+        return S_OK;
+    });
+    ClearActivePane();
+    activePane_ = pane;
+}
+
+void StandInIde::ClearActivePane() {
+    if (activePane_) activePane_->Release();
+    activePane_ = nullptr;
+}
+
+bool StandInIde::MenuEnabled(int index) const {
+    return index >= 0 && index < int(enabled_.size()) && *enabled_[size_t(index)];
+}
+
 StandInIde::~StandInIde() {
+    ClearActivePane();
     for (FakeObject* control : controls_) control->Release();
     for (EventSource* source : sources_) static_cast<FakeObject*>(source)->Release();
     ide_->Release();

@@ -64,6 +64,18 @@ public:
     // control's event source. Returns how many subscribers it reached.
     int ClickMenu(int index);
     int Subscribers() const;
+    // Whether the add-in left a control enabled (controls start enabled).
+    bool MenuEnabled(int index) const;
+
+    // The active code pane and its module, with the module's lines; or no
+    // active pane. The module answers Lines, CountOfLines,
+    // CountOfDeclarationLines and InsertLines as the hosts do, the pane
+    // CodeModule and SetSelection.
+    void SetActiveModule(const std::vector<std::wstring>& lines);
+    void ClearActivePane();
+    const std::vector<std::wstring>& ModuleLines() const { return *moduleLines_; }
+    // The selection the add-in set last: start line and column.
+    std::pair<long, long> Selection() const { return *selection_; }
 
 private:
     struct Control;
@@ -71,6 +83,10 @@ private:
     std::vector<FakeObject*> controls_;
     std::vector<std::wstring> addCalls_;
     std::wstring lastMenu_;
+    std::vector<std::shared_ptr<bool>> enabled_;
+    std::shared_ptr<std::vector<std::wstring>> moduleLines_ = std::make_shared<std::vector<std::wstring>>();
+    std::shared_ptr<std::pair<long, long>> selection_ = std::make_shared<std::pair<long, long>>(0, 0);
+    IDispatch* activePane_ = nullptr;
     std::vector<class EventSource*> sources_;
 };
 
