@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build mingw-w64 mingw-w64-tools googletest libwine-dev
-          wine wine64 wine32:i386 fonts-wine xvfb xauth zip imagemagick)
+          wine wine64 wine32:i386 fonts-wine xvfb xauth zip imagemagick nsis)
 
 missing=()
 for p in "${packages[@]}"; do

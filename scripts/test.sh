@@ -24,6 +24,7 @@ contents=$(cmake -E tar tf "$release/VHQuilloras-1998.05.10.zip")
 for file in VHQuillora.exe VHQ.dll VHQ64.dll Readme.doc INSTALL.txt; do
   grep -qx "$file" <<<"$contents" || { echo "The release zip lacks $file" >&2; exit 1; }
 done
+[ -f "$release/VHQuilloras-Setup-1998.05.10.exe" ] || { echo "The setup program was not made" >&2; exit 1; }
 
 stop_wine() { "$build/wine-run" --stop-server >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
