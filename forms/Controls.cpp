@@ -187,27 +187,75 @@ void TextBox::SetText(const std::wstring& text) {
     if (!hwnd_) {
         text_ = text;
     } else {
-        // The window holds the text (a copy here would double what a long
-        // text costs). Windows sends a change notification for this only on
-        // single-line edits; the run time raises Change itself, once, for
-        // both kinds.
         ++raising_;
-        size_t shown = MultiLine ? ShownPrefixOf(text) : 0;
-        if (shown > 0 && text.size() > shown) {
-            // Rewriting a long multi-line text costs time that grows with
-            // the text; appending costs only what is added. The caret ends
-            // where a rewrite leaves it, at the start.
-            ReserveRoom(text.size(), shown);
-            SendMessageW(hwnd_, EM_SETSEL, WPARAM(shown), LPARAM(shown));
-            SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str() + shown));
-            SendMessageW(hwnd_, EM_SETSEL, 0, 0);
-            SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
-        } else {
-            SetWindowTextW(hwnd_, text.c_str());
-        }
+        PutText(text);
+        // Where a rewrite leaves the caret: at the start, the view at the top.
+        SendMessageW(hwnd_, EM_SETSEL, 0, 0);
+        SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
         --raising_;
     }
     if (Change && !internal::State().eventsStopped) Change();
+}
+
+void TextBox::SetText(const std::wstring& text, int selStart) {
+    if (!hwnd_) {
+        SetText(text);
+        return;
+    }
+    ++raising_;
+    PutText(text);
+    PlaceCaretFromTop(selStart);
+    --raising_;
+    if (Change && !internal::State().eventsStopped) Change();
+}
+
+// The window holds the text (a copy here would double what a long text
+// costs). Windows sends a change notification for this only on single-line
+// edits; the run time raises Change itself, once, for both kinds.
+void TextBox::PutText(const std::wstring& text) {
+    size_t shown = MultiLine ? ShownPrefixOf(text) : 0;
+    if (shown > 0 && text.size() > shown) {
+        // Rewriting a long multi-line text costs time that grows with the
+        // text; appending costs only what is added.
+        ReserveRoom(text.size(), shown);
+        SendMessageW(hwnd_, EM_SETSEL, WPARAM(shown), LPARAM(shown));
+        SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str() + shown));
+    } else {
+        SetWindowTextW(hwnd_, text.c_str());
+    }
+}
+
+// The caret at a place, and the view where scrolling the caret into sight
+// from the top would put it, in one scroll: every scroll of a multi-line
+// edit costs a repaint of its scroll bar.
+void TextBox::PlaceCaretFromTop(int start) {
+    int length = GetWindowTextLengthW(hwnd_);
+    start = std::max(0, std::min(start, length));
+    SendMessageW(hwnd_, EM_SETSEL, WPARAM(start), LPARAM(start));
+    if (!MultiLine) {
+        SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+        return;
+    }
+    int line = int(SendMessageW(hwnd_, EM_LINEFROMCHAR, WPARAM(start), 0));
+    int visible = VisibleLines();
+    int first = line < visible ? 0 : line - visible + 1;
+    int now = int(SendMessageW(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0));
+    if (first != now) SendMessageW(hwnd_, EM_LINESCROLL, 0, LPARAM(first - now));
+}
+
+// How many lines the formatting rectangle shows, as the edit counts them.
+int TextBox::VisibleLines() const {
+    RECT format = {};
+    SendMessageW(hwnd_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    HDC dc = GetDC(hwnd_);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    int lineHeight = metrics.tmHeight > 0 ? int(metrics.tmHeight) : 1;
+    return std::max(1, int(format.bottom - format.top) / lineHeight);
 }
 
 // How much of the text a multi-line edit already shows: the length of what

@@ -169,6 +169,10 @@ public:
     void GetTextInto(std::wstring& target) const;
     // Raises Change before it returns.
     void SetText(const std::wstring& text);
+    // The same, with the caret then put at selStart: the pane ends as
+    // SetText followed by SetSelStart leaves it, scrolled once instead of
+    // twice.
+    void SetText(const std::wstring& text, int selStart);
     int SelStart() const;
     void SetSelStart(int start);
     int SelLength() const;
@@ -186,6 +190,9 @@ protected:
     bool OnPaste() override;
 
 private:
+    void PutText(const std::wstring& text);
+    void PlaceCaretFromTop(int start);
+    int VisibleLines() const;
     size_t ShownPrefixOf(const std::wstring& text) const;
     void ReserveRoom(size_t characters, size_t shown);
 };

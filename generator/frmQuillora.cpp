@@ -401,10 +401,10 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
     if (result.nGenerated > 0) {
         msDeclarations += sDeclarations;
         msProcedures += sProcedures;
-        Text2[0].SetText(msDeclarations);
-        Text2[1].SetText(msProcedures);
-        Text2[0].SetSelStart(9999);
-        Text2[1].SetSelStart(9999);
+        // Both panes shown anew, each with its caret at 9999: at its end
+        // while it is shorter than that.
+        Text2[0].SetText(msDeclarations, 9999);
+        Text2[1].SetText(msProcedures, 9999);
     }
     mbDirty = false;
     if (!sRefused.empty())

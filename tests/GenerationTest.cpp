@@ -362,6 +362,48 @@ TEST_F(Generation, LongOutputIsNeverCutAndTheCaretGoesTo9999) {
     EXPECT_EQ(form->msProcedures.back(), L'x');
 }
 
+// After a generation each pane shows what rewriting it and putting the
+// caret at 9999 would show: the same caret, the same first visible line,
+// with short and with long text.
+TEST_F(Generation, PanesEndWhereARewriteAndCaretAt9999LeaveThem) {
+    auto reference = [&](forms::TextBox& pane) {
+        RECT r;
+        GetWindowRect(pane.hwnd(), &r);
+        HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", GetWindowLongW(pane.hwnd(), GWL_STYLE) & ~WS_VISIBLE,
+                                    0, 0, r.right - r.left, r.bottom - r.top, form->hwnd(), nullptr, nullptr, nullptr);
+        SendMessageW(edit, WM_SETFONT, SendMessageW(pane.hwnd(), WM_GETFONT, 0, 0), FALSE);
+        SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+        std::wstring text = pane.Text();
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageW(edit, EM_SETSEL, 9999, 9999);
+        SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+        DWORD start = 0, end = 0;
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        std::string view = std::to_string(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0)) + " " +
+                           std::to_string(start) + "-" + std::to_string(end);
+        DestroyWindow(edit);
+        return view;
+    };
+    auto shown = [](forms::TextBox& pane) {
+        DWORD start = 0, end = 0;
+        SendMessageW(pane.hwnd(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return std::to_string(SendMessageW(pane.hwnd(), EM_GETFIRSTVISIBLELINE, 0, 0)) + " " + std::to_string(start) +
+               "-" + std::to_string(end);
+    };
+    int generated = 0;
+    for (int until : {1, 3, 8, 40, 90, 120}) {
+        for (; generated < until; ++generated) {
+            form->Text1.SetText(L"Property" + std::to_wstring(generated));
+            SendMessageW(form->cmd[1].hwnd(), BM_CLICK, 0, 0);
+        }
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(shown(form->Text2[i]), reference(form->Text2[i]))
+                << "pane " << i << " after " << until << " properties, " << form->Text2[i].Text().size() << " characters";
+    }
+    EXPECT_GT(form->msProcedures.size(), 20000u);
+    EXPECT_GT(form->msDeclarations.size(), 3000u);
+}
+
 TEST_F(Generation, WithoutASelectedTypeNothingCanBeGenerated) {
     form->Text1.SetText(L"Customer");
     EXPECT_TRUE(form->cmd[1].Enabled());
