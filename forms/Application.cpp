@@ -129,6 +129,7 @@ void Application::DoEvents() {
 }
 
 void Application::End() {
+    internal::RenderClipboardNow();
     gEnded = true;
     internal::State().eventsStopped = true;
     // Destroy every form without raising events.
@@ -224,11 +225,75 @@ HFONT UiFont() {
 
 namespace {
 
+// The text offered with SetTextLater, while this program owns the clipboard.
+std::function<std::wstring()> gLaterText;
+
+HGLOBAL TextBlock(std::initializer_list<std::wstring_view> pieces) {
+    // The block holds exactly the text and its zero: other programs (and
+    // Linux programs under Wine) take the whole block for the text.
+    size_t length = 0;
+    for (std::wstring_view piece : pieces) length += piece.size();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (length + 1) * sizeof(wchar_t));
+    if (!memory) return nullptr;
+    auto* target = static_cast<wchar_t*>(GlobalLock(memory));
+    if (!target) {
+        GlobalFree(memory);
+        return nullptr;
+    }
+    for (std::wstring_view piece : pieces) target = std::copy(piece.begin(), piece.end(), target);
+    *target = L'\0';
+    GlobalUnlock(memory);
+    return memory;
+}
+
+// Hands the offered text over; the clipboard is open.
+void RenderLaterText() {
+    if (!gLaterText) return;
+    std::wstring text = gLaterText();
+    if (HGLOBAL block = TextBlock({text}))
+        if (!SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
+}
+
+LRESULT CALLBACK ClipboardWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_RENDERFORMAT:
+        if (wParam == CF_UNICODETEXT) RenderLaterText();
+        return 0;
+    case WM_RENDERALLFORMATS:
+        if (gLaterText && OpenClipboard(hwnd)) {
+            if (GetClipboardOwner() == hwnd) RenderLaterText();
+            CloseClipboard();
+        }
+        gLaterText = nullptr;
+        return 0;
+    case WM_DESTROYCLIPBOARD:
+        // Another copy took the clipboard's place.
+        gLaterText = nullptr;
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// The clipboard's owner: a window of the run time's own that renders
+// offered text when asked.
+HWND ClipboardWindow() {
+    static HWND window = [] {
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = ClipboardWindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"forms.Clipboard";
+        RegisterClassExW(&wc);
+        return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                               nullptr);
+    }();
+    return window;
+}
+
 // Another program may hold the clipboard for a moment; try for about half
 // a second before giving up.
 bool OpenClipboardPatiently() {
-    HWND owner = nullptr;
-    if (Form* active = Application::ActiveForm()) owner = active->hwnd();
+    HWND owner = ClipboardWindow();
     for (int attempt = 0; attempt < 25; ++attempt) {
         if (OpenClipboard(owner)) return true;
         Sleep(20);
@@ -237,6 +302,20 @@ bool OpenClipboardPatiently() {
 }
 
 }  // namespace
+
+namespace internal {
+// Before the program ends: offered text is handed over, since nobody could
+// ask for it afterwards.
+void RenderClipboardNow() {
+    if (!gLaterText) return;
+    HWND owner = ClipboardWindow();
+    if (OpenClipboardPatiently()) {
+        if (GetClipboardOwner() == owner) RenderLaterText();
+        CloseClipboard();
+    }
+    gLaterText = nullptr;
+}
+}  // namespace internal
 
 bool Clipboard::Clear() {
     if (!OpenClipboardPatiently()) return false;
@@ -248,21 +327,8 @@ bool Clipboard::Clear() {
 bool Clipboard::SetText(const std::wstring& text) { return SetText({std::wstring_view(text)}); }
 
 bool Clipboard::SetText(std::initializer_list<std::wstring_view> pieces) {
-    // The block holds exactly the text and its zero: other programs (and
-    // Linux programs under Wine) take the whole block for the text.
-    size_t length = 0;
-    for (std::wstring_view piece : pieces) length += piece.size();
-    size_t bytes = (length + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    HGLOBAL memory = TextBlock(pieces);
     if (!memory) return false;
-    auto* target = static_cast<wchar_t*>(GlobalLock(memory));
-    if (!target) {
-        GlobalFree(memory);
-        return false;
-    }
-    for (std::wstring_view piece : pieces) target = std::copy(piece.begin(), piece.end(), target);
-    *target = L'\0';
-    GlobalUnlock(memory);
     if (!OpenClipboardPatiently()) {
         GlobalFree(memory);
         return false;
@@ -272,6 +338,20 @@ bool Clipboard::SetText(std::initializer_list<std::wstring_view> pieces) {
     if (!ok) GlobalFree(memory);
     CloseClipboard();
     return ok;
+}
+
+bool Clipboard::SetTextLater(std::function<std::wstring()> text) {
+    if (!OpenClipboardPatiently()) return false;
+    EmptyClipboard();  // also ends an earlier offer of ours
+    SetClipboardData(CF_UNICODETEXT, nullptr);
+    gLaterText = std::move(text);
+    CloseClipboard();
+    return true;
+}
+
+void Clipboard::KeepText() {
+    if (!gLaterText) return;
+    gLaterText = [kept = gLaterText()] { return kept; };
 }
 
 std::wstring Clipboard::GetText() {

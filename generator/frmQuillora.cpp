@@ -23,6 +23,12 @@ const int kMaxPrefix = 255;
 
 frmQuillora::frmQuillora() : Form(L"frmQuillora") { gfrmQuillora = this; }
 
+// The clipboard may still offer text made from the buffers.
+frmQuillora::~frmQuillora() {
+    forms::Clipboard::KeepText();
+    if (gfrmQuillora == this) gfrmQuillora = nullptr;
+}
+
 void frmQuillora::CreateControls() {
     Window.caption = L"Quilloras";
     Window.left = 2190;
@@ -220,6 +226,8 @@ bool frmQuillora::ClearOutput(const bool& bClearClipboard) {
                           forms::vbRetryCancel | forms::vbExclamation) != forms::vbRetry)
             return false;
     }
+    // What the clipboard offers was made from the buffers about to go.
+    forms::Clipboard::KeepText();
     msDeclarations.clear();
     msProcedures.clear();
     Text1.SetText(L"");
@@ -289,6 +297,9 @@ void frmQuillora::Text1_Paste(std::wstring& sText) {
 }
 
 void frmQuillora::Text2_Change(int Index) {
+    // An edit of the user's changes the buffers as no generation does: the
+    // clipboard keeps the text as it was copied.
+    if (!mbAppending) forms::Clipboard::KeepText();
     // The buffers keep their storage: they are read back at every change.
     if (Index == 0)
         Text2[0].GetTextInto(msDeclarations);
@@ -403,8 +414,10 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
         msProcedures += sProcedures;
         // Both panes shown anew, each with its caret at 9999: at its end
         // while it is shorter than that.
+        mbAppending = true;
         Text2[0].SetText(msDeclarations, 9999);
         Text2[1].SetText(msProcedures, 9999);
+        mbAppending = false;
     }
     mbDirty = false;
     if (!sRefused.empty())
@@ -415,12 +428,16 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
 }
 
 // Nothing is generated again on a retry: the panes' text is copied as it
-// stands.
+// stands. The text is made only when another program asks for it: until
+// then it is the buffers' first characters, since generating only appends
+// to them (anything else keeps a copy first).
 bool frmQuillora::CopyToClip() {
     for (;;) {
         if (msDeclarations.empty() && msProcedures.empty()) return true;
-        std::wstring_view sProcedures(msProcedures);
-        if (forms::Clipboard::SetText({msDeclarations, sProcedures.substr(0, StrippedLength(msProcedures))}))
+        size_t nDeclarations = msDeclarations.size(), nProcedures = StrippedLength(msProcedures);
+        if (forms::Clipboard::SetTextLater([this, nDeclarations, nProcedures] {
+                return msDeclarations.substr(0, nDeclarations) + msProcedures.substr(0, nProcedures);
+            }))
             return true;
         if (forms::MsgBox(L"The text could not be put on the clipboard, because another program is using it.\r\n"
                           L"Retry to copy the panes' text now; Cancel to leave it in the panes only.",

@@ -10,6 +10,7 @@
 class frmQuillora : public forms::Form {
 public:
     frmQuillora();
+    ~frmQuillora() override;
 
     struct Generated {
         int nGenerated = 0;  // names whose statements were appended
@@ -28,6 +29,7 @@ public:
     std::wstring msDeclarations;
     std::wstring msProcedures;
     bool mbDirty = false;
+    bool mbAppending = false;  // a generation is showing its text in the panes
     // Splitter drag in progress, and the offset from the pointer to the
     // indicator's top.
     bool mbSplitMoving = false;

@@ -266,6 +266,38 @@ TEST_F(ProgramTest, TheClipboardBlockHoldsExactlyTheText) {
     }
 }
 
+// The text is made when a program asks for it; what it gets is the text as
+// it stood at the copy, also after the panes were edited and after the
+// program has ended.
+TEST_F(ProgramTest, ACopyPastesAsItWasTakenAfterEditsAndAfterTheEnd) {
+    const std::wstring copied = L"Private mbCustomer  As Boolean\r\n"
+                                L"Public Property Let bCustomer(bCustomer As Boolean)\r\n"
+                                L"    mbCustomer = bCustomer\r\n"
+                                L"End Property\r\n"
+                                L"Public Property Get bCustomer() As Boolean\r\n"
+                                L"    bCustomer = mbCustomer\r\n"
+                                L"End Property\r\n";
+    for (bool readBeforeTheEnd : {true, false}) {
+        SCOPED_TRACE(readBeforeTheEnd ? "read before the end" : "read after the end only");
+        Start();
+        SetName(L"Customer");
+        Click(L"&Add to Clipboard");
+        // The user types into both panes.
+        for (HWND pane : {program->DeclarationsPane(), program->ProceduresPane()}) {
+            SendMessageW(pane, EM_SETSEL, 0, 0);
+            SendMessageW(pane, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"' edited\r\n"));
+        }
+        EXPECT_EQ(WindowText(program->DeclarationsPane()).substr(0, 10), L"' edited\r\n");
+        if (readBeforeTheEnd) {
+            EXPECT_EQ(ClipboardText(), copied);
+            EXPECT_EQ(ClipboardBlockBytes(), (copied.size() + 1) * sizeof(wchar_t));
+        }
+        PostMessageW(program->Window(), WM_CHAR, 27, 0);  // Escape
+        ASSERT_TRUE(program->WaitForExit());
+        EXPECT_EQ(ClipboardText(), copied);
+    }
+}
+
 TEST_F(ProgramTest, OkWithAnEmptyNameGeneratesNothingAndLeavesTheClipboard) {
     Click(L"&OK");
     ASSERT_TRUE(program->WaitForExit());
