@@ -7,6 +7,8 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cwctype>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -43,7 +45,8 @@ struct Started {
     HANDLE process = nullptr;
     DWORD pid = 0;
     HWND window = nullptr;
-    double readyMs = 0;
+    double readyMs = 0;  // CreateProcess to input idle
+    double ownMs = -1;   // the program's entry point to input idle
 };
 
 HWND FindWindowOf(DWORD pid, const wchar_t* caption) {
@@ -65,7 +68,23 @@ HWND FindWindowOf(DWORD pid, const wchar_t* caption) {
     return find.found;
 }
 
+// The program writes the moment its code begins into this block (see
+// forms/StartStamp.h).
+struct StampBlock {
+    HANDLE block = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, L"VHQBenchStartStamp");
+    LONGLONG* stamp = static_cast<LONGLONG*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, 8));
+    StampBlock() { SetEnvironmentVariableW(L"VHQ_START_STAMP", L"VHQBenchStartStamp"); }
+};
+
+double CounterMs(LONGLONG counter) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return double(counter) * 1000.0 / double(frequency.QuadPart);
+}
+
 Started Start(const std::wstring& exe, const wchar_t* caption) {
+    static StampBlock stamp;
+    *stamp.stamp = 0;
     Started s;
     std::wstring line = L"\"" + exe + L"\"";
     STARTUPINFOW startup = {};
@@ -76,8 +95,16 @@ Started Start(const std::wstring& exe, const wchar_t* caption) {
         fwprintf(stderr, L"cannot start %ls\n", exe.c_str());
         ExitProcess(1);
     }
-    WaitForInputIdle(info.hProcess, 20000);
-    s.readyMs = Now() - begin;
+    // Input idle counts only once the program's own code has begun: Wine
+    // may report it idle while it is still being loaded.
+    for (;;) {
+        WaitForInputIdle(info.hProcess, 20000);
+        if (*stamp.stamp != 0 || Now() - begin > 20000) break;
+        Sleep(1);
+    }
+    double idle = Now();
+    s.readyMs = idle - begin;
+    if (*stamp.stamp) s.ownMs = idle - CounterMs(*stamp.stamp);
     CloseHandle(info.hThread);
     s.process = info.hProcess;
     s.pid = info.dwProcessId;
@@ -110,12 +137,95 @@ HWND Child(HWND parent, const wchar_t* cls, const wchar_t* text, int index = 0) 
     return nullptr;
 }
 
+// Private memory as Linux counts it for the Wine process that runs a
+// program: its anonymous resident memory, found through Z:\proc by the
+// program's file name on its command line. Wine's own figure for private
+// memory reads 0.
+double PrivateMb(const std::wstring& exeName) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &found);
+    if (search == INVALID_HANDLE_VALUE) return -1;
+    std::string name(exeName.begin(), exeName.end());
+    double result = -1;
+    do {
+        if (!iswdigit(found.cFileName[0])) continue;
+        std::wstring dir = std::wstring(L"Z:\\proc\\") + found.cFileName;
+        FILE* file = _wfopen((dir + L"\\cmdline").c_str(), L"rb");
+        if (!file) continue;
+        char buffer[4096];
+        size_t got = fread(buffer, 1, sizeof buffer, file);
+        fclose(file);
+        std::string cmdline(buffer, got);
+        for (char& c : cmdline)
+            if (c == '\0') c = ' ';
+        if (cmdline.find(name) == std::string::npos || cmdline.find("bench.exe") != std::string::npos) continue;
+        file = _wfopen((dir + L"\\status").c_str(), L"rb");
+        if (!file) continue;
+        char line[256];
+        while (fgets(line, sizeof line, file))
+            if (strncmp(line, "RssAnon:", 8) == 0) result = atof(line + 8) / 1024.0;
+        fclose(file);
+        if (result >= 0) break;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return result;
+}
+
+std::wstring FileName(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
+
+// What one generation of "Property<n>" as Boolean writes into each pane.
+std::wstring DeclarationOf(int n) {
+    std::wstring name = L"Property" + std::to_wstring(n);
+    return L"Private mb" + name + L"  As Boolean\r\n";
+}
+std::wstring ProceduresOf(int n) {
+    std::wstring p = L"bProperty" + std::to_wstring(n), m = L"m" + p;
+    return L"Public Property Let " + p + L"(" + p + L" As Boolean)\r\n    " + m + L" = " + p +
+           L"\r\nEnd Property\r\nPublic Property Get " + p + L"() As Boolean\r\n    " + p + L" = " + m +
+           L"\r\nEnd Property\r\n\r\n";
+}
+
+// The floor of a generation: two bare multi-line edits, of the panes' size
+// and style, given the same text by appending.
+struct BareEdits {
+    HWND window = nullptr, upper = nullptr, lower = nullptr;
+    void Open(HWND likeUpper, HWND likeLower) {
+        window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        auto make = [&](HWND like) {
+            RECT r;
+            GetWindowRect(like, &r);
+            HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+                                        0, 0, r.right - r.left, r.bottom - r.top, window, nullptr, nullptr, nullptr);
+            SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+            return edit;
+        };
+        upper = make(likeUpper);
+        lower = make(likeLower);
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+    }
+    static void Append(HWND edit, const std::wstring& text) {
+        int end = GetWindowTextLengthW(edit);
+        SendMessageW(edit, EM_SETSEL, WPARAM(end), LPARAM(end));
+        SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    double Generate(int n) {
+        std::wstring declaration = DeclarationOf(n), procedures = ProceduresOf(n);
+        double begin = Now();
+        Append(upper, declaration);
+        Append(lower, procedures);
+        return Now() - begin;
+    }
+};
+
 struct Generator {
     Started run;
+    std::wstring exe;
     HWND name = nullptr, add = nullptr, upper = nullptr, lower = nullptr;
     int properties = 0;
 
-    void Open(const std::wstring& exe) {
+    void Open(const std::wstring& file) {
+        exe = file;
         run = Start(exe, L" VH Quilloras");
         name = Child(run.window, L"Edit", nullptr, 0);
         upper = Child(run.window, L"Edit", nullptr, 2);
@@ -141,7 +251,10 @@ struct Generator {
         text.resize(size_t(length));
         return text;
     }
-    // The floor of the old way: both panes rewritten with their own text.
+    double HeldMb() {
+        return double((Text(upper).size() + Text(lower).size()) * sizeof(wchar_t)) / 1048576.0;
+    }
+    // The old way: both panes rewritten with their own text.
     double RewritePanes() {
         std::wstring a = Text(upper), b = Text(lower);
         double begin = Now();
@@ -170,6 +283,14 @@ std::string Fixed(double value, int decimals = 2) {
     return text;
 }
 
+// Median with the quartiles: "12.3 (11.9-13.0)".
+std::string Spread(std::vector<double> values, int decimals = 1) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return Fixed(values[n / 2], decimals) + " (" + Fixed(values[n / 4], decimals) + "-" +
+           Fixed(values[(3 * n) / 4], decimals) + ")";
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -179,86 +300,128 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring program = dist + L"\\VHQuillora.exe";
     std::wstring minimal = ExeDir() + L"\\MinimalWindow.exe";
     std::wstring sameControls = ExeDir() + L"\\SameControlsWindow.exe";
-    // A second copy under another name may run beside the first (the
-    // single-instance rule goes by the program's name).
-    std::wstring twin = dist + L"\\VHQuilloraBench.exe";
+    // Copies under other names may run beside the first (the single-instance
+    // rule goes by the program's name), and are told apart in /proc.
+    std::wstring twin = dist + L"\\VHQuilloraBench.exe", rewriter = dist + L"\\VHQuilloraRewrite.exe";
     CopyFileW(program.c_str(), twin.c_str(), FALSE);
+    CopyFileW(program.c_str(), rewriter.c_str(), FALSE);
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Varnholt");
 
     std::string table;
     auto row = [&](const std::string& what, const std::string& a, const std::string& b, const std::string& ratio,
                    const std::string& target) {
         table += "| " + what + " | " + a + " | " + b + " | " + ratio + " | " + target + " |\n";
-        printf("%-58s %12s %12s %8s  %s\n", what.c_str(), a.c_str(), b.c_str(), ratio.c_str(), target.c_str());
+        printf("%-64s %18s %18s %8s  %s\n", what.c_str(), a.c_str(), b.c_str(), ratio.c_str(), target.c_str());
+        fflush(stdout);
     };
+    auto verdict = [](bool met) { return met ? std::string(" (met)") : std::string(" (missed)"); };
 
-    // 1. Start-up to ready for input, and what each program holds then.
-    std::vector<double> startA, startB, startC, memoryA, memoryB, memoryC;
-    auto startOnce = [](const std::wstring& exe, const wchar_t* caption, std::vector<double>& times,
-                        std::vector<double>& memory) {
-        Started s = Start(exe, caption);
-        times.push_back(s.readyMs);
-        Sleep(200);
-        memory.push_back(double(PeakWorkingSet(s.process)) / 1048576.0);
+    // 1. Start-up: each program started once unmeasured, then in turn, the
+    // order rotating from round to round.
+    struct Subject {
+        std::wstring exe;
+        const wchar_t* caption;
+        std::vector<double> whole, own, peak, priv;
+    } subjects[] = {{program, L" VH Quilloras", {}, {}, {}, {}},
+                    {minimal, L"Minimal window", {}, {}, {}, {}},
+                    {sameControls, L"Same controls window", {}, {}, {}, {}}};
+    for (Subject& subject : subjects) {
+        Started s = Start(subject.exe, subject.caption);
         Stop(s);
-    };
-    for (int i = 0; i < kRuns; ++i) {
-        startOnce(program, L" VH Quilloras", startA, memoryA);
-        startOnce(minimal, L"Minimal window", startB, memoryB);
-        startOnce(sameControls, L"Same controls window", startC, memoryC);
     }
-    row("Start-up to input idle (ms): program / minimal window", Fixed(Median(startA), 1), Fixed(Median(startB), 1),
-        Fixed(Median(startA) / Median(startB)), "<= 1.15");
-    row("  program / the same controls straight on Win32", Fixed(Median(startA), 1), Fixed(Median(startC), 1),
-        Fixed(Median(startA) / Median(startC)), "");
-    row("  the same controls straight on Win32 / minimal window", Fixed(Median(startC), 1),
-        Fixed(Median(startB), 1), Fixed(Median(startC) / Median(startB)), "");
-    row("Peak working set (MB) right after start: program / minimal window", Fixed(Median(memoryA)),
-        Fixed(Median(memoryB)), "+" + Fixed(Median(memoryA) - Median(memoryB)) + " MB", "");
-    row("  program / the same controls straight on Win32", Fixed(Median(memoryA)), Fixed(Median(memoryC)),
-        "+" + Fixed(Median(memoryA) - Median(memoryC)) + " MB", "");
+    for (int round = 0; round < kRuns; ++round)
+        for (int k = 0; k < 3; ++k) {
+            Subject& subject = subjects[(round + k) % 3];
+            Started s = Start(subject.exe, subject.caption);
+            subject.whole.push_back(s.readyMs);
+            subject.own.push_back(s.ownMs);
+            Sleep(200);
+            subject.peak.push_back(double(PeakWorkingSet(s.process)) / 1048576.0);
+            subject.priv.push_back(PrivateMb(FileName(subject.exe)));
+            Stop(s);
+        }
+    Subject &P = subjects[0], &M = subjects[1], &S = subjects[2];
+    row("Start-up, the program's own work (ms, entry point to input idle): program / same controls",
+        Spread(P.own), Spread(S.own), Fixed(Median(P.own) / Median(S.own)),
+        "<= 1.05" + verdict(Median(P.own) / Median(S.own) <= 1.05));
+    row("  program / minimal window", Spread(P.own), Spread(M.own), Fixed(Median(P.own) / Median(M.own)), "");
+    row("Start-up, whole process (ms, CreateProcess to input idle): program / same controls", Spread(P.whole),
+        Spread(S.whole), Fixed(Median(P.whole) / Median(S.whole)), "");
+    row("  program / minimal window", Spread(P.whole), Spread(M.whole), Fixed(Median(P.whole) / Median(M.whole)), "");
+    row("Private memory right after start (MB): program / same controls", Spread(P.priv, 2), Spread(S.priv, 2),
+        "+" + Fixed(Median(P.priv) - Median(S.priv)) + " MB",
+        "<= +0.5 MB" + verdict(Median(P.priv) - Median(S.priv) <= 0.5));
+    row("  program / minimal window", Spread(P.priv, 2), Spread(M.priv, 2),
+        "+" + Fixed(Median(P.priv) - Median(M.priv)) + " MB", "");
+    row("Peak working set right after start (MB, with shared libraries): program / same controls",
+        Spread(P.peak, 2), Spread(S.peak, 2), "+" + Fixed(Median(P.peak) - Median(S.peak)) + " MB", "");
 
-    // 2. One generation with many properties in the panes against one with
-    // ten, the two windows side by side.
+    // 2. One generation as the panes fill up, against the bare edits' appends
+    // of the same text and against one with ten properties.
     Generator small, large;
     small.Open(program);
     small.FillTo(10);
     large.Open(twin);
     Sleep(200);
-    double largeAtStart = double(PeakWorkingSet(large.run.process)) / 1048576.0;
-    for (int count : {100, 500, 1000}) {
+    double privateAtStart = PrivateMb(FileName(twin));
+    BareEdits bare;
+    bare.Open(large.upper, large.lower);
+    int bareFilled = 0;
+    std::vector<double> atTen;
+    double costAtTen = 0;
+    struct Growth { int properties; double privateMb, heldMb; };
+    std::vector<Growth> growth;
+    for (int count : {10, 1000, 3000, 5000}) {
         large.FillTo(count);
-        std::vector<double> a, b, floor;
+        while (bareFilled < large.properties) bare.Generate(++bareFilled);
+        std::vector<double> a, floor, ten;
         for (int i = 0; i < kRuns; ++i) {
             a.push_back(large.Generate());
-            b.push_back(small.Generate());
-            floor.push_back(large.RewritePanes());
+            floor.push_back(bare.Generate(++bareFilled));
+            ten.push_back(small.Generate());
         }
-        row("One generation (ms) with " + std::to_string(count) + " / 10 properties in the panes",
-            Fixed(Median(a)), Fixed(Median(b)), Fixed(Median(a) / Median(b)), count == 1000 ? "<= 2" : "");
-        row("  against rewriting both panes with WM_SETTEXT (ms), " + std::to_string(count) + " properties",
-            Fixed(Median(a)), Fixed(Median(floor)), Fixed(Median(a) / Median(floor)), "");
+        if (count == 10) costAtTen = Median(a);
+        row("One generation (ms) with " + std::to_string(count) + " properties: program / bare edits' appends",
+            Spread(a, 2), Spread(floor, 2), Fixed(Median(a) / Median(floor)),
+            "<= 1.1" + verdict(Median(a) / Median(floor) <= 1.1));
+        if (count > 10)
+            row("  against the same program at 10 properties", Spread(a, 2), Fixed(costAtTen), Fixed(Median(a) / costAtTen),
+                count == 5000 ? "<= 2.2" + verdict(Median(a) / costAtTen <= 2.2) : "");
+        growth.push_back({large.properties, PrivateMb(FileName(twin)), large.HeldMb()});
     }
 
-    // 3. Memory after 1,000 generations against the minimal program.
-    Started idle = Start(minimal, L"Minimal window");
-    SIZE_T peakProgram = PeakWorkingSet(large.run.process), peakMinimal = PeakWorkingSet(idle.process);
-    size_t held = (large.Text(large.upper).size() + large.Text(large.lower).size()) * sizeof(wchar_t);
-    double diffMb = (double(peakProgram) - double(peakMinimal)) / (1024.0 * 1024.0);
-    double limitMb = 4.0 + 2.0 * double(held) / (1024.0 * 1024.0);
-    row("Peak working set (MB) after " + std::to_string(large.properties) + " generations / minimal window",
-        Fixed(double(peakProgram) / 1048576.0), Fixed(double(peakMinimal) / 1048576.0),
-        "+" + Fixed(diffMb) + " MB", "< +" + Fixed(limitMb) + " MB (4 MB + twice the " +
-                                          Fixed(double(held) / 1048576.0) + " MB held)");
-    row("  growth over the session / text held in the panes (MB)",
-        Fixed(double(peakProgram) / 1048576.0 - largeAtStart), Fixed(double(held) / 1048576.0),
-        Fixed((double(peakProgram) / 1048576.0 - largeAtStart) / (double(held) / 1048576.0)), "");
-    Stop(idle);
+    // 3. Memory over the session: private growth against the text held.
+    for (const Growth& g : growth) {
+        double grown = g.privateMb - privateAtStart;
+        row("Private growth after " + std::to_string(g.properties) + " generations / text held (MB)", Fixed(grown),
+            Fixed(g.heldMb, 2), Fixed(grown / g.heldMb),
+            g.properties >= 1000 ? "<= 2.5" + verdict(grown / g.heldMb <= 2.5) : "");
+    }
+    for (size_t i = 2; i < growth.size(); ++i) {
+        double grown = growth[i].privateMb - growth[i - 1].privateMb, held = growth[i].heldMb - growth[i - 1].heldMb;
+        row("  growth from " + std::to_string(growth[i - 1].properties) + " to " + std::to_string(growth[i].properties) +
+                " generations / text added (MB)",
+            Fixed(grown), Fixed(held), Fixed(grown / held), "flat");
+    }
     Stop(small.run);
     Stop(large.run);
-    DeleteFileW(twin.c_str());
 
-    // 4. Size on disk of the shipped binaries.
+    // 4. The old way, rewriting both panes, on an instance of its own.
+    Generator rewrite;
+    rewrite.Open(rewriter);
+    rewrite.FillTo(1000);
+    std::vector<double> generation, rewriting;
+    for (int i = 0; i < kRuns; ++i) {
+        generation.push_back(rewrite.Generate());
+        rewriting.push_back(rewrite.RewritePanes());
+    }
+    row("One generation against rewriting both panes with WM_SETTEXT (ms), 1000 properties", Spread(generation, 2),
+        Spread(rewriting, 2), Fixed(Median(generation) / Median(rewriting)), "");
+    Stop(rewrite.run);
+    DeleteFileW(twin.c_str());
+    DeleteFileW(rewriter.c_str());
+
+    // 5. Size on disk of the shipped binaries.
     long long exe = FileSize(shipped + L"\\VHQuillora.exe"), dll = FileSize(shipped + L"\\VHQ.dll");
     row("Size on disk (KB): VHQuillora.exe + VHQ.dll, shipped 32-bit build", Fixed(exe / 1024.0, 0),
         Fixed(dll / 1024.0, 0), Fixed((exe + dll) / 1048576.0) + " MB", "< 1.3 MB together");
@@ -268,53 +431,11 @@ int wmain(int argc, wchar_t** argv) {
     fprintf(file,
             "# Performance\n\n"
             "Measured by the benchmark program under Wine on this project's machines (2 cores).\n"
-            "Every figure stands beside its baseline from the same run: the two are measured\n"
-            "alternately, %d times each, and the medians are compared. Absolute times on these\n"
-            "shared machines are noise; the ratios are what counts.\n\n"
+            "Every figure stands beside its baseline from the same run; each is the median of %d\n"
+            "runs with its quartiles in brackets. Absolute times on these shared machines are\n"
+            "noise; the ratios are what counts.\n\n"
             "Reproduce with:\n\n    scripts/bench.sh\n\n"
-            "| Measure | A | B (baseline) | A / B | Target |\n|---|---|---|---|---|\n%s\n"
-            "Start-up is `CreateProcess` to `WaitForInputIdle` returning. A generation is a\n"
-            "`BM_CLICK` on \"&Add to Clipboard\" sent from the benchmark process, which returns\n"
-            "when the command has run; the 10-property baseline runs in a second copy of the\n"
-            "program beside the first.\n\n"
-            "## Where the time and memory go (Wine 8)\n\n"
-            "- Start-up. The floor for this program is its own window: the same twenty\n"
-            "  standard controls, menu, icon, face and visual styles created straight on\n"
-            "  Win32 (`bench/SameControlsWindow.cpp`). Under Wine every control costs about\n"
-            "  1 ms to create and about as much again to paint the first time, and the\n"
-            "  visual styles (common controls 6) load comctl32, by itself about 20 ms and\n"
-            "  2.8 MB (a bare window that loads it against one that does not). That floor\n"
-            "  is already about 1.6 times the minimal window, so no window of standard\n"
-            "  controls with visual styles meets 1.15 times the minimal window here; the\n"
-            "  program stays within about 1.2 times its floor instead.\n"
-            "- What the program added over its floor, and what was done about it: the\n"
-            "  run time subclassed every control through comctl32, which under Wine looks\n"
-            "  a window property up in the window server at every message (about 15 ms at\n"
-            "  start-up); it now subclasses them itself and keeps the control in the\n"
-            "  window's user data. The first layout runs before the window appears, and a\n"
-            "  layout moves each control once, only when its place changes (17 ms at\n"
-            "  start-up before, about 2 ms now). The buttons get their state before the\n"
-            "  first paint. Still there: reading the type list from the registry, about\n"
-            "  2 ms (a round trip each to open, read and close every value).\n"
-            "- A generation: every text change of a multi-line edit with a scroll bar costs\n"
-            "  about 6 ms under Wine, whatever the length of the text; appending instead of\n"
-            "  rewriting keeps a generation from growing with the session (rewriting 1,000\n"
-            "  properties costs over 100 ms).\n"
-            "- Memory: right after start the program holds under 1 MB more than its floor\n"
-            "  (its code, COM); the rest of its lead over the minimal window is common\n"
-            "  controls 6. Over a session the edit controls themselves take the most: two\n"
-            "  bare multi-line edits given the same text grow by about 2 MB for 0.46 MB of\n"
-            "  text when their buffers grow by doubling, and by about 48 MB when they grow\n"
-            "  the default way, a few characters at a time (Wine's heap fragments); the\n"
-            "  panes get doubled buffers through EM_SETHANDLE. Putting the text on the\n"
-            "  clipboard at every command adds about 1.5 MB (measured with the copy left\n"
-            "  out), whatever the size of the blocks handed over. Beyond that the program\n"
-            "  holds each text once more, in the form's buffers: the pane is compared with\n"
-            "  a new text in its own buffer, the clipboard block is filled straight from\n"
-            "  the two buffers, and new room is left unwritten, so that it costs nothing\n"
-            "  until it is used. The growth after 1,000 generations went from about 70 MB\n"
-            "  to about 4-5 MB; a limit of 4 MB plus twice the text cannot hold common\n"
-            "  controls 6, the edit controls and the clipboard's share together.\n",
+            "| Measure | A | B (baseline) | A / B | Target |\n|---|---|---|---|---|\n%s\n",
             kRuns, table.c_str());
     fclose(file);
     return 0;

@@ -297,9 +297,13 @@ void frmQuillora::Text1_Paste(std::wstring& sText) {
 }
 
 void frmQuillora::Text2_Change(int Index) {
+    // A generation has put into the pane what its buffer holds already.
+    if (mbAppending) return;
     // An edit of the user's changes the buffers as no generation does: the
-    // clipboard keeps the text as it was copied.
-    if (!mbAppending) forms::Clipboard::KeepText();
+    // clipboard keeps the text as it was copied, and the names in the output
+    // are read again at the next generation.
+    forms::Clipboard::KeepText();
+    mbNamesKnown = false;
     // The buffers keep their storage: they are read back at every change.
     if (Index == 0)
         Text2[0].GetTextInto(msDeclarations);
@@ -360,9 +364,15 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
     bool bObject = entry && entry->bObject;
     bool bTab = chk[3].Value() == 1;
 
-    std::set<std::wstring> taken;
-    CollectDeclaredNames(msDeclarations, taken);
-    CollectDeclaredNames(msProcedures, taken);
+    // The names in the output are read from the panes only after the user
+    // changed them; otherwise the set grows with each generation.
+    if (!mbNamesKnown) {
+        msNamesTaken.clear();
+        CollectDeclaredNames(msDeclarations, msNamesTaken);
+        CollectDeclaredNames(msProcedures, msNamesTaken);
+        mbNamesKnown = true;
+    }
+    std::set<std::wstring>& taken = msNamesTaken;
 
     Generated result;
     std::wstring sDeclarations, sProcedures, sRefused;
@@ -383,13 +393,14 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
             ++result.nRefused;
             continue;
         }
-        taken.insert(forms::LCase(sFullName));
-        taken.insert(forms::LCase(sMemberName));
         ++result.nGenerated;
 
-        if (chk[0].Value() == 1)
+        // What stands in the output from now on, as reading it would find it.
+        if (chk[0].Value() == 1) {
             sDeclarations += std::wstring(bTab ? L"    " : L"") + L"Private " + sMemberName + (bTab ? L"\t" : L" ") +
                              L" As " + sAsType + kCrLf;
+            taken.insert(forms::LCase(sMemberName));
+        }
         std::wstring sProcedure;
         // Object references are assigned with Set, and callers assign the
         // property with Set too, which needs a Property Set.
@@ -405,7 +416,10 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
             sProcedure += sAssign + sFullName + L" = " + sMemberName + kCrLf;
             sProcedure += std::wstring(L"End Property") + kCrLf;
         }
-        if (!sProcedure.empty()) sProcedure += kCrLf;
+        if (!sProcedure.empty()) {
+            sProcedure += kCrLf;
+            taken.insert(forms::LCase(sFullName));
+        }
         sProcedures += sProcedure;
     }
 

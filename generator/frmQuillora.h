@@ -5,6 +5,7 @@
 #include "Forms.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 class frmQuillora : public forms::Form {
@@ -30,6 +31,9 @@ public:
     std::wstring msProcedures;
     bool mbDirty = false;
     bool mbAppending = false;  // a generation is showing its text in the panes
+    // The members and properties in the output, in lower case, while known.
+    std::set<std::wstring> msNamesTaken;
+    bool mbNamesKnown = false;
     // Splitter drag in progress, and the offset from the pointer to the
     // indicator's top.
     bool mbSplitMoving = false;
