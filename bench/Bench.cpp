@@ -426,6 +426,17 @@ int wmain(int argc, wchar_t** argv) {
     row("Size on disk (KB): VHQuillora.exe + VHQ.dll, shipped 32-bit build", Fixed(exe / 1024.0, 0),
         Fixed(dll / 1024.0, 0), Fixed((exe + dll) / 1048576.0) + " MB", "< 1.3 MB together");
 
+    // The page's account of where the time goes is written by hand and
+    // kept: everything from its heading on.
+    std::string account;
+    if (FILE* old = _wfopen(output.c_str(), L"rb")) {
+        char chunk[4096];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, old)) > 0) account.append(chunk, got);
+        fclose(old);
+        size_t heading = account.find("\n## ");
+        account = heading == std::string::npos ? "" : account.substr(heading + 1);
+    }
     FILE* file = _wfopen(output.c_str(), L"wb");
     if (!file) return 1;
     fprintf(file,
@@ -435,8 +446,8 @@ int wmain(int argc, wchar_t** argv) {
             "runs with its quartiles in brackets. Absolute times on these shared machines are\n"
             "noise; the ratios are what counts.\n\n"
             "Reproduce with:\n\n    scripts/bench.sh\n\n"
-            "| Measure | A | B (baseline) | A / B | Target |\n|---|---|---|---|---|\n%s\n",
-            kRuns, table.c_str());
+            "| Measure | A | B (baseline) | A / B | Target |\n|---|---|---|---|---|\n%s\n%s",
+            kRuns, table.c_str(), account.c_str());
     fclose(file);
     return 0;
 }

@@ -203,17 +203,8 @@ void TextBox::SetText(const std::wstring& text, int selStart) {
         return;
     }
     ++raising_;
-    // Appending scrolls to the new end, and the caret's place may scroll
-    // back: nothing is drawn in between, and the pane paints once, where it
-    // ends.
-    bool drawn = MultiLine && IsWindowVisible(hwnd_);
-    if (drawn) SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
     PutText(text);
     PlaceCaretFromTop(selStart);
-    if (drawn) {
-        SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
-        RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-    }
     --raising_;
     if (Change && !internal::State().eventsStopped) Change();
 }

@@ -28,21 +28,6 @@ const std::vector<std::wstring> kTwoButtons = {L"1 (VT_I2)", L"1 (VT_I2)"};
 const wchar_t* const kEditorKey = sizeof(void*) == 8 ? L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins64\\VHQ.Connect"
                                                      : L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins\\VHQ.Connect";
 
-DWORD RunAndWait(const std::wstring& commandLine) {
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    std::wstring line = commandLine;
-    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return DWORD(-1);
-    WaitForSingleObject(info.hProcess, 30000);
-    DWORD code = 0;
-    GetExitCodeProcess(info.hProcess, &code);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return code;
-}
-
 DWORD Regsvr32(const std::wstring& options, const std::wstring& dll) {
     return RunAndWait(L"regsvr32.exe /s " + options + L" \"" + dll + L"\"");
 }

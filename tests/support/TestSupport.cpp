@@ -30,6 +30,21 @@ std::wstring MakeTempDir(const std::wstring& name) {
     return dir;
 }
 
+DWORD RunAndWait(const std::wstring& commandLine) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    std::wstring line = commandLine;
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return DWORD(-1);
+    WaitForSingleObject(info.hProcess, 60000);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return code;
+}
+
 void Pump(int milliseconds) {
     DWORD end = GetTickCount() + DWORD(milliseconds);
     do {

@@ -16,6 +16,8 @@ std::wstring ExeDir();
 // readme) side by side.
 std::wstring DistDir();
 std::wstring MakeTempDir(const std::wstring& name);
+// Runs a command line and waits (a minute at most); its exit code.
+DWORD RunAndWait(const std::wstring& commandLine);
 
 // Runs this thread's messages while waiting for a condition.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
