@@ -497,21 +497,30 @@ void ListBox::FitTabStop() {
     SIZE size = {};
     GetTextExtentPoint32W(dc, kAlphabet, 52, &size);
     int average = (size.cx / 26 + 1) / 2;
-    int widest = 0;
+    int widest = 0, widestAfter = 0;
     int count = ListCount();
     for (int i = 0; i < count; ++i) {
         std::wstring line = List(i);
         size_t tab = line.find(L'\t');
         if (tab == std::wstring::npos) continue;
-        SIZE extent = {};
-        GetTextExtentPoint32W(dc, line.c_str(), int(tab), &extent);
-        widest = std::max(widest, int(extent.cx));
+        SIZE before = {}, after = {};
+        GetTextExtentPoint32W(dc, line.c_str(), int(tab), &before);
+        GetTextExtentPoint32W(dc, line.c_str() + tab + 1, int(line.size() - tab - 1), &after);
+        widest = std::max(widest, int(before.cx));
+        widestAfter = std::max(widestAfter, int(after.cx));
     }
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
     if (average <= 0) return;
-    // A quarter of a character to spare, rounded up.
-    int stop = (widest * 4 + average - 1) / average + 1;
+    // A quarter of a character to spare. Where one long name would push
+    // every line's second part out of sight, the stop stays where the
+    // others still fit; the long name's line alone loses its second part.
+    RECT client = {};
+    GetClientRect(hwnd_, &client);
+    int pixels = widest + (average + 3) / 4;
+    int room = int(client.right) - 2 - widestAfter;
+    int stop = (pixels * 4 + average - 1) / average;
+    if (pixels > room && room > 2 * average) stop = room * 4 / average;
     SendMessageW(hwnd_, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
     InvalidateRect(hwnd_, nullptr, TRUE);
 }

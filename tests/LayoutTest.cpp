@@ -307,12 +307,13 @@ void ExpectCheckBoxFits(HWND box) {
 }
 
 // Every line shows its whole prefix: ink beyond the type's name, and none
-// at the list's right edge.
-void ExpectPrefixesShow(HWND list) {
+// at the list's right edge. A line named here may lose its prefix.
+void ExpectPrefixesShow(HWND list, const std::wstring& except = L"") {
     RECT client;
     GetClientRect(list, &client);
     for (int i = 0; i < test::ListCount(list); ++i) {
         std::wstring line = test::ListLine(list, i);
+        if (!except.empty() && line.rfind(except + L"\t", 0) == 0) continue;
         int right = InkRight(list, i);
         EXPECT_LT(right, client.right - 1) << testing::PrintToString(line);
         EXPECT_GT(right, client.right / 2) << testing::PrintToString(line);
@@ -337,6 +338,10 @@ TEST(Fit, CaptionsAndPrefixesShowWholeAtEveryResolution) {
     EXPECT_LE(first.right, beside.left);
     EXPECT_LT(beside.right, frame.right);
     ExpectPrefixesShow(form->List1.hwnd());
+    // One name too long for the list leaves the other prefixes in sight.
+    AddAsType(L"CollectionOfThings", L"col", gcolAsTypes.Count() + 1, true);
+    FillAsTypeList(form->List1, true);
+    ExpectPrefixesShow(form->List1.hwnd(), L"CollectionOfThings");
     form.reset();
     test::ResetSettings();
 }

@@ -353,8 +353,13 @@ bool RerunAtEachDpi(std::initializer_list<int> dpis) {
     for (int dpi : dpis) {
         SetDpi(DWORD(dpi));
         SetEnvironmentVariableW(L"VHQ_TEST_DPI", std::to_wstring(dpi).c_str());
-        std::wstring line = L"\"" + std::wstring(exe) + L"\" --gtest_filter=" +
-                            std::wstring(filter.begin(), filter.end());
+        // A copy under a name of its own: forms this process made already
+        // would make the new one's forms take themselves for a second
+        // instance of a running program.
+        std::wstring copy = std::wstring(exe);
+        copy = copy.substr(0, copy.size() - 4) + L"-at-" + std::to_wstring(dpi) + L".exe";
+        CopyFileW(exe, copy.c_str(), FALSE);
+        std::wstring line = L"\"" + copy + L"\" --gtest_filter=" + std::wstring(filter.begin(), filter.end());
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process = {};
@@ -367,6 +372,7 @@ bool RerunAtEachDpi(std::initializer_list<int> dpis) {
         }
         SetEnvironmentVariableW(L"VHQ_TEST_DPI", nullptr);
         SetDpi(0);
+        DeleteFileW(copy.c_str());
         EXPECT_EQ(code, 0u) << "at " << dpi << " dpi";
     }
     return true;
