@@ -6,6 +6,8 @@
 ; programs (the tests here), which carries the 64-bit add-in only.
 
 Unicode true
+; LogicLib leaves labels unused in the uninstaller's copies of shared code.
+!pragma warning disable 6012
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
@@ -179,7 +181,9 @@ Section "Install"
     SetOutPath "$INSTDIR"
     File "${DIST}\VHQuillora.exe"
 !ifdef WITHOUT_32BIT_ADDIN
-    File /nonfatal "${DIST}\VHQ.dll"
+!if /FileExists "${DIST}\VHQ.dll"
+    File "${DIST}\VHQ.dll"
+!endif
 !else
     File "${DIST}\VHQ.dll"
 !endif
