@@ -203,8 +203,17 @@ void TextBox::SetText(const std::wstring& text, int selStart) {
         return;
     }
     ++raising_;
+    // With the caret short of the end, appending scrolls to the new end and
+    // the caret's place scrolls back: nothing is drawn in between, and the
+    // pane paints once, where it ends.
+    bool back = MultiLine && selStart < int(text.size()) && IsWindowVisible(hwnd_);
+    if (back) SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
     PutText(text);
     PlaceCaretFromTop(selStart);
+    if (back) {
+        SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    }
     --raising_;
     if (Change && !internal::State().eventsStopped) Change();
 }
