@@ -2,6 +2,7 @@
 // clipboard, inserted where it belongs in the active code pane's module.
 #include "Connect.h"
 #include "InsertCode.h"
+#include "modQuillora.h"
 
 #include "Forms.h"
 
@@ -16,35 +17,12 @@ namespace {
 const wchar_t kAppTitle[] = L"VHQ";
 std::map<UINT_PTR, Connect*> gPaneWatchers;
 
-std::vector<std::wstring> ModuleLines(IDispatch* module, long count) {
-    std::vector<std::wstring> lines;
-    if (count <= 0) return lines;
-    std::wstring text = forms::CallByName(module, L"Lines", forms::vbGet, {Variant(1L), Variant(count)}).Text();
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find(L'\n', start);
-        std::wstring line = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
-        lines.push_back(line);
-        if (end == std::wstring::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
-
-bool IsBlank(const std::wstring& line) { return line.find_first_not_of(L" \t") == std::wstring::npos; }
-
-// Leaves out what the module already has; a generated item is taken by
-// its name, compared without regard to case.
+// Leaves out what the module already has.
 std::vector<GeneratedCode::Item> Missing(const std::vector<GeneratedCode::Item>& items,
                                          const std::set<std::wstring>& declared) {
     std::vector<GeneratedCode::Item> missing;
-    for (const GeneratedCode::Item& item : items) {
-        std::wstring name = item.name;
-        for (wchar_t& c : name) c = wchar_t(towlower(c));
-        if (!name.empty() && declared.count(name)) continue;
-        missing.push_back(item);
-    }
+    for (const GeneratedCode::Item& item : items)
+        if (item.name.empty() || !declared.count(item.name)) missing.push_back(item);
     return missing;
 }
 
@@ -69,12 +47,16 @@ void Connect::InsertCode() {
         Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
         long count = forms::CallByName(module.Object(), L"CountOfLines", forms::vbGet).Long();
         long declarationLines = forms::CallByName(module.Object(), L"CountOfDeclarationLines", forms::vbGet).Long();
-        std::vector<std::wstring> lines = ModuleLines(module.Object(), count);
+        std::wstring text;
+        if (count > 0)
+            text = forms::CallByName(module.Object(), L"Lines", forms::vbGet, {Variant(1L), Variant(count)}).Text();
+        std::vector<std::wstring> lines = SplitLines(text);
         // Right after the last declaration: blank lines that end the section
         // stay between the declarations and the procedures.
         if (declarationLines > long(lines.size())) declarationLines = long(lines.size());
-        while (declarationLines > 0 && IsBlank(lines[size_t(declarationLines - 1)])) --declarationLines;
-        std::set<std::wstring> declared = DeclaredNames(lines);
+        while (declarationLines > 0 && IsBlankLine(lines[size_t(declarationLines - 1)])) --declarationLines;
+        std::set<std::wstring> declared;
+        CollectDeclaredNames(text, declared);
         std::vector<GeneratedCode::Item> declarations = Missing(code.declarations, declared);
         std::vector<GeneratedCode::Item> procedures = Missing(code.procedures, declared);
         if (declarations.empty() && procedures.empty()) {
@@ -90,7 +72,7 @@ void Connect::InsertCode() {
         long firstProcedure = 0;
         if (!procedures.empty()) {
             // In an empty module the declarations come before them.
-            bool blankBefore = count > 0 ? !IsBlank(lines.back()) : !declarations.empty();
+            bool blankBefore = !lines.empty() ? !IsBlankLine(lines.back()) : !declarations.empty();
             std::wstring text = JoinItems(procedures, true);
             if (blankBefore) text = L"\r\n" + text;
             forms::CallByName(module.Object(), L"InsertLines", forms::vbMethod, {Variant(count + 1), Variant(text)});

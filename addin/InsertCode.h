@@ -1,8 +1,7 @@
-// Inserting the generator's code into a module: what the clipboard holds,
-// what a module already declares, and what goes where.
+// Inserting the generator's code into a module: what the clipboard holds
+// and what goes where.
 #pragma once
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,7 @@
 // procedures grouped by property (its Let or Set and its Get).
 struct GeneratedCode {
     struct Item {
-        std::wstring name;  // member or property, as written
+        std::wstring name;  // the member or property it declares, in lower case
         std::vector<std::wstring> lines;
     };
     std::vector<Item> declarations;
@@ -22,10 +21,10 @@ struct GeneratedCode {
 // nothing of the generator's (no such line and no "Private " declaration).
 bool ParseGeneratedCode(const std::wstring& text, GeneratedCode& code);
 
-// The names a module declares (variables, constants, procedures and
-// properties), in lower case: Visual Basic ignores case in names.
-// Continued lines are joined and comments dropped before looking.
-std::set<std::wstring> DeclaredNames(const std::vector<std::wstring>& moduleLines);
+// The lines of a text (CR LF or LF between them); a text that ends with a
+// line break ends with an empty line, as a module's text does.
+std::vector<std::wstring> SplitLines(const std::wstring& text);
+bool IsBlankLine(const std::wstring& line);
 
 // The text for InsertLines: the items' lines, CR LF between them, a blank
 // line between items when blankBetween, and no line break at the end.

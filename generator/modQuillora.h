@@ -41,8 +41,9 @@ std::vector<std::wstring> SplitPropertyNames(const std::wstring& sText);
 // Why Visual Basic would refuse the identifier ("must start with a
 // letter", ...), or "" when it accepts it.
 std::wstring IdentifierFault(const std::wstring& sIdentifier);
-// Adds the members and properties that generated statements declare, in
-// lower case (Visual Basic ignores case in names).
+// Adds the names that Visual Basic text declares (variables, constants,
+// procedures, properties), in lower case: Visual Basic ignores case in
+// names. Continued lines are joined and comments dropped before looking.
 void CollectDeclaredNames(const std::wstring& sText, std::set<std::wstring>& names);
 
 // --- stored type list and last type -------------------------------------------

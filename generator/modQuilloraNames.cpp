@@ -26,16 +26,74 @@ bool IsSeparator(wchar_t c) {
     return c == L',' || c == L';' || c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
 }
 
-// The first word of a line after its leading blanks, up to a blank, a tab
-// or an opening parenthesis.
-std::wstring WordAt(const std::wstring& line, size_t start) {
-    size_t end = start;
-    while (end < line.size() && line[end] != L' ' && line[end] != L'\t' && line[end] != L'(') ++end;
-    return line.substr(start, end - start);
+// The words of a statement: runs of anything but blanks, tabs, commas and
+// parentheses, strings left out; a comma is a word of its own, since it
+// separates the variables of one declaration.
+std::vector<std::wstring> Words(const std::wstring& statement) {
+    std::vector<std::wstring> words;
+    std::wstring word;
+    bool inString = false;
+    for (wchar_t c : statement) {
+        if (c == L'"') inString = !inString;
+        if (inString) continue;
+        bool separator = c == L' ' || c == L'\t' || c == L',' || c == L'(' || c == L')';
+        if (!separator) {
+            word += c;
+            continue;
+        }
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+        if (c == L',') words.push_back(L",");
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
 }
 
-bool StartsWith(const std::wstring& text, size_t at, const std::wstring& lowerPrefix) {
-    return forms::LCase(text.substr(at, lowerPrefix.size())) == lowerPrefix;
+// A statement without its comment (an apostrophe outside a string).
+std::wstring WithoutComment(const std::wstring& line) {
+    bool inString = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == L'"') inString = !inString;
+        if (line[i] == L'\'' && !inString) return line.substr(0, i);
+    }
+    return line;
+}
+
+void AddStatementNames(const std::vector<std::wstring>& words, std::set<std::wstring>& names) {
+    static const std::set<std::wstring> modifiers = {L"private", L"public", L"dim", L"global", L"friend",
+                                                     L"static", L"withevents"};
+    size_t i = 0;
+    bool declared = false;
+    while (i < words.size() && modifiers.count(forms::LCase(words[i]))) {
+        declared = true;
+        ++i;
+    }
+    if (i >= words.size()) return;
+    std::wstring kind = forms::LCase(words[i]);
+    if (kind == L"property") {
+        if (i + 2 < words.size()) names.insert(forms::LCase(words[i + 2]));
+        return;
+    }
+    if (kind == L"sub" || kind == L"function" || kind == L"const" || kind == L"type" || kind == L"enum" ||
+        kind == L"event") {
+        if (i + 1 < words.size()) names.insert(forms::LCase(words[i + 1]));
+        return;
+    }
+    if (kind == L"declare") {
+        if (i + 2 < words.size()) names.insert(forms::LCase(words[i + 2]));
+        return;
+    }
+    if (!declared) return;
+    // Variables: "a As Long, b(3) As String": the first word of each part.
+    bool expectName = true;
+    for (; i < words.size(); ++i) {
+        if (words[i] == L",") {
+            expectName = true;
+        } else if (expectName && forms::LCase(words[i]) != L"withevents") {
+            names.insert(forms::LCase(words[i]));
+            expectName = false;
+        }
+    }
 }
 
 }  // namespace
@@ -68,38 +126,28 @@ std::wstring IdentifierFault(const std::wstring& sIdentifier) {
     return L"";
 }
 
-// Statements as this program writes them (the user may have edited them
-// since): "Private <member> As ..." and "Public Property Let|Set|Get <name>(".
-// Lines continued with " _" are joined before they are read.
+// The names a text of Visual Basic declares: variables (each of
+// "Private a As Long, b As String"), constants, procedures and properties.
+// Continued lines are joined and comments dropped before looking.
 void CollectDeclaredNames(const std::wstring& sText, std::set<std::wstring>& names) {
-    std::wstring line;
-    auto take = [&] {
-        size_t start = line.find_first_not_of(L" \t");
-        if (start == std::wstring::npos) return;
-        if (StartsWith(line, start, L"private ")) {
-            size_t at = line.find_first_not_of(L" \t", start + 8);
-            if (at != std::wstring::npos) names.insert(forms::LCase(WordAt(line, at)));
-        } else if (StartsWith(line, start, L"public property ")) {
-            size_t kind = line.find_first_not_of(L" \t", start + 16);
-            if (kind == std::wstring::npos) return;
-            size_t at = line.find_first_not_of(L" \t", kind + WordAt(line, kind).size());
-            if (at != std::wstring::npos) names.insert(forms::LCase(WordAt(line, at)));
-        }
-    };
+    std::wstring statement;
     size_t start = 0;
     while (start <= sText.size()) {
         size_t end = sText.find(L'\n', start);
         if (end == std::wstring::npos) end = sText.size();
-        std::wstring piece = sText.substr(start, end - start);
-        if (!piece.empty() && piece.back() == L'\r') piece.pop_back();
-        line += piece;
-        if (line.size() >= 2 && line.compare(line.size() - 2, 2, L" _") == 0) {
-            line.erase(line.size() - 1);
-        } else {
-            take();
-            line.clear();
-        }
+        std::wstring line = sText.substr(start, end - start);
         start = end + 1;
+        line = WithoutComment(line);
+        size_t last = line.find_last_not_of(L" \t\r");
+        line = last == std::wstring::npos ? L"" : line.substr(0, last + 1);
+        // " _" at the end continues the statement on the next line.
+        if (line.size() >= 2 && line.compare(line.size() - 2, 2, L" _") == 0) {
+            statement += line.substr(0, line.size() - 1);
+            continue;
+        }
+        statement += line;
+        std::vector<std::wstring> words = Words(statement);
+        if (!words.empty() && forms::LCase(words[0]) != L"rem") AddStatementNames(words, names);
+        statement.clear();
     }
-    take();
 }
