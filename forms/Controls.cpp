@@ -17,6 +17,28 @@ int Quantized(int twips, int axis) { return ToTwips(ToPixels(twips, axis), axis)
 
 int Whole(double twips) { return int(RoundHalfEven(twips)); }
 
+// A control's device context with the control's own font selected, for
+// measuring text as the control draws it.
+class FontDC {
+public:
+    explicit FontDC(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {
+        HFONT font = hwnd ? reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)) : nullptr;
+        old_ = SelectObject(dc_, font ? font : internal::UiFont());
+    }
+    ~FontDC() {
+        SelectObject(dc_, old_);
+        ReleaseDC(hwnd_, dc_);
+    }
+    FontDC(const FontDC&) = delete;
+    FontDC& operator=(const FontDC&) = delete;
+    operator HDC() const { return dc_; }
+
+private:
+    HWND hwnd_;
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -256,13 +278,8 @@ void TextBox::PlaceCaretFromTop(int start) {
 int TextBox::VisibleLines() const {
     RECT format = {};
     SendMessageW(hwnd_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
-    HDC dc = GetDC(hwnd_);
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0));
-    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
     TEXTMETRICW metrics = {};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
+    GetTextMetricsW(FontDC(hwnd_), &metrics);
     int lineHeight = metrics.tmHeight > 0 ? int(metrics.tmHeight) : 1;
     return std::max(1, int(format.bottom - format.top) / lineHeight);
 }
@@ -408,15 +425,11 @@ int CheckBox::CaptionWidth() const {
         }
         caption += text_[i];
     }
-    HDC dc = GetDC(hwnd_);
-    HFONT font = hwnd_ ? reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)) : nullptr;
-    HGDIOBJ old = SelectObject(dc, font ? font : internal::UiFont());
+    FontDC dc(hwnd_);
     SIZE size = {};
     GetTextExtentPoint32W(dc, caption.c_str(), int(caption.size()), &size);
     TEXTMETRICW metrics = {};
     GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
     // The box is as wide as the font is high; the caption follows after a
     // gap of about half a character, and the focus rectangle needs a pixel
     // on either side.
@@ -497,9 +510,7 @@ void ListBox::SetSelected(int index, bool selected) {
 
 void ListBox::FitTabStop() {
     if (!hwnd_) return;
-    HDC dc = GetDC(hwnd_);
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0));
-    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+    FontDC dc(hwnd_);
     // Tab stops are counted in quarters of the font's average character
     // width, measured as the list box measures it.
     static const wchar_t kAlphabet[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -518,8 +529,6 @@ void ListBox::FitTabStop() {
         widest = std::max(widest, int(before.cx));
         widestAfter = std::max(widestAfter, int(after.cx));
     }
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
     if (average <= 0) return;
     // A quarter of a character to spare. Where one long name would push
     // every line's second part out of sight, the stop stays where the
@@ -560,12 +569,8 @@ Control::Design Label::GetDesign() const { return {L"STATIC", text_, SS_LEFT, 0}
 
 void Label::AfterCreate() {
     if (!autoSize_) return;
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, internal::UiFont());
     SIZE size = {};
-    GetTextExtentPoint32W(dc, text_.c_str(), int(text_.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
+    GetTextExtentPoint32W(FontDC(hwnd_), text_.c_str(), int(text_.size()), &size);
     width_ = ToTwips(size.cx, LOGPIXELSX);
     height_ = ToTwips(size.cy, LOGPIXELSY);
     ApplyGeometry();
