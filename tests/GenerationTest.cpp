@@ -366,6 +366,14 @@ TEST_F(Generation, LongOutputIsNeverCutAndTheCaretGoesTo9999) {
 // caret at 9999 would show: the same caret, the same first visible line,
 // with short and with long text.
 TEST_F(Generation, PanesEndWhereARewriteAndCaretAt9999LeaveThem) {
+    // The first visible line and the selection of an edit: "12 9999-9999".
+    auto view = [](HWND edit) {
+        DWORD start = 0, end = 0;
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return std::to_string(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0)) + " " + std::to_string(start) + "-" +
+               std::to_string(end);
+    };
+    auto shown = [&](forms::TextBox& pane) { return view(pane.hwnd()); };
     auto reference = [&](forms::TextBox& pane) {
         RECT r;
         GetWindowRect(pane.hwnd(), &r);
@@ -377,18 +385,9 @@ TEST_F(Generation, PanesEndWhereARewriteAndCaretAt9999LeaveThem) {
         SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
         SendMessageW(edit, EM_SETSEL, 9999, 9999);
         SendMessageW(edit, EM_SCROLLCARET, 0, 0);
-        DWORD start = 0, end = 0;
-        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        std::string view = std::to_string(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0)) + " " +
-                           std::to_string(start) + "-" + std::to_string(end);
+        std::string result = view(edit);
         DestroyWindow(edit);
-        return view;
-    };
-    auto shown = [](forms::TextBox& pane) {
-        DWORD start = 0, end = 0;
-        SendMessageW(pane.hwnd(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        return std::to_string(SendMessageW(pane.hwnd(), EM_GETFIRSTVISIBLELINE, 0, 0)) + " " + std::to_string(start) +
-               "-" + std::to_string(end);
+        return result;
     };
     int generated = 0;
     for (int until : {1, 3, 8, 40, 90, 120}) {
