@@ -2,7 +2,10 @@
 // the same run (alternating, median of several runs), and writes the table
 // to docs/performance.md.
 //
-//   bench.exe <output.md> <folder of the shipped binaries for their sizes>
+//   bench.exe <output.md> <folder of the shipped binaries for their sizes> [sections]
+//
+// sections: some of start,generation,rewrite,size (all by default), for a
+// quicker look at one of them while working on it.
 #include <windows.h>
 #include <psapi.h>
 
@@ -297,6 +300,8 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring output = argc > 1 ? argv[1] : L"performance.md";
     std::wstring shipped = argc > 2 ? argv[2] : ExeDir() + L"\\..\\dist";
     std::wstring dist = ExeDir() + L"\\..\\dist";
+    std::wstring sections = argc > 3 ? L"," + std::wstring(argv[3]) + L"," : L",start,generation,rewrite,size,";
+    auto wanted = [&](const wchar_t* section) { return sections.find(L"," + std::wstring(section) + L",") != std::wstring::npos; };
     std::wstring program = dist + L"\\VHQuillora.exe";
     std::wstring minimal = ExeDir() + L"\\MinimalWindow.exe";
     std::wstring sameControls = ExeDir() + L"\\SameControlsWindow.exe";
@@ -316,115 +321,123 @@ int wmain(int argc, wchar_t** argv) {
     };
     auto verdict = [](bool met) { return met ? std::string(" (met)") : std::string(" (missed)"); };
 
-    // 1. Start-up: each program started once unmeasured, then in turn, the
-    // order rotating from round to round.
-    struct Subject {
-        std::wstring exe;
-        const wchar_t* caption;
-        std::vector<double> whole, own, peak, priv;
-    } subjects[] = {{program, L" VH Quilloras", {}, {}, {}, {}},
-                    {minimal, L"Minimal window", {}, {}, {}, {}},
-                    {sameControls, L"Same controls window", {}, {}, {}, {}}};
-    for (Subject& subject : subjects) {
-        Started s = Start(subject.exe, subject.caption);
-        Stop(s);
-    }
-    for (int round = 0; round < kRuns; ++round)
-        for (int k = 0; k < 3; ++k) {
-            Subject& subject = subjects[(round + k) % 3];
+    if (wanted(L"start")) {
+        // 1. Start-up: each program started once unmeasured, then in turn, the
+        // order rotating from round to round.
+        struct Subject {
+            std::wstring exe;
+            const wchar_t* caption;
+            std::vector<double> whole, own, peak, priv;
+        } subjects[] = {{program, L" VH Quilloras", {}, {}, {}, {}},
+                        {minimal, L"Minimal window", {}, {}, {}, {}},
+                        {sameControls, L"Same controls window", {}, {}, {}, {}}};
+        for (Subject& subject : subjects) {
             Started s = Start(subject.exe, subject.caption);
-            subject.whole.push_back(s.readyMs);
-            subject.own.push_back(s.ownMs);
-            Sleep(200);
-            subject.peak.push_back(double(PeakWorkingSet(s.process)) / 1048576.0);
-            subject.priv.push_back(PrivateMb(FileName(subject.exe)));
             Stop(s);
         }
-    Subject &P = subjects[0], &M = subjects[1], &S = subjects[2];
-    row("Start-up, the program's own work (ms, entry point to input idle): program / same controls",
-        Spread(P.own), Spread(S.own), Fixed(Median(P.own) / Median(S.own)),
-        "<= 1.05" + verdict(Median(P.own) / Median(S.own) <= 1.05));
-    row("  program / minimal window", Spread(P.own), Spread(M.own), Fixed(Median(P.own) / Median(M.own)), "");
-    row("Start-up, whole process (ms, CreateProcess to input idle): program / same controls", Spread(P.whole),
-        Spread(S.whole), Fixed(Median(P.whole) / Median(S.whole)), "");
-    row("  program / minimal window", Spread(P.whole), Spread(M.whole), Fixed(Median(P.whole) / Median(M.whole)), "");
-    row("Private memory right after start (MB): program / same controls", Spread(P.priv, 2), Spread(S.priv, 2),
-        "+" + Fixed(Median(P.priv) - Median(S.priv)) + " MB",
-        "<= +0.5 MB" + verdict(Median(P.priv) - Median(S.priv) <= 0.5));
-    row("  program / minimal window", Spread(P.priv, 2), Spread(M.priv, 2),
-        "+" + Fixed(Median(P.priv) - Median(M.priv)) + " MB", "");
-    row("Peak working set right after start (MB, with shared libraries): program / same controls",
-        Spread(P.peak, 2), Spread(S.peak, 2), "+" + Fixed(Median(P.peak) - Median(S.peak)) + " MB", "");
+        for (int round = 0; round < kRuns; ++round)
+            for (int k = 0; k < 3; ++k) {
+                Subject& subject = subjects[(round + k) % 3];
+                Started s = Start(subject.exe, subject.caption);
+                subject.whole.push_back(s.readyMs);
+                subject.own.push_back(s.ownMs);
+                Sleep(200);
+                subject.peak.push_back(double(PeakWorkingSet(s.process)) / 1048576.0);
+                subject.priv.push_back(PrivateMb(FileName(subject.exe)));
+                Stop(s);
+            }
+        Subject &P = subjects[0], &M = subjects[1], &S = subjects[2];
+        row("Start-up, the program's own work (ms, entry point to input idle): program / same controls",
+            Spread(P.own), Spread(S.own), Fixed(Median(P.own) / Median(S.own)),
+            "<= 1.05" + verdict(Median(P.own) / Median(S.own) <= 1.05));
+        row("  program / minimal window", Spread(P.own), Spread(M.own), Fixed(Median(P.own) / Median(M.own)), "");
+        row("Start-up, whole process (ms, CreateProcess to input idle): program / same controls", Spread(P.whole),
+            Spread(S.whole), Fixed(Median(P.whole) / Median(S.whole)), "");
+        row("  program / minimal window", Spread(P.whole), Spread(M.whole), Fixed(Median(P.whole) / Median(M.whole)), "");
+        row("Private memory right after start (MB): program / same controls", Spread(P.priv, 2), Spread(S.priv, 2),
+            "+" + Fixed(Median(P.priv) - Median(S.priv)) + " MB",
+            "<= +0.5 MB" + verdict(Median(P.priv) - Median(S.priv) <= 0.5));
+        row("  program / minimal window", Spread(P.priv, 2), Spread(M.priv, 2),
+            "+" + Fixed(Median(P.priv) - Median(M.priv)) + " MB", "");
+        row("Peak working set right after start (MB, with shared libraries): program / same controls",
+            Spread(P.peak, 2), Spread(S.peak, 2), "+" + Fixed(Median(P.peak) - Median(S.peak)) + " MB", "");
+    }
 
-    // 2. One generation as the panes fill up, against the bare edits' appends
-    // of the same text and against one with ten properties.
-    Generator small, large;
-    small.Open(program);
-    small.FillTo(10);
-    large.Open(twin);
-    Sleep(200);
-    double privateAtStart = PrivateMb(FileName(twin));
-    BareEdits bare;
-    bare.Open(large.upper, large.lower);
-    int bareFilled = 0;
-    std::vector<double> atTen;
-    double costAtTen = 0;
-    struct Growth { int properties; double privateMb, heldMb; };
-    std::vector<Growth> growth;
-    for (int count : {10, 1000, 3000, 5000}) {
-        large.FillTo(count);
-        while (bareFilled < large.properties) bare.Generate(++bareFilled);
-        std::vector<double> a, floor, ten;
-        for (int i = 0; i < kRuns; ++i) {
-            a.push_back(large.Generate());
-            floor.push_back(bare.Generate(++bareFilled));
-            ten.push_back(small.Generate());
+    if (wanted(L"generation")) {
+        // 2. One generation as the panes fill up, against the bare edits' appends
+        // of the same text and against one with ten properties.
+        Generator small, large;
+        small.Open(program);
+        small.FillTo(10);
+        large.Open(twin);
+        Sleep(200);
+        double privateAtStart = PrivateMb(FileName(twin));
+        BareEdits bare;
+        bare.Open(large.upper, large.lower);
+        int bareFilled = 0;
+        std::vector<double> atTen;
+        double costAtTen = 0;
+        struct Growth { int properties; double privateMb, heldMb; };
+        std::vector<Growth> growth;
+        for (int count : {10, 1000, 3000, 5000}) {
+            large.FillTo(count);
+            while (bareFilled < large.properties) bare.Generate(++bareFilled);
+            std::vector<double> a, floor, ten;
+            for (int i = 0; i < kRuns; ++i) {
+                a.push_back(large.Generate());
+                floor.push_back(bare.Generate(++bareFilled));
+                ten.push_back(small.Generate());
+            }
+            if (count == 10) costAtTen = Median(a);
+            row("One generation (ms) with " + std::to_string(count) + " properties: program / bare edits' appends",
+                Spread(a, 2), Spread(floor, 2), Fixed(Median(a) / Median(floor)),
+                "<= 1.1" + verdict(Median(a) / Median(floor) <= 1.1));
+            if (count > 10)
+                row("  against the same program at 10 properties", Spread(a, 2), Fixed(costAtTen), Fixed(Median(a) / costAtTen),
+                    count == 5000 ? "<= 2.2" + verdict(Median(a) / costAtTen <= 2.2) : "");
+            growth.push_back({large.properties, PrivateMb(FileName(twin)), large.HeldMb()});
         }
-        if (count == 10) costAtTen = Median(a);
-        row("One generation (ms) with " + std::to_string(count) + " properties: program / bare edits' appends",
-            Spread(a, 2), Spread(floor, 2), Fixed(Median(a) / Median(floor)),
-            "<= 1.1" + verdict(Median(a) / Median(floor) <= 1.1));
-        if (count > 10)
-            row("  against the same program at 10 properties", Spread(a, 2), Fixed(costAtTen), Fixed(Median(a) / costAtTen),
-                count == 5000 ? "<= 2.2" + verdict(Median(a) / costAtTen <= 2.2) : "");
-        growth.push_back({large.properties, PrivateMb(FileName(twin)), large.HeldMb()});
+
+        // 3. Memory over the session: private growth against the text held.
+        for (const Growth& g : growth) {
+            double grown = g.privateMb - privateAtStart;
+            row("Private growth after " + std::to_string(g.properties) + " generations / text held (MB)", Fixed(grown),
+                Fixed(g.heldMb, 2), Fixed(grown / g.heldMb),
+                g.properties >= 1000 ? "<= 2.5" + verdict(grown / g.heldMb <= 2.5) : "");
+        }
+        for (size_t i = 2; i < growth.size(); ++i) {
+            double grown = growth[i].privateMb - growth[i - 1].privateMb, held = growth[i].heldMb - growth[i - 1].heldMb;
+            row("  growth from " + std::to_string(growth[i - 1].properties) + " to " + std::to_string(growth[i].properties) +
+                    " generations / text added (MB)",
+                Fixed(grown), Fixed(held), Fixed(grown / held), "flat");
+        }
+        Stop(small.run);
+        Stop(large.run);
     }
 
-    // 3. Memory over the session: private growth against the text held.
-    for (const Growth& g : growth) {
-        double grown = g.privateMb - privateAtStart;
-        row("Private growth after " + std::to_string(g.properties) + " generations / text held (MB)", Fixed(grown),
-            Fixed(g.heldMb, 2), Fixed(grown / g.heldMb),
-            g.properties >= 1000 ? "<= 2.5" + verdict(grown / g.heldMb <= 2.5) : "");
+    if (wanted(L"rewrite")) {
+        // 4. The old way, rewriting both panes, on an instance of its own.
+        Generator rewrite;
+        rewrite.Open(rewriter);
+        rewrite.FillTo(1000);
+        std::vector<double> generation, rewriting;
+        for (int i = 0; i < kRuns; ++i) {
+            generation.push_back(rewrite.Generate());
+            rewriting.push_back(rewrite.RewritePanes());
+        }
+        row("One generation against rewriting both panes with WM_SETTEXT (ms), 1000 properties", Spread(generation, 2),
+            Spread(rewriting, 2), Fixed(Median(generation) / Median(rewriting)), "");
+        Stop(rewrite.run);
+        DeleteFileW(twin.c_str());
+        DeleteFileW(rewriter.c_str());
     }
-    for (size_t i = 2; i < growth.size(); ++i) {
-        double grown = growth[i].privateMb - growth[i - 1].privateMb, held = growth[i].heldMb - growth[i - 1].heldMb;
-        row("  growth from " + std::to_string(growth[i - 1].properties) + " to " + std::to_string(growth[i].properties) +
-                " generations / text added (MB)",
-            Fixed(grown), Fixed(held), Fixed(grown / held), "flat");
-    }
-    Stop(small.run);
-    Stop(large.run);
 
-    // 4. The old way, rewriting both panes, on an instance of its own.
-    Generator rewrite;
-    rewrite.Open(rewriter);
-    rewrite.FillTo(1000);
-    std::vector<double> generation, rewriting;
-    for (int i = 0; i < kRuns; ++i) {
-        generation.push_back(rewrite.Generate());
-        rewriting.push_back(rewrite.RewritePanes());
+    if (wanted(L"size")) {
+        // 5. Size on disk of the shipped binaries.
+        long long exe = FileSize(shipped + L"\\VHQuillora.exe"), dll = FileSize(shipped + L"\\VHQ.dll");
+        row("Size on disk (KB): VHQuillora.exe + VHQ.dll, shipped 32-bit build", Fixed(exe / 1024.0, 0),
+            Fixed(dll / 1024.0, 0), Fixed((exe + dll) / 1048576.0) + " MB", "< 1.3 MB together");
     }
-    row("One generation against rewriting both panes with WM_SETTEXT (ms), 1000 properties", Spread(generation, 2),
-        Spread(rewriting, 2), Fixed(Median(generation) / Median(rewriting)), "");
-    Stop(rewrite.run);
-    DeleteFileW(twin.c_str());
-    DeleteFileW(rewriter.c_str());
-
-    // 5. Size on disk of the shipped binaries.
-    long long exe = FileSize(shipped + L"\\VHQuillora.exe"), dll = FileSize(shipped + L"\\VHQ.dll");
-    row("Size on disk (KB): VHQuillora.exe + VHQ.dll, shipped 32-bit build", Fixed(exe / 1024.0, 0),
-        Fixed(dll / 1024.0, 0), Fixed((exe + dll) / 1048576.0) + " MB", "< 1.3 MB together");
 
     // The page's account of where the time goes is written by hand and
     // kept: everything from its heading on.

@@ -193,16 +193,27 @@ void TextBox::AfterCreate() {
 
 std::wstring TextBox::Text() const {
     std::wstring text;
-    GetTextInto(text);
+    if (!hwnd_)
+        text = text_;
+    else
+        internal::ReadWindowText(hwnd_, text);
     return text;
 }
 
-void TextBox::GetTextInto(std::wstring& target) const {
-    if (!hwnd_) {
-        target = text_;
-        return;
+int TextBox::TextLength() const { return hwnd_ ? GetWindowTextLengthW(hwnd_) : int(text_.size()); }
+
+// A multi-line edit lends its own buffer; a single-line one is read whole.
+std::wstring TextBox::Mid(int start, int length) const {
+    int total = TextLength();
+    start = std::max(0, std::min(start, total));
+    length = std::max(0, std::min(length, total - start));
+    HLOCAL buffer = hwnd_ && MultiLine ? reinterpret_cast<HLOCAL>(SendMessageW(hwnd_, EM_GETHANDLE, 0, 0)) : nullptr;
+    if (const auto* chars = buffer ? static_cast<const wchar_t*>(LocalLock(buffer)) : nullptr) {
+        std::wstring part(chars + start, size_t(length));
+        LocalUnlock(buffer);
+        return part;
     }
-    internal::ReadWindowText(hwnd_, target);
+    return Text().substr(size_t(start), size_t(length));
 }
 
 void TextBox::SetText(const std::wstring& text) {
@@ -219,25 +230,28 @@ void TextBox::SetText(const std::wstring& text) {
     if (Change && !internal::State().eventsStopped) Change();
 }
 
-void TextBox::SetText(const std::wstring& text, int selStart) {
+void TextBox::AppendText(const std::wstring& text, int selStart) {
     if (!hwnd_) {
-        SetText(text);
+        SetText(text_ + text);
         return;
     }
     ++raising_;
+    size_t end = size_t(GetWindowTextLengthW(hwnd_));
     // With the caret short of the end, appending scrolls to the new end and
     // the caret's place scrolls back: nothing is drawn in between, and the
-    // pane paints once, where it ends.
-    bool back = MultiLine && selStart < int(text.size()) && IsWindowVisible(hwnd_);
+    // box paints once, where it ends.
+    bool back = MultiLine && !text.empty() && size_t(std::max(selStart, 0)) < end + text.size() &&
+                IsWindowVisible(hwnd_);
     if (back) SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
-    PutText(text);
+    if (!text.empty()) AppendAt(end, text.c_str(), text.size());
     PlaceCaretFromTop(selStart);
     if (back) {
         SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
         RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
     }
     --raising_;
-    if (Change && !internal::State().eventsStopped) Change();
+    // Nothing added is no change.
+    if (!text.empty() && Change && !internal::State().eventsStopped) Change();
 }
 
 // The window holds the text (a copy here would double what a long text
@@ -245,15 +259,19 @@ void TextBox::SetText(const std::wstring& text, int selStart) {
 // edits; the run time raises Change itself, once, for both kinds.
 void TextBox::PutText(const std::wstring& text) {
     size_t shown = MultiLine ? ShownPrefixOf(text) : 0;
-    if (shown > 0 && text.size() > shown) {
+    if (shown > 0 && text.size() > shown)
         // Rewriting a long multi-line text costs time that grows with the
         // text; appending costs only what is added.
-        ReserveRoom(text.size(), shown);
-        SendMessageW(hwnd_, EM_SETSEL, WPARAM(shown), LPARAM(shown));
-        SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str() + shown));
-    } else {
+        AppendAt(shown, text.c_str() + shown, text.size() - shown);
+    else
         SetWindowTextW(hwnd_, text.c_str());
-    }
+}
+
+// Adds text after the first shown characters, which are all the box holds.
+void TextBox::AppendAt(size_t shown, const wchar_t* text, size_t length) {
+    if (MultiLine) ReserveRoom(shown + length, shown);
+    SendMessageW(hwnd_, EM_SETSEL, WPARAM(shown), LPARAM(shown));
+    SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
 }
 
 // The caret at a place, and the view where scrolling the caret into sight
@@ -334,6 +352,36 @@ bool TextBox::OnPaste() {
     Paste(text);
     if (hwnd_) SendMessageW(hwnd_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
     return true;
+}
+
+// The messages by which a key, the mouse, the box's own menu or another
+// program can change an edit's text.
+void TextBox::BeforeMessage(UINT message) {
+    if (!Editing || raising_ > 0 || internal::State().eventsStopped) return;
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:  // Alt+Backspace undoes
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_UNICHAR:
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_COMPOSITION:
+    case WM_IME_CHAR:
+    case WM_CONTEXTMENU:
+    case WM_MBUTTONDOWN:  // pastes the selection on some systems
+    case WM_MBUTTONUP:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
+    case EM_REPLACESEL:
+    case WM_SETTEXT:
+    case EM_SETHANDLE:
+    case EM_FMTLINES:
+        Editing();
+        break;
+    }
 }
 
 void TextBox::OnCommand(int notification) {

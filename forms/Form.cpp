@@ -563,6 +563,7 @@ LRESULT CALLBACK Form::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         MSG relayed = {hwnd, message, wParam, lParam, 0, {}};
         SendMessageW(form->tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
     }
+    control->BeforeMessage(message);
     switch (message) {
     case WM_GETDLGCODE: {
         // Escape and (except on push buttons) Enter reach the control as

@@ -129,6 +129,8 @@ protected:
     virtual bool WantsEnterKey() const { return true; }
     // A paste into the control; true when the control has done it itself.
     virtual bool OnPaste() { return false; }
+    // Every message, before the control's own window procedure has it.
+    virtual void BeforeMessage(UINT /*message*/) {}
 
     Form* form_;
     Control* container_;
@@ -164,15 +166,16 @@ public:
     int MaxLength = 0;
 
     std::wstring Text() const;
-    // Copies the text into a string whose storage is reused, for long texts
-    // read again and again.
-    void GetTextInto(std::wstring& target) const;
+    int TextLength() const;
+    // length characters of the text from start (0 is the first), without
+    // a copy of the rest.
+    std::wstring Mid(int start, int length) const;
     // Raises Change before it returns.
     void SetText(const std::wstring& text);
-    // The same, with the caret then put at selStart: the pane ends as
-    // SetText followed by SetSelStart leaves it, scrolled once instead of
-    // twice.
-    void SetText(const std::wstring& text, int selStart);
+    // Adds text at the end, then puts the caret at selStart: the box ends as
+    // SetText of the whole text followed by SetSelStart leaves it, scrolled
+    // once. Raises Change before it returns.
+    void AppendText(const std::wstring& text, int selStart);
     int SelStart() const;
     void SetSelStart(int start);
     int SelLength() const;
@@ -182,15 +185,21 @@ public:
     // Raised with the clipboard's text before it is pasted; the handler may
     // change what goes in.
     std::function<void(std::wstring& text)> Paste;
+    // Raised before the user or another program may change the text: a
+    // key, a paste or cut, the box's own menu, a message from outside;
+    // never for SetText or AppendText. Nothing need change after it.
+    std::function<void()> Editing;
 
 protected:
     Control::Design GetDesign() const override;
     void AfterCreate() override;
     void OnCommand(int notification) override;
     bool OnPaste() override;
+    void BeforeMessage(UINT message) override;
 
 private:
     void PutText(const std::wstring& text);
+    void AppendAt(size_t shown, const wchar_t* text, size_t length);
     void PlaceCaretFromTop(int start);
     int VisibleLines() const;
     size_t ShownPrefixOf(const std::wstring& text) const;

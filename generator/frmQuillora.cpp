@@ -23,7 +23,7 @@ const int kMaxPrefix = 255;
 
 frmQuillora::frmQuillora() : Form(L"frmQuillora") { gfrmQuillora = this; }
 
-// The clipboard may still offer text made from the buffers.
+// The clipboard may still offer text read from the panes.
 frmQuillora::~frmQuillora() {
     forms::Clipboard::KeepText();
     if (gfrmQuillora == this) gfrmQuillora = nullptr;
@@ -106,7 +106,10 @@ void frmQuillora::CreateControls() {
 
     for (int i = 0; i < cmd.Count(); ++i) cmd[i].Click = [this, i] { cmd_Click(i); };
     for (int i = 0; i < chk.Count(); ++i) chk[i].Click = [this, i] { chk_Click(i); };
-    for (int i = 0; i < Text2.Count(); ++i) Text2[i].Change = [this, i] { Text2_Change(i); };
+    for (int i = 0; i < Text2.Count(); ++i) {
+        Text2[i].Change = [this, i] { Text2_Change(i); };
+        Text2[i].Editing = [this, i] { Text2_Editing(i); };
+    }
     List1.Click = [this] { List1_Click(); };
     List1.KeyPress = [this](int& KeyAscii) { List1_KeyPress(KeyAscii); };
     Text1.Change = [this] { Text1_Change(); };
@@ -133,8 +136,6 @@ void frmQuillora::Form_Load() {
     }
     SetCaption(kCaption);
     FitCheckBoxes();
-    msDeclarations.clear();
-    msProcedures.clear();
     Text1.SetText(L"");
     RegisterAddIn();
     LoadAsTypes();
@@ -226,10 +227,8 @@ bool frmQuillora::ClearOutput(const bool& bClearClipboard) {
                           forms::vbRetryCancel | forms::vbExclamation) != forms::vbRetry)
             return false;
     }
-    // What the clipboard offers was made from the buffers about to go.
+    // What the clipboard offers is read from the panes about to be emptied.
     forms::Clipboard::KeepText();
-    msDeclarations.clear();
-    msProcedures.clear();
     Text1.SetText(L"");
     Text2[0].SetText(L"");
     Text2[1].SetText(L"");
@@ -296,22 +295,29 @@ void frmQuillora::Text1_Paste(std::wstring& sText) {
     sText = sNames;
 }
 
-void frmQuillora::Text2_Change(int Index) {
-    // A generation has put into the pane what its buffer holds already.
+// The clipboard offers the panes' first characters as they stood at the
+// copy: before anything but a generation changes them, it keeps a copy.
+void frmQuillora::Text2_Editing(int /*Index*/) { forms::Clipboard::KeepText(); }
+
+void frmQuillora::Text2_Change(int /*Index*/) {
+    // A generation has added what it knows of.
     if (mbAppending) return;
-    // An edit of the user's changes the buffers as no generation does: the
-    // clipboard keeps the text as it was copied, and the names in the output
-    // are read again at the next generation.
+    // Editing came first; this is for a change it could not foresee.
     forms::Clipboard::KeepText();
+    // The names in the output are read again at the next generation.
     mbNamesKnown = false;
-    // The buffers keep their storage: they are read back at every change.
-    if (Index == 0)
-        Text2[0].GetTextInto(msDeclarations);
-    else
-        Text2[1].GetTextInto(msProcedures);
 }
 
-void frmQuillora::Timer1_Timer() { cmd[3].SetEnabled(!msDeclarations.empty() || !msProcedures.empty()); }
+void frmQuillora::Timer1_Timer() { cmd[3].SetEnabled(!OutputEmpty()); }
+
+bool frmQuillora::OutputEmpty() const { return Text2[0].TextLength() == 0 && Text2[1].TextLength() == 0; }
+
+std::set<std::wstring> frmQuillora::NamesInOutput() const {
+    std::set<std::wstring> names;
+    CollectDeclaredNames(Text2[0].Text(), names);
+    CollectDeclaredNames(Text2[1].Text(), names);
+    return names;
+}
 
 void frmQuillora::FocusNameField() {
     forms::ResumeNext([this] { Text1.SetFocus(); });
@@ -365,14 +371,30 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
     bool bTab = chk[3].Value() == 1;
 
     // The names in the output are read from the panes only after the user
-    // changed them; otherwise the set grows with each generation.
+    // changed them; otherwise each generation adds its own. A name whose
+    // hash is among them is looked up in the panes themselves.
     if (!mbNamesKnown) {
-        msNamesTaken.clear();
-        CollectDeclaredNames(msDeclarations, msNamesTaken);
-        CollectDeclaredNames(msProcedures, msNamesTaken);
+        mNamesTaken.Clear();
+        for (const std::wstring& sName : NamesInOutput()) mNamesTaken.Insert(sName);
         mbNamesKnown = true;
     }
-    std::set<std::wstring>& taken = msNamesTaken;
+    std::set<std::wstring> sNamesAdded, sNamesInOutput;
+    bool bOutputRead = false;
+    auto taken = [&](const std::wstring& sName) {
+        std::wstring sLower = forms::LCase(sName);
+        if (sNamesAdded.count(sLower)) return true;
+        if (!mNamesTaken.MayHold(sLower)) return false;
+        if (!bOutputRead) {
+            sNamesInOutput = NamesInOutput();
+            bOutputRead = true;
+        }
+        return sNamesInOutput.count(sLower) > 0;
+    };
+    auto take = [&](const std::wstring& sName) {
+        std::wstring sLower = forms::LCase(sName);
+        sNamesAdded.insert(sLower);
+        mNamesTaken.Insert(sLower);
+    };
 
     Generated result;
     std::wstring sDeclarations, sProcedures, sRefused;
@@ -384,7 +406,7 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
             std::wstring why = IdentifierFault(*identifier);
             if (sFault.empty() && !why.empty()) sFault = L"'" + *identifier + L"' " + why;
         }
-        if (sFault.empty() && (taken.count(forms::LCase(sFullName)) || taken.count(forms::LCase(sMemberName)))) {
+        if (sFault.empty() && (taken(sFullName) || taken(sMemberName))) {
             if (bSkipGenerated) continue;
             sFault = L"'" + sName + L"' is already in the output";
         }
@@ -399,7 +421,7 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
         if (chk[0].Value() == 1) {
             sDeclarations += std::wstring(bTab ? L"    " : L"") + L"Private " + sMemberName + (bTab ? L"\t" : L" ") +
                              L" As " + sAsType + kCrLf;
-            taken.insert(forms::LCase(sMemberName));
+            take(sMemberName);
         }
         std::wstring sProcedure;
         // Object references are assigned with Set, and callers assign the
@@ -418,19 +440,17 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
         }
         if (!sProcedure.empty()) {
             sProcedure += kCrLf;
-            taken.insert(forms::LCase(sFullName));
+            take(sFullName);
         }
         sProcedures += sProcedure;
     }
 
     if (result.nGenerated > 0) {
-        msDeclarations += sDeclarations;
-        msProcedures += sProcedures;
-        // Both panes shown anew, each with its caret at 9999: at its end
-        // while it is shorter than that.
+        // Each pane with its caret at 9999: at its end while it is shorter
+        // than that.
         mbAppending = true;
-        Text2[0].SetText(msDeclarations, 9999);
-        Text2[1].SetText(msProcedures, 9999);
+        Text2[0].AppendText(sDeclarations, 9999);
+        Text2[1].AppendText(sProcedures, 9999);
         mbAppending = false;
     }
     mbDirty = false;
@@ -442,15 +462,17 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
 }
 
 // Nothing is generated again on a retry: the panes' text is copied as it
-// stands. The text is made only when another program asks for it: until
-// then it is the buffers' first characters, since generating only appends
-// to them (anything else keeps a copy first).
+// stands, without the procedures' last line break. The text is made only
+// when another program asks for it: until then it is the panes' first
+// characters, since generating only appends to them (anything else keeps a
+// copy first).
 bool frmQuillora::CopyToClip() {
     for (;;) {
-        if (msDeclarations.empty() && msProcedures.empty()) return true;
-        size_t nDeclarations = msDeclarations.size(), nProcedures = StrippedLength(msProcedures);
+        if (OutputEmpty()) return true;
+        int nDeclarations = Text2[0].TextLength(), nProcedures = Text2[1].TextLength();
+        if (nProcedures >= 2 && Text2[1].Mid(nProcedures - 2, 2) == kCrLf) nProcedures -= 2;
         if (forms::Clipboard::SetTextLater([this, nDeclarations, nProcedures] {
-                return msDeclarations.substr(0, nDeclarations) + msProcedures.substr(0, nProcedures);
+                return Text2[0].Mid(0, nDeclarations) + Text2[1].Mid(0, nProcedures);
             }))
             return true;
         if (forms::MsgBox(L"The text could not be put on the clipboard, because another program is using it.\r\n"
@@ -458,12 +480,6 @@ bool frmQuillora::CopyToClip() {
                           forms::vbRetryCancel | forms::vbExclamation) != forms::vbRetry)
             return false;
     }
-}
-
-// The length of the text without one trailing CR LF (at most one pair).
-size_t frmQuillora::StrippedLength(const std::wstring& text) {
-    if (text.size() >= 2 && text.compare(text.size() - 2, 2, kCrLf) == 0) return text.size() - 2;
-    return text.size();
 }
 
 // ---------------------------------------------------------------------------

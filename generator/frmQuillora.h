@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Forms.h"
+#include "modQuillora.h"
 
 #include <cstdint>
 #include <set>
@@ -26,13 +27,11 @@ public:
     void PlaceMainWindow();
     int32_t ClampToScreen(int32_t& value, bool horizontal);
 
-    // Output buffers, mirrored in the two panes.
-    std::wstring msDeclarations;
-    std::wstring msProcedures;
+    // The output is the two panes' text; generating only appends to it.
     bool mbDirty = false;
-    bool mbAppending = false;  // a generation is showing its text in the panes
+    bool mbAppending = false;  // a generation is adding its text to the panes
     // The members and properties in the output, in lower case, while known.
-    std::set<std::wstring> msNamesTaken;
+    NameHashes mNamesTaken;
     bool mbNamesKnown = false;
     // Splitter drag in progress, and the offset from the pointer to the
     // indicator's top.
@@ -52,7 +51,7 @@ public:
     // [0] the type prefix, put before the property name; [1] the member
     // prefix, put before the property's full name in the declaration
     forms::ControlArray<forms::TextBox> Text3{*this, 2};
-    // [0] the declarations pane (msDeclarations); [1] the procedures pane (msProcedures)
+    // [0] the declarations pane; [1] the procedures pane
     forms::ControlArray<forms::TextBox> Text2{*this, 2};
     forms::ControlArray<forms::Label> Label1{*this, 2};  // [0] "Property Name", [1] "As Type"
     forms::PictureBox Picture1{*this};  // thin strip along the top edge
@@ -82,6 +81,7 @@ private:
     void Text1_KeyPress(int& KeyAscii);
     void Text1_Paste(std::wstring& sText);
     void Text2_Change(int Index);
+    void Text2_Editing(int Index);
     void Timer1_Timer();
     void mnuFileItem_Click(int Index);
     void mnuWindowItem_Click(int Index);
@@ -91,7 +91,8 @@ private:
     void picSplit_MouseUp(int Button, int Shift, double X, double Y);
 
     bool CopyToClip();
-    static size_t StrippedLength(const std::wstring& text);
+    bool OutputEmpty() const;
+    std::set<std::wstring> NamesInOutput() const;
     bool ClearOutput(const bool& bClearClipboard);
     void DoClose();
     void EnableAddButton();

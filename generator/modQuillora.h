@@ -46,6 +46,20 @@ std::wstring IdentifierFault(const std::wstring& sIdentifier);
 // names. Continued lines are joined and comments dropped before looking.
 void CollectDeclaredNames(const std::wstring& sText, std::set<std::wstring>& names);
 
+// Names kept as 64-bit hashes: eight bytes a name, however long a session
+// grows. It can only tell that a name may be among them; whoever must be
+// sure asks the text the names came from.
+class NameHashes {
+public:
+    void Clear() { hashes_.clear(); }
+    void Insert(const std::wstring& sName);
+    bool MayHold(const std::wstring& sName) const;
+
+private:
+    static uint64_t Hash(const std::wstring& sName);
+    std::vector<uint64_t> hashes_;  // sorted
+};
+
 // --- stored type list and last type -------------------------------------------
 
 // Adds the stored entries to the empty catalogue with the keys 1 to N;

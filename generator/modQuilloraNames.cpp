@@ -2,6 +2,8 @@
 // names, and which identifiers Visual Basic accepts.
 #include "modQuillora.h"
 
+#include <algorithm>
+
 #include <windows.h>
 
 namespace {
@@ -150,4 +152,24 @@ void CollectDeclaredNames(const std::wstring& sText, std::set<std::wstring>& nam
         if (!words.empty() && forms::LCase(words[0]) != L"rem") AddStatementNames(words, names);
         statement.clear();
     }
+}
+
+// FNV-1a over the characters.
+uint64_t NameHashes::Hash(const std::wstring& sName) {
+    uint64_t hash = 14695981039346656037ull;
+    for (wchar_t c : sName) {
+        hash ^= uint64_t(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+void NameHashes::Insert(const std::wstring& sName) {
+    uint64_t hash = Hash(sName);
+    auto place = std::lower_bound(hashes_.begin(), hashes_.end(), hash);
+    if (place == hashes_.end() || *place != hash) hashes_.insert(place, hash);
+}
+
+bool NameHashes::MayHold(const std::wstring& sName) const {
+    return std::binary_search(hashes_.begin(), hashes_.end(), Hash(sName));
 }

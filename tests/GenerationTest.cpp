@@ -74,8 +74,8 @@ const std::wstring kExample1Procedures =
 
 TEST_F(Generation, FirstExampleFillsBuffersPanesAndClipboard) {
     Generate(Inputs());
-    EXPECT_EQ(form->msDeclarations, kExample1Declaration);
-    EXPECT_EQ(form->msProcedures, kExample1Procedures);
+    EXPECT_EQ(form->Text2[0].Text(), kExample1Declaration);
+    EXPECT_EQ(form->Text2[1].Text(), kExample1Procedures);
     EXPECT_EQ(form->Text2[0].Text(), kExample1Declaration);
     EXPECT_EQ(form->Text2[1].Text(), kExample1Procedures);
     // The last empty line of the procedures is not copied.
@@ -105,9 +105,9 @@ TEST_F(Generation, SecondGenerationAppendsAfterTheFirst) {
         L"    sName = msName\r\n"
         L"End Property\r\n"
         L"\r\n";
-    EXPECT_EQ(form->msDeclarations, kExample1Declaration + L"Private msName  As String\r\n");
-    EXPECT_EQ(form->msProcedures, kExample1Procedures + secondProcedures);
-    EXPECT_EQ(test::ClipboardText(), form->msDeclarations + kExample1Procedures +
+    EXPECT_EQ(form->Text2[0].Text(), kExample1Declaration + L"Private msName  As String\r\n");
+    EXPECT_EQ(form->Text2[1].Text(), kExample1Procedures + secondProcedures);
+    EXPECT_EQ(test::ClipboardText(), form->Text2[0].Text() + kExample1Procedures +
                                          secondProcedures.substr(0, secondProcedures.size() - 2));
 }
 
@@ -150,16 +150,16 @@ TEST_F(Generation, StatementsForEachCombinationOfInputs) {
         SCOPED_TRACE(c.what);
         SendMessageW(form->cmd[3].hwnd(), BM_CLICK, 0, 0);  // Clear Clipboard
         Generate(c.in);
-        EXPECT_EQ(form->msDeclarations, c.declaration);
-        EXPECT_EQ(form->msProcedures, c.procedures);
+        EXPECT_EQ(form->Text2[0].Text(), c.declaration);
+        EXPECT_EQ(form->Text2[1].Text(), c.procedures);
     }
 }
 
-// What goes on the clipboard for the current buffers.
+// What goes on the clipboard for the panes as they stand.
 std::wstring Copied(const frmQuillora& form) {
-    const std::wstring& p = form.msProcedures;
+    const std::wstring& p = form.Text2[1].Text();
     bool strip = p.size() >= 2 && p.compare(p.size() - 2, 2, L"\r\n") == 0;
-    return form.msDeclarations + p.substr(0, strip ? p.size() - 2 : p.size());
+    return form.Text2[0].Text() + p.substr(0, strip ? p.size() - 2 : p.size());
 }
 
 // An object type gets a Property Set, and Set in both bodies.
@@ -204,9 +204,11 @@ TEST_F(Generation, ObjectTypesGetPropertySet) {
         in.get = c.get;
         in.tab = c.tab;
         Generate(in);
-        EXPECT_EQ(form->msDeclarations, c.declarations);
-        EXPECT_EQ(form->msProcedures, c.procedures);
-        if (!c.declarations.empty() || !c.procedures.empty()) EXPECT_EQ(test::ClipboardText(), Copied(*form));
+        EXPECT_EQ(form->Text2[0].Text(), c.declarations);
+        EXPECT_EQ(form->Text2[1].Text(), c.procedures);
+        if (!c.declarations.empty() || !c.procedures.empty()) {
+            EXPECT_EQ(test::ClipboardText(), Copied(*form));
+        }
     }
 }
 
@@ -231,8 +233,8 @@ TEST_F(Generation, SeveralNamesAtOnceGiveOneGroupEachInTheirOrder) {
             procedures += L"Public Property Get vnt" + name + L"() As Variant\r\n    vnt" + name + L" = mvnt" + name +
                           L"\r\nEnd Property\r\n\r\n";
         }
-        EXPECT_EQ(form->msDeclarations, declarations);
-        EXPECT_EQ(form->msProcedures, procedures);
+        EXPECT_EQ(form->Text2[0].Text(), declarations);
+        EXPECT_EQ(form->Text2[1].Text(), procedures);
         EXPECT_EQ(test::ClipboardText(), Copied(*form));
     }
 }
@@ -244,7 +246,7 @@ TEST_F(Generation, NamesVisualBasicWouldRefuseAreLeftOutAndNamed) {
     first.name = L"Name";
     first.typePrefix = L"";
     Generate(first);
-    std::wstring before = form->msDeclarations;
+    std::wstring before = form->Text2[0].Text();
 
     Inputs in;
     in.typePrefix = L"";
@@ -257,17 +259,17 @@ TEST_F(Generation, NamesVisualBasicWouldRefuseAreLeftOutAndNamed) {
                         L"'" + std::wstring(256, L'a') + L"' is longer than 255 characters\r\n"
                         L"'Good' is already in the output\r\n"
                         L"'Cust-omer' may hold only letters, digits and \"_\"");
-    EXPECT_EQ(form->msDeclarations,
+    EXPECT_EQ(form->Text2[0].Text(),
               before + L"Private mGood  As Variant\r\nPrivate mx\u00e9_1  As Variant\r\n");
     EXPECT_EQ(test::ClipboardText(), Copied(*form));
 
     // Only refused names: the panes and the clipboard stay as they were.
     test::PutOnClipboard(L"held by another program");
-    std::wstring procedures = form->msProcedures;
+    std::wstring procedures = form->Text2[1].Text();
     in.name = L"2nd";
     box = test::AnswerMessageBox([&] { Generate(in); });
     EXPECT_EQ(box.text, L"This name was left out:\r\n'2nd' must start with a letter");
-    EXPECT_EQ(form->msProcedures, procedures);
+    EXPECT_EQ(form->Text2[1].Text(), procedures);
     EXPECT_EQ(test::ClipboardText(), L"held by another program");
 
     // The member prefix counts too: "m" before a keyword makes a fine name.
@@ -296,7 +298,7 @@ TEST_F(Generation, OkWithAnInvalidNameKeepsTheWindowOpen) {
     test::MessageBoxSeen box = test::AnswerMessageBox([&] { SendMessageW(form->cmd[0].hwnd(), BM_CLICK, 0, 0); });
     EXPECT_EQ(box.text, L"This name was left out:\r\n'2nd' must start with a letter");
     EXPECT_TRUE(form->IsLoaded());
-    EXPECT_EQ(form->msDeclarations, L"Private mGood  As Boolean\r\n");
+    EXPECT_EQ(form->Text2[0].Text(), L"Private mGood  As Boolean\r\n");
 }
 
 TEST_F(Generation, TypeNameIsWrittenAsStoredWithItsBlanks) {
@@ -306,8 +308,8 @@ TEST_F(Generation, TypeNameIsWrittenAsStoredWithItsBlanks) {
     in.asType = L" Foo ";
     in.typePrefix = L"foo";
     Generate(in);
-    EXPECT_EQ(form->msDeclarations, L"Private mfooCustomer  As  Foo \r\n");
-    EXPECT_EQ(form->msProcedures.substr(0, form->msProcedures.find(L"\r\n")),
+    EXPECT_EQ(form->Text2[0].Text(), L"Private mfooCustomer  As  Foo \r\n");
+    EXPECT_EQ(form->Text2[1].Text().substr(0, form->Text2[1].Text().find(L"\r\n")),
               L"Public Property Let fooCustomer(fooCustomer As  Foo )");
 }
 
@@ -316,8 +318,8 @@ TEST_F(Generation, NothingChosenAppendsNothingAndLeavesTheClipboardAlone) {
     in.declaration = in.let = in.get = 0;
     form->mbDirty = true;
     Generate(in);
-    EXPECT_EQ(form->msDeclarations, L"");
-    EXPECT_EQ(form->msProcedures, L"");
+    EXPECT_EQ(form->Text2[0].Text(), L"");
+    EXPECT_EQ(form->Text2[1].Text(), L"");
     EXPECT_FALSE(form->mbDirty);
     EXPECT_EQ(test::ClipboardText(), L"held by another program");
 }
@@ -333,7 +335,7 @@ TEST_F(Generation, OkCopiesPaneEditsDroppingOneTrailingLineBreak) {
         // The user replaces the whole pane, as a paste over a selection does.
         SendMessageW(form->Text2[1].hwnd(), EM_SETSEL, 0, -1);
         SendMessageW(form->Text2[1].hwnd(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.procedures.c_str()));
-        EXPECT_EQ(form->msProcedures, c.procedures);
+        EXPECT_EQ(form->Text2[1].Text(), c.procedures);
         // "OK" right after a generation only copies.
         SendMessageW(form->cmd[0].hwnd(), BM_CLICK, 0, 0);
         EXPECT_EQ(test::ClipboardText(), kExample1Declaration + c.copied);
@@ -343,15 +345,20 @@ TEST_F(Generation, OkCopiesPaneEditsDroppingOneTrailingLineBreak) {
 
 TEST_F(Generation, LongOutputIsNeverCutAndTheCaretGoesTo9999) {
     Inputs in;
+    std::wstring declarations, procedures;
     for (int i = 0; i < 300; ++i) {
-        in.name = L"Property" + std::to_wstring(i);
-        form->Text1.SetText(in.name);
+        std::wstring name = L"Property" + std::to_wstring(i);
+        form->Text1.SetText(name);
         SendMessageW(form->cmd[1].hwnd(), BM_CLICK, 0, 0);
+        declarations += L"Private mb" + name + L"  As Boolean\r\n";
+        procedures += L"Public Property Let b" + name + L"(b" + name + L" As Boolean)\r\n    mb" + name + L" = b" +
+                      name + L"\r\nEnd Property\r\nPublic Property Get b" + name + L"() As Boolean\r\n    b" + name +
+                      L" = mb" + name + L"\r\nEnd Property\r\n\r\n";
     }
-    EXPECT_GT(form->msProcedures.size(), 60000u);
-    EXPECT_EQ(form->Text2[1].Text(), form->msProcedures);
-    EXPECT_EQ(form->Text2[0].Text(), form->msDeclarations);
-    EXPECT_EQ(test::ClipboardText(), form->msDeclarations + form->msProcedures.substr(0, form->msProcedures.size() - 2));
+    EXPECT_GT(procedures.size(), 60000u);
+    EXPECT_EQ(form->Text2[1].Text(), procedures);
+    EXPECT_EQ(form->Text2[0].Text(), declarations);
+    EXPECT_EQ(test::ClipboardText(), declarations + procedures.substr(0, procedures.size() - 2));
     EXPECT_EQ(form->Text2[1].SelStart(), 9999);
     EXPECT_EQ(form->Text2[0].SelStart(), 9999);
 
@@ -359,7 +366,7 @@ TEST_F(Generation, LongOutputIsNeverCutAndTheCaretGoesTo9999) {
     int end = GetWindowTextLengthW(form->Text2[1].hwnd());
     SendMessageW(form->Text2[1].hwnd(), EM_SETSEL, WPARAM(end), LPARAM(end));
     test::TypeChars(form->Text2[1].hwnd(), L"x");
-    EXPECT_EQ(form->msProcedures.back(), L'x');
+    EXPECT_EQ(form->Text2[1].Text().back(), L'x');
 }
 
 // After a generation each pane shows what rewriting it and putting the
@@ -399,8 +406,8 @@ TEST_F(Generation, PanesEndWhereARewriteAndCaretAt9999LeaveThem) {
             EXPECT_EQ(shown(form->Text2[i]), reference(form->Text2[i]))
                 << "pane " << i << " after " << until << " properties, " << form->Text2[i].Text().size() << " characters";
     }
-    EXPECT_GT(form->msProcedures.size(), 20000u);
-    EXPECT_GT(form->msDeclarations.size(), 3000u);
+    EXPECT_GT(form->Text2[1].Text().size(), 20000u);
+    EXPECT_GT(form->Text2[0].Text().size(), 3000u);
 }
 
 TEST_F(Generation, WithoutASelectedTypeNothingCanBeGenerated) {
@@ -410,7 +417,7 @@ TEST_F(Generation, WithoutASelectedTypeNothingCanBeGenerated) {
     form->Text1.SetText(L"Customer2");
     EXPECT_FALSE(form->cmd[1].Enabled());
     test::PressKey(form->Text1.hwnd(), L'\r');
-    EXPECT_EQ(form->msDeclarations, L"");
+    EXPECT_EQ(form->Text2[0].Text(), L"");
 }
 
 }  // namespace

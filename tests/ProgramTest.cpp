@@ -267,8 +267,8 @@ TEST_F(ProgramTest, TheClipboardBlockHoldsExactlyTheText) {
 }
 
 // The text is made when a program asks for it; what it gets is the text as
-// it stood at the copy, also after the panes were edited and after the
-// program has ended.
+// it stood at the copy, however the panes were edited since, and also after
+// the program has ended.
 TEST_F(ProgramTest, ACopyPastesAsItWasTakenAfterEditsAndAfterTheEnd) {
     const std::wstring copied = L"Private mbCustomer  As Boolean\r\n"
                                 L"Public Property Let bCustomer(bCustomer As Boolean)\r\n"
@@ -277,18 +277,54 @@ TEST_F(ProgramTest, ACopyPastesAsItWasTakenAfterEditsAndAfterTheEnd) {
                                 L"Public Property Get bCustomer() As Boolean\r\n"
                                 L"    bCustomer = mbCustomer\r\n"
                                 L"End Property\r\n";
-    for (bool readBeforeTheEnd : {true, false}) {
-        SCOPED_TRACE(readBeforeTheEnd ? "read before the end" : "read after the end only");
+    auto send = [](HWND pane, UINT message, const wchar_t* text) {
+        SendMessageW(pane, message, TRUE, reinterpret_cast<LPARAM>(text));
+    };
+    struct Way {
+        const char* name;
+        std::function<void(Program&, HWND pane)> edit;
+        bool readBeforeTheEnd;
+    } ways[] = {
+        {"another program replaces a selection",
+         [&](Program&, HWND pane) {
+             SendMessageW(pane, EM_SETSEL, 0, 0);
+             send(pane, EM_REPLACESEL, L"' edited\r\n");
+         },
+         true},
+        {"the same, read only after the end",
+         [&](Program&, HWND pane) {
+             SendMessageW(pane, EM_SETSEL, 0, 0);
+             send(pane, EM_REPLACESEL, L"' edited\r\n");
+         },
+         false},
+        {"another program sets the text", [&](Program&, HWND pane) { send(pane, WM_SETTEXT, L"' edited"); }, true},
+        {"a deletion",
+         [](Program&, HWND pane) {
+             SendMessageW(pane, EM_SETSEL, 0, 8);
+             SendMessageW(pane, WM_CLEAR, 0, 0);
+         },
+         true},
+        {"a paste", [](Program&, HWND pane) { SendMessageW(pane, WM_PASTE, 0, 0); }, true},
+        {"Backspace and a letter on the keyboard",
+         [](Program& p, HWND pane) {
+             for (int i = 0; i < 20 && FocusedControl(p.Window()) != pane; ++i) Keyboard(VK_TAB);
+             ASSERT_EQ(FocusedControl(p.Window()), pane);
+             Keyboard(VK_BACK);
+             Keyboard('X');
+         },
+         true},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
         Start();
         SetName(L"Customer");
         Click(L"&Add to Clipboard");
-        // The user types into both panes.
         for (HWND pane : {program->DeclarationsPane(), program->ProceduresPane()}) {
-            SendMessageW(pane, EM_SETSEL, 0, 0);
-            SendMessageW(pane, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"' edited\r\n"));
+            std::wstring before = WindowText(pane);
+            way.edit(*program, pane);
+            EXPECT_NE(WindowText(pane), before);
         }
-        EXPECT_EQ(WindowText(program->DeclarationsPane()).substr(0, 10), L"' edited\r\n");
-        if (readBeforeTheEnd) {
+        if (way.readBeforeTheEnd) {
             EXPECT_EQ(ClipboardText(), copied);
             EXPECT_EQ(ClipboardBlockBytes(), (copied.size() + 1) * sizeof(wchar_t));
         }

@@ -8,6 +8,9 @@
 
 #include <commctrl.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 class PaneForm : public forms::Form {
@@ -15,6 +18,7 @@ public:
     PaneForm() : Form(L"PaneForm") {}
     forms::TextBox Pane{*this};
     int changes = 0;
+    std::vector<std::wstring> seenWhenEditing;  // the text each time Editing was raised
 
 protected:
     void CreateControls() override {
@@ -24,6 +28,7 @@ protected:
         Pane.ScrollBarVertical = true;
         Pane.Design(120, 120, 5000, 2000);
         Pane.Change = [this] { ++changes; };
+        Pane.Editing = [this] { seenWhenEditing.push_back(Pane.Text()); };
     }
 };
 
@@ -72,6 +77,64 @@ TEST(MultiLineTextBox, TypingAfterAGrownTextKeepsEveryCharacter) {
     test::TypeChars(form.Pane.hwnd(), L"xy");
     EXPECT_EQ(form.Pane.Text(), text + Lines(200, L" End Property") + L"xy");
     form.Unload();
+}
+
+TEST(MultiLineTextBox, AppendTextAddsAtTheEndWithOneChangeAndTheCaretWhereAsked) {
+    std::wstring first = Lines(5, L" Private a"), added = Lines(3, L" Private b");
+    struct Case { const char* what; int selStart, caret; } cases[] = {
+        {"caret past the end", 9999, int((first + added).size())},
+        {"caret inside", 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PaneForm form;
+        form.Show();
+        form.Pane.SetText(first);
+        form.changes = 0;
+        form.Pane.AppendText(added, c.selStart);
+        EXPECT_EQ(form.changes, 1);
+        EXPECT_EQ(form.Pane.Text(), first + added);
+        EXPECT_EQ(form.Pane.SelStart(), c.caret);
+        EXPECT_EQ(form.Pane.Mid(int(first.size()), 9), added.substr(0, 9));
+        form.Pane.AppendText(L"", 9999);  // nothing added: no change, the caret placed all the same
+        EXPECT_EQ(form.changes, 1);
+        EXPECT_EQ(form.Pane.SelStart(), int((first + added).size()));
+        EXPECT_TRUE(form.seenWhenEditing.empty());
+        form.Unload();
+    }
+}
+
+// Editing comes before every way a key, the mouse or another program can
+// change the text, while the text is still the old one; never for the
+// program's own SetText and AppendText.
+TEST(MultiLineTextBox, EditingIsRaisedBeforeTheUserOrAnotherProgramChangesTheText) {
+    const std::wstring before = L"Private a\r\nPrivate b\r\n";
+    struct Case { const char* what; std::function<void(HWND)> edit; } cases[] = {
+        {"a character", [](HWND pane) { SendMessageW(pane, WM_CHAR, L'x', 1); }},
+        {"Delete", [](HWND pane) { SendMessageW(pane, WM_KEYDOWN, VK_DELETE, 1); }},
+        {"Alt+Backspace (undo)", [](HWND pane) { SendMessageW(pane, WM_SYSKEYDOWN, VK_BACK, 0x20000001); }},
+        {"a paste", [](HWND pane) { SendMessageW(pane, WM_PASTE, 0, 0); }},
+        {"a cut", [](HWND pane) { SendMessageW(pane, WM_CUT, 0, 0); }},
+        {"a deletion", [](HWND pane) { SendMessageW(pane, WM_CLEAR, 0, 0); }},
+        {"an undo", [](HWND pane) { SendMessageW(pane, EM_UNDO, 0, 0); }},
+        {"a replacement", [](HWND pane) { SendMessageW(pane, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"y")); }},
+        {"a new text", [](HWND pane) { SendMessageW(pane, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"z")); }},
+        {"the middle button", [](HWND pane) { SendMessageW(pane, WM_MBUTTONDOWN, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::PutOnClipboard(L"pasted");
+        PaneForm form;
+        form.Show();
+        form.Pane.SetText(before);
+        form.Pane.AppendText(L"", 9999);
+        EXPECT_TRUE(form.seenWhenEditing.empty());
+        SendMessageW(form.Pane.hwnd(), EM_SETSEL, 0, 3);
+        c.edit(form.Pane.hwnd());
+        ASSERT_FALSE(form.seenWhenEditing.empty());
+        EXPECT_EQ(form.seenWhenEditing.front(), before);
+        form.Unload();
+    }
 }
 
 class TipForm : public forms::Form {
