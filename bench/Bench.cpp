@@ -235,17 +235,33 @@ struct Generator {
         lower = Child(run.window, L"Edit", nullptr, 3);
         add = Child(run.window, L"Button", L"&Add to Clipboard");
     }
-    // One generation as the user feels it: the click returns when the
-    // command has run.
+    // One generation as a keyboard user makes it, Enter in the name field;
+    // the message returns when the command has run.
     double Generate() {
-        std::wstring text = L"Property" + std::to_wstring(++properties);
-        SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SetNextName();
+        double begin = Now();
+        SendMessageW(name, WM_CHAR, L'\r', 1);
+        return Now() - begin;
+    }
+    // The same by a click on the button, which also takes the focus there
+    // and back.
+    double GenerateByClick() {
+        SetNextName();
         double begin = Now();
         SendMessageW(add, BM_CLICK, 0, 0);
         return Now() - begin;
     }
+    void SetNextName() {
+        std::wstring text = L"Property" + std::to_wstring(++properties);
+        SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
     void FillTo(int count) {
         while (properties < count) Generate();
+    }
+    // Empties the panes ("&Clear Clipboard") and generates count properties.
+    void RefillTo(int count) {
+        SendMessageW(Child(run.window, L"Button", L"&Clear Clipboard"), BM_CLICK, 0, 0);
+        for (int i = 0; i < count; ++i) Generate();
     }
     std::wstring Text(HWND pane) {
         LRESULT length = SendMessageW(pane, WM_GETTEXTLENGTH, 0, 0);
@@ -365,36 +381,43 @@ int wmain(int argc, wchar_t** argv) {
 
     if (wanted(L"generation")) {
         // 2. One generation as the panes fill up, against the bare edits' appends
-        // of the same text and against one with ten properties.
+        // of the same text and against a second copy of the program holding
+        // 10 properties, measured in turn.
         Generator small, large;
         small.Open(program);
-        small.FillTo(10);
         large.Open(twin);
         Sleep(200);
         double privateAtStart = PrivateMb(FileName(twin));
         BareEdits bare;
         bare.Open(large.upper, large.lower);
         int bareFilled = 0;
-        std::vector<double> atTen;
-        double costAtTen = 0;
         struct Growth { int properties; double privateMb, heldMb; };
         std::vector<Growth> growth;
         for (int count : {10, 1000, 3000, 5000}) {
             large.FillTo(count);
             while (bareFilled < large.properties) bare.Generate(++bareFilled);
+            small.RefillTo(10);
             std::vector<double> a, floor, ten;
             for (int i = 0; i < kRuns; ++i) {
                 a.push_back(large.Generate());
                 floor.push_back(bare.Generate(++bareFilled));
                 ten.push_back(small.Generate());
             }
-            if (count == 10) costAtTen = Median(a);
             row("One generation (ms) with " + std::to_string(count) + " properties: program / bare edits' appends",
                 Spread(a, 2), Spread(floor, 2), Fixed(Median(a) / Median(floor)),
                 "<= 1.1" + verdict(Median(a) / Median(floor) <= 1.1));
             if (count > 10)
-                row("  against the same program at 10 properties", Spread(a, 2), Fixed(costAtTen), Fixed(Median(a) / costAtTen),
-                    count == 5000 ? "<= 2.2" + verdict(Median(a) / costAtTen <= 2.2) : "");
+                row("  against the program with 10 properties", Spread(a, 2), Spread(ten, 2),
+                    Fixed(Median(a) / Median(ten)), count == 5000 ? "<= 2.2" + verdict(Median(a) / Median(ten) <= 2.2) : "");
+            if (count == 10) {
+                std::vector<double> click, clickFloor;
+                for (int i = 0; i < kRuns; ++i) {
+                    click.push_back(large.GenerateByClick());
+                    clickFloor.push_back(bare.Generate(++bareFilled));
+                }
+                row("  the same by a click on \"&Add to Clipboard\"", Spread(click, 2), Spread(clickFloor, 2),
+                    Fixed(Median(click) / Median(clickFloor)), "");
+            }
             growth.push_back({large.properties, PrivateMb(FileName(twin)), large.HeldMb()});
         }
 

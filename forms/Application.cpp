@@ -225,8 +225,10 @@ HFONT UiFont() {
 
 namespace {
 
-// The text offered with SetTextLater, while this program owns the clipboard.
+// The text offered with SetTextLater, while this program owns the clipboard,
+// and whether it is a copy kept already.
 std::function<std::wstring()> gLaterText;
+bool gLaterTextKept = false;
 
 HGLOBAL TextBlock(std::initializer_list<std::wstring_view> pieces) {
     // The block holds exactly the text and its zero: other programs (and
@@ -345,13 +347,17 @@ bool Clipboard::SetTextLater(std::function<std::wstring()> text) {
     EmptyClipboard();  // also ends an earlier offer of ours
     SetClipboardData(CF_UNICODETEXT, nullptr);
     gLaterText = std::move(text);
+    gLaterTextKept = false;
     CloseClipboard();
     return true;
 }
 
+// Every key typed into a source may ask for this: only the first time
+// copies.
 void Clipboard::KeepText() {
-    if (!gLaterText) return;
+    if (!gLaterText || gLaterTextKept) return;
     gLaterText = [kept = gLaterText()] { return kept; };
+    gLaterTextKept = true;
 }
 
 std::wstring Clipboard::GetText() {

@@ -321,12 +321,14 @@ size_t TextBox::ShownPrefixOf(const std::wstring& text) const {
 // buffer is short, the control gets one twice the size it needs, holding
 // the first characters it shows (as a rewrite would, this clears its undo).
 // The new room is not cleared, so that pages nobody has written yet cost
-// no memory.
+// no memory; and it is never less than a megabyte, which the heap takes
+// from the system as pages of its own and gives back whole when the box
+// moves on (smaller rooms, once written, would stay behind as free space).
 void TextBox::ReserveRoom(size_t characters, size_t shown) {
     HLOCAL current = reinterpret_cast<HLOCAL>(SendMessageW(hwnd_, EM_GETHANDLE, 0, 0));
     SIZE_T needed = (characters + 1) * sizeof(wchar_t);
     if (!current || LocalSize(current) >= needed) return;
-    SIZE_T room = 4096;
+    SIZE_T room = SIZE_T(1) << 20;
     while (room < needed * 2) room *= 2;
     HLOCAL bigger = LocalAlloc(LMEM_MOVEABLE, room);
     if (!bigger) return;
