@@ -207,13 +207,20 @@ std::wstring TextBox::Mid(int start, int length) const {
     int total = TextLength();
     start = std::max(0, std::min(start, total));
     length = std::max(0, std::min(length, total - start));
-    HLOCAL buffer = hwnd_ && MultiLine ? reinterpret_cast<HLOCAL>(SendMessageW(hwnd_, EM_GETHANDLE, 0, 0)) : nullptr;
-    if (const auto* chars = buffer ? static_cast<const wchar_t*>(LocalLock(buffer)) : nullptr) {
-        std::wstring part(chars + start, size_t(length));
-        LocalUnlock(buffer);
-        return part;
-    }
-    return Text().substr(size_t(start), size_t(length));
+    std::wstring part;
+    bool lent = MultiLine && ReadOwnText([&](const wchar_t* chars, size_t) { part.assign(chars + start, size_t(length)); });
+    return lent ? part : Text().substr(size_t(start), size_t(length));
+}
+
+// Hands a multi-line edit's own text and its length to read, without a
+// copy; false when the edit lends none.
+bool TextBox::ReadOwnText(const std::function<void(const wchar_t* chars, size_t length)>& read) const {
+    HLOCAL buffer = hwnd_ ? reinterpret_cast<HLOCAL>(SendMessageW(hwnd_, EM_GETHANDLE, 0, 0)) : nullptr;
+    const auto* chars = buffer ? static_cast<const wchar_t*>(LocalLock(buffer)) : nullptr;
+    if (!chars) return false;
+    read(chars, size_t(GetWindowTextLengthW(hwnd_)));
+    LocalUnlock(buffer);
+    return true;
 }
 
 void TextBox::SetText(const std::wstring& text) {
@@ -303,17 +310,13 @@ int TextBox::VisibleLines() const {
 }
 
 // How much of the text a multi-line edit already shows: the length of what
-// it shows when the text begins with it, otherwise 0. Read in the control's
-// own buffer, without a copy.
+// it shows when the text begins with it, otherwise 0.
 size_t TextBox::ShownPrefixOf(const std::wstring& text) const {
-    HLOCAL buffer = reinterpret_cast<HLOCAL>(SendMessageW(hwnd_, EM_GETHANDLE, 0, 0));
-    size_t length = size_t(GetWindowTextLengthW(hwnd_));
-    if (!buffer || length == 0 || length > text.size()) return 0;
-    const auto* chars = static_cast<const wchar_t*>(LocalLock(buffer));
-    if (!chars) return 0;
-    bool same = wmemcmp(chars, text.data(), length) == 0;
-    LocalUnlock(buffer);
-    return same ? length : 0;
+    size_t shown = 0;
+    ReadOwnText([&](const wchar_t* chars, size_t length) {
+        if (length <= text.size() && wmemcmp(chars, text.data(), length) == 0) shown = length;
+    });
+    return shown;
 }
 
 // A multi-line edit grows its buffer a few characters at a time; a text

@@ -203,6 +203,7 @@ private:
     void PlaceCaretFromTop(int start);
     int VisibleLines() const;
     size_t ShownPrefixOf(const std::wstring& text) const;
+    bool ReadOwnText(const std::function<void(const wchar_t* chars, size_t length)>& read) const;
     void ReserveRoom(size_t characters, size_t shown);
 };
 

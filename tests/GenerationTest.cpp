@@ -72,10 +72,8 @@ const std::wstring kExample1Procedures =
     L"End Property\r\n"
     L"\r\n";
 
-TEST_F(Generation, FirstExampleFillsBuffersPanesAndClipboard) {
+TEST_F(Generation, FirstExampleFillsPanesAndClipboard) {
     Generate(Inputs());
-    EXPECT_EQ(form->Text2[0].Text(), kExample1Declaration);
-    EXPECT_EQ(form->Text2[1].Text(), kExample1Procedures);
     EXPECT_EQ(form->Text2[0].Text(), kExample1Declaration);
     EXPECT_EQ(form->Text2[1].Text(), kExample1Procedures);
     // The last empty line of the procedures is not copied.

@@ -1,6 +1,6 @@
 // Pieces of the forms run time that the generator leans on for long texts:
-// a multi-line text box given a new text, and the clipboard filled from
-// several pieces.
+// a multi-line text box given a new text or more text, the warning before
+// a user's edit, and the clipboard filled from pieces or offered for later.
 #include "Forms.h"
 #include "TestSupport.h"
 
