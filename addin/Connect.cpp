@@ -5,6 +5,7 @@
 #include <ocidl.h>
 
 #include <functional>
+#include <type_traits>
 
 using forms::ObjectRef;
 using forms::RuntimeError;
@@ -14,17 +15,36 @@ namespace {
 
 const wchar_t kAppTitle[] = L"VHQ";
 const short kButtonControl = 1;
-// The built-in Id of the menu bar's Tools menu: the same in every language.
+// The VBA editor's menus by their built-in Ids, the same in every language:
+// the Add-Ins menu where the editor has one, else Tools.
+const long kAddInsMenuId = 30038;
 const long kToolsMenuId = 30007;
-// "I" is taken in the VBA editor's Tools menu (Properties), "Q" by our own
-// first command.
-const wchar_t kInsertCaption[] = L"Insert Quilloras Cod&e";
+
+// The Click events of a menu command. The IDE raises them from
+// VBE.Events.CommandBarEvents(control); so does the 32-bit VBA editor, under
+// another interface, but its 64-bit sibling crashes when VBE.Events is
+// touched, so in the editor the button's own events are used.
+const IID kIdeCommandBarEvents = {0x0002E198, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID kEditorCommandBarEvents = {0x0002E131, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID kCommandBarButtonEvents = {0x000C0351, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// Which host an IDE object belongs to: the two object models number
+// VBE.Addins differently (200 in the IDE's library, 209 in the editor's).
+HostKind KindOfHost(IDispatch* host, HostKind guess) {
+    if (!host) return guess;
+    LPOLESTR name = const_cast<LPOLESTR>(L"Addins");
+    DISPID id = DISPID_UNKNOWN;
+    if (FAILED(host->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id))) return guess;
+    if (id == 200) return HostKind::VisualBasicIde;
+    if (id == 209) return HostKind::OfficeEditor;
+    return guess;
+}
 
 }  // namespace
 
-// The subscription to a menu command's Click event. The event interface
-// differs between hosts, so the sink answers to whatever interface the
-// event source's connection point names.
+// The subscription to a menu command's Click event. Click is DISPID 1 in
+// every host's event interface: (CommandBarControl, handled, CancelDefault)
+// or the button's (Ctrl, CancelDefault); the flags are left as they came.
 
 class MenuEventSink final : public IDispatch {
 public:
@@ -55,11 +75,13 @@ public:
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        // Click(CommandBarControl, handled, CancelDefault) is the event's
-        // first member; the two flags are left as they came.
         if (id == 1 && onClick_) {
             std::function<void()> onClick = onClick_;  // the handler may end the subscription
-            onClick();
+            // Nothing may be thrown back into the host.
+            try {
+                onClick();
+            } catch (...) {
+            }
         }
         return S_OK;
     }
@@ -70,27 +92,27 @@ private:
     IID events_;
 };
 
-void MenuSubscription::Subscribe(IDispatch* source, std::function<void()> onClick) {
+void MenuSubscription::Subscribe(IDispatch* source, std::initializer_list<IID> events, std::function<void()> onClick) {
     End();
     source_ = ObjectRef(source);
     if (!source) return;
+    const RuntimeError noEvents(459, L"Object or class does not support the set of events");
     IConnectionPointContainer* container = nullptr;
-    if (FAILED(source->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))))
-        throw RuntimeError(459, L"Object or class does not support the set of events");
-    IEnumConnectionPoints* points = nullptr;
+    if (FAILED(source->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) ||
+        !container)
+        throw noEvents;
     IConnectionPoint* point = nullptr;
-    if (SUCCEEDED(container->EnumConnectionPoints(&points))) {
-        ULONG fetched = 0;
-        points->Next(1, &point, &fetched);
-        points->Release();
+    IID found = IID_NULL;
+    for (const IID& iid : events) {
+        if (SUCCEEDED(container->FindConnectionPoint(iid, &point)) && point) {
+            found = iid;
+            break;
+        }
+        point = nullptr;
     }
     container->Release();
-    IID events = IID_NULL;
-    if (!point || FAILED(point->GetConnectionInterface(&events))) {
-        if (point) point->Release();
-        throw RuntimeError(459, L"Object or class does not support the set of events");
-    }
-    auto* sink = new MenuEventSink(std::move(onClick), events);
+    if (!point) throw noEvents;
+    auto* sink = new MenuEventSink(std::move(onClick), found);
     HRESULT hr = point->Advise(sink, &cookie_);
     if (FAILED(hr)) {
         sink->Release();
@@ -127,8 +149,8 @@ Connect::Connect() {
 
 Connect::~Connect() {
     StopWatchingPanes();
-    menuClick_.End();
-    insertClick_.End();
+    show_.click.End();
+    insert_.click.End();
     if (typeInfo_) typeInfo_->Release();
     InterlockedDecrement(&gServerLocks);
 }
@@ -138,7 +160,7 @@ STDMETHODIMP Connect::QueryInterface(REFIID riid, void** object) {
     if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__Connect)
         *object = static_cast<_Connect*>(this);
     else if (riid == IID_IDTExtensibility)
-        *object = static_cast<IDTExtensibility*>(this);
+        *object = static_cast<IDTExtensibility*>(&extensibility_);
     else if (riid == IID_IDTExtensibility2)
         *object = static_cast<IDTExtensibility2*>(&extensibility2_);
     else {
@@ -233,7 +255,7 @@ STDMETHODIMP Connect::putref_VBInstance(IDispatch* value) {
 
 STDMETHODIMP Connect::get_MenuHandler(IDispatch** result) {
     if (!result) return E_POINTER;
-    *result = menuClick_.Source();
+    *result = show_.click.Source();
     if (*result) (*result)->AddRef();
     return S_OK;
 }
@@ -242,7 +264,9 @@ STDMETHODIMP Connect::get_MenuHandler(IDispatch** result) {
 // it ends the subscription.
 STDMETHODIMP Connect::putref_MenuHandler(IDispatch* value) {
     try {
-        menuClick_.Subscribe(value, [this] { MenuHandler_Click(); });
+        // Any host's Click: the source may come from either object model.
+        show_.click.Subscribe(value, {kIdeCommandBarEvents, kEditorCommandBarEvents, kCommandBarButtonEvents},
+                              [this] { MenuHandler_Click(); });
     } catch (const RuntimeError& error) {
         return error.Number < 0 ? HRESULT(error.Number) : E_FAIL;
     }
@@ -261,51 +285,122 @@ STDMETHODIMP Connect::AddToAddInCommandBar(BSTR* sCaption, IDispatch** result) {
     if (!result) return E_POINTER;
     *result = nullptr;
     std::wstring caption = (sCaption && *sCaption) ? std::wstring(*sCaption, SysStringLen(*sCaption)) : L"";
-    ObjectRef control = AddToAddInCommandBar(caption);
+    ObjectRef control = AddCommand(caption, nullptr);
     *result = control.get();
     if (*result) (*result)->AddRef();
     return S_OK;
 }
 
-ObjectRef Connect::AddToAddInCommandBar(const std::wstring& sCaption) {
-    Variant bar;
-    try {
-        Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
-        bar = forms::CallDefault(bars.Object(), {Variant(L"Add-Ins")});
-    } catch (const RuntimeError&) {
+// The IDE's Add-Ins menu is the command bar "Add-Ins"; the VBA editor's
+// menus are found by Id, their captions being in the host's language.
+ObjectRef Connect::CommandMenuControls() {
+    ObjectRef menu;
+    if (host_ == HostKind::VisualBasicIde) {
+        forms::ResumeNext([&] {
+            Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
+            menu = ObjectRef(forms::CallDefault(bars.Object(), {Variant(L"Add-Ins")}).Object());
+        });
+    } else {
+        menu = EditorMenu(kAddInsMenuId);
+        if (!menu) menu = EditorMenu(kToolsMenuId);
     }
-    // The VBA editor has no Add-Ins bar: its Tools menu takes the command.
-    if (!bar.Object()) return AddToToolsMenu(sCaption);
-    try {
-        Variant controls = forms::CallByName(bar.Object(), L"Controls", forms::vbGet);
-        Variant control = forms::CallByName(controls.Object(), L"Add", forms::vbMethod, {Variant(kButtonControl)});
-        forms::CallByName(control.Object(), L"Caption", forms::vbLet, {Variant(sCaption)});
-        return ObjectRef(control.Object());
-    } catch (const RuntimeError&) {
-        return ObjectRef();
-    }
+    if (!menu) return ObjectRef();
+    return ObjectRef(forms::CallByName(menu.get(), L"Controls", forms::vbGet).Object());
 }
 
-// The menu bar's Tools menu, found by its built-in Id, not by its caption,
-// which is in the language of the host.
-ObjectRef Connect::AddToToolsMenu(const std::wstring& sCaption) {
+ObjectRef Connect::EditorMenu(long id) {
     try {
         Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
         Variant menuBar = forms::CallByName(bars.Object(), L"ActiveMenuBar", forms::vbGet);
         Variant menus = forms::CallByName(menuBar.Object(), L"Controls", forms::vbGet);
         long count = forms::CallByName(menus.Object(), L"Count", forms::vbGet).Long();
         for (long i = 1; i <= count; ++i) {
-            Variant menu = forms::CallByName(menus.Object(), L"Item", forms::vbGet, {Variant(long(i))});
-            if (forms::CallByName(menu.Object(), L"Id", forms::vbGet).Long() != kToolsMenuId) continue;
-            Variant controls = forms::CallByName(menu.Object(), L"Controls", forms::vbGet);
-            Variant control =
-                forms::CallByName(controls.Object(), L"Add", forms::vbMethod, {Variant(kButtonControl)});
-            forms::CallByName(control.Object(), L"Caption", forms::vbLet, {Variant(sCaption)});
-            return ObjectRef(control.Object());
+            Variant menu = forms::CallByName(menus.Object(), L"Item", forms::vbGet, {Variant(i)});
+            if (forms::CallByName(menu.Object(), L"Id", forms::vbGet).Long() == id) return ObjectRef(menu.Object());
         }
     } catch (const RuntimeError&) {
     }
     return ObjectRef();
+}
+
+// Temporary: the host forgets the control when it ends, also when it ends
+// without disconnecting us.
+ObjectRef Connect::AddCommand(const std::wstring& sCaption, const wchar_t* tag) {
+    try {
+        ObjectRef controls = CommandMenuControls();
+        if (!controls) return ObjectRef();
+        Variant control = forms::CallByName(
+            controls.get(), L"Add", forms::vbMethod,
+            {Variant(kButtonControl), Variant::Missing(), Variant::Missing(), Variant::Missing(), Variant(true)});
+        if (!control.Object()) return ObjectRef();
+        ObjectRef added(control.Object());
+        // A control the host gave us is ours to delete if it cannot be made ours.
+        try {
+            forms::CallByName(added.get(), L"Caption", forms::vbLet, {Variant(sCaption)});
+            if (tag) forms::CallByName(added.get(), L"Tag", forms::vbLet, {Variant(tag)});
+        } catch (const RuntimeError&) {
+            forms::ResumeNext([&] { forms::CallByName(added.get(), L"Delete", forms::vbMethod); });
+            return ObjectRef();
+        }
+        return added;
+    } catch (const RuntimeError&) {
+        return ObjectRef();
+    }
+}
+
+// A host that ended without disconnecting us (a crash, a killed process)
+// may have kept our controls: dead ones, since no one listens to them.
+void Connect::DeleteLeftovers() {
+    for (const MenuCommand* command : {&show_, &insert_}) {
+        try {
+            Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
+            // Bounded: a host that keeps finding a control it cannot delete
+            // must not hold the connection forever.
+            for (int i = 0; i < 100; ++i) {
+                Variant found = forms::CallByName(bars.Object(), L"FindControl", forms::vbMethod,
+                                                  {Variant::Missing(), Variant::Missing(), Variant(command->tag)});
+                if (!found.Object()) break;
+                forms::CallByName(found.Object(), L"Delete", forms::vbMethod);
+            }
+        } catch (const RuntimeError&) {
+        }
+    }
+}
+
+void Connect::SubscribeClick(MenuCommand& command, std::function<void()> onClick) {
+    if (host_ == HostKind::VisualBasicIde) {
+        // Asked even for a control that could not be added: the IDE's answer
+        // then says what went wrong.
+        Variant events = forms::CallByName(VBInstance.get(), L"Events", forms::vbGet);
+        Variant source = forms::CallByName(events.Object(), L"CommandBarEvents", forms::vbGet,
+                                           {Variant(command.control.get())});
+        command.click.Subscribe(source.Object(), {kIdeCommandBarEvents}, std::move(onClick));
+    } else {
+        if (!command.control)
+            throw RuntimeError(5, L"The VBA editor has no Add-Ins or Tools menu to put the command \"" +
+                                      std::wstring(command.caption) + L"\" in.");
+        command.click.Subscribe(command.control.get(), {kCommandBarButtonEvents}, std::move(onClick));
+    }
+}
+
+void Connect::AddCommands() {
+    commandsPending_ = false;
+    DeleteLeftovers();
+    show_.control = AddCommand(show_.caption, show_.tag);
+    SubscribeClick(show_, [this] { MenuHandler_Click(); });
+    // The second command, beside the first; a host that refuses it keeps
+    // the first.
+    insert_.control = AddCommand(insert_.caption, insert_.tag);
+    if (insert_.control) {
+        SubscribeClick(insert_, [this] { InsertCode(); });
+        WatchPanes();
+    }
+}
+
+void Connect::RemoveCommand(MenuCommand& command) {
+    command.click.End();
+    forms::ResumeNext([&] { forms::CallByName(command.control.get(), L"Delete", forms::vbMethod); });
+    command.control = ObjectRef();
 }
 
 // ---------------------------------------------------------------------------
@@ -313,29 +408,18 @@ ObjectRef Connect::AddToToolsMenu(const std::wstring& sCaption) {
 
 bool Connect::DisplayOnConnect() { return forms::GetSetting(kAppTitle, L"Settings", L"DisplayOnConnect", L"0") == L"1"; }
 
-void Connect::Connected(IDispatch* host, LONG nConnectMode, bool bOfficeHost) {
+void Connect::Connected(IDispatch* host, LONG nConnectMode, HostKind guess) {
     try {
         VBInstance = ObjectRef(host);
-        // The IDE's external start shows the generator; the VBA editor's
-        // external and command-line loads start nothing of their own.
-        bool bExternal = nConnectMode == 2 || (bOfficeHost && nConnectMode == 3);
-        if (bExternal) {
-            if (!bOfficeHost) Show();
+        host_ = KindOfHost(host, guess);
+        // External (2) and command-line (3) loads get no menu; the IDE's
+        // external start shows the generator.
+        if (nConnectMode == 2 || nConnectMode == 3) {
+            if (nConnectMode == 2 && host_ == HostKind::VisualBasicIde) Show();
+        } else if (nConnectMode == 1) {
+            commandsPending_ = true;
         } else {
-            m_MenuCommand = AddToAddInCommandBar(L"VH &Quilloras");
-            Variant events = forms::CallByName(VBInstance.get(), L"Events", forms::vbGet);
-            Variant source = forms::CallByName(events.Object(), L"CommandBarEvents", forms::vbGet,
-                                               {Variant(m_MenuCommand.get())});
-            menuClick_.Subscribe(source.Object(), [this] { MenuHandler_Click(); });
-            // The second command, beside the first; a host that refuses it
-            // keeps the first.
-            m_InsertCommand = AddToAddInCommandBar(kInsertCaption);
-            if (m_InsertCommand) {
-                source = forms::CallByName(events.Object(), L"CommandBarEvents", forms::vbGet,
-                                           {Variant(m_InsertCommand.get())});
-                insertClick_.Subscribe(source.Object(), [this] { InsertCode(); });
-                WatchPanes();
-            }
+            AddCommands();
         }
         if (nConnectMode == 0 && DisplayOnConnect()) Show();
     } catch (const RuntimeError& error) {
@@ -344,68 +428,37 @@ void Connect::Connected(IDispatch* host, LONG nConnectMode, bool bOfficeHost) {
 }
 
 void Connect::Disconnected() {
+    commandsPending_ = false;
     StopWatchingPanes();
-    insertClick_.End();
-    forms::ResumeNext([&] { forms::CallByName(m_MenuCommand.get(), L"Delete", forms::vbMethod); });
-    forms::ResumeNext([&] { forms::CallByName(m_InsertCommand.get(), L"Delete", forms::vbMethod); });
-    m_InsertCommand = ObjectRef();
+    RemoveCommand(insert_);
+    RemoveCommand(show_);
     forms::ResumeNext([&] { forms::SaveSetting(kAppTitle, L"Settings", L"DisplayOnConnect", L"0"); });
 }
 
 void Connect::StartupComplete() {
+    if (commandsPending_) {
+        try {
+            AddCommands();
+        } catch (const RuntimeError& error) {
+            forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
+        }
+    }
     if (DisplayOnConnect()) Show();
 }
 
 void Connect::MenuHandler_Click() { Show(); }
 
 // ---------------------------------------------------------------------------
-// IDTExtensibility, the Visual Basic IDE's interface.
-
-STDMETHODIMP Connect::OnConnection(IDispatch* VBInst, LONG ConnectMode, IDispatch* /*AddInInst*/,
-                                   SAFEARRAY** /*custom*/) {
-    Connected(VBInst, ConnectMode, false);
-    return S_OK;
-}
-
-STDMETHODIMP Connect::OnDisconnection(LONG /*RemoveMode*/, SAFEARRAY** /*custom*/) {
-    Disconnected();
-    return S_OK;
-}
-
-STDMETHODIMP Connect::OnStartupComplete(SAFEARRAY** /*custom*/) {
-    StartupComplete();
-    return S_OK;
-}
-
-STDMETHODIMP Connect::OnAddInsUpdate(SAFEARRAY** /*custom*/) { return S_OK; }
-
-// ---------------------------------------------------------------------------
-// IDTExtensibility2, the VBA editor's interface.
-
-STDMETHODIMP Extensibility2::QueryInterface(REFIID riid, void** object) { return owner_.QueryInterface(riid, object); }
-STDMETHODIMP_(ULONG) Extensibility2::AddRef() { return owner_.AddRef(); }
-STDMETHODIMP_(ULONG) Extensibility2::Release() { return owner_.Release(); }
-
-STDMETHODIMP Extensibility2::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
-STDMETHODIMP Extensibility2::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    return DISP_E_BADINDEX;
-}
+// The connection interfaces.
 
 namespace {
 
-struct Extensibility2Member {
+struct ConnectionMember {
     const wchar_t* name;
     DISPID id;
     UINT arguments;
 };
-const Extensibility2Member kExtensibility2Members[] = {
+const ConnectionMember kConnectionMembers[] = {
     {L"OnConnection", 1, 4},      {L"OnDisconnection", 2, 2},   {L"OnAddInsUpdate", 3, 1},
     {L"OnStartupComplete", 4, 1}, {L"OnBeginShutdown", 5, 1},
 };
@@ -418,32 +471,63 @@ bool ArgumentAs(VARIANTARG& argument, VARTYPE type, VARIANT& converted) {
 
 }  // namespace
 
-STDMETHODIMP Extensibility2::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+template <class Interface>
+UINT ConnectionFace<Interface>::MemberCount() {
+    return std::is_same<Interface, IDTExtensibility2>::value ? 5 : 4;
+}
+
+template <class Interface>
+STDMETHODIMP ConnectionFace<Interface>::QueryInterface(REFIID riid, void** object) {
+    return owner_.QueryInterface(riid, object);
+}
+template <class Interface>
+STDMETHODIMP_(ULONG) ConnectionFace<Interface>::AddRef() {
+    return owner_.AddRef();
+}
+template <class Interface>
+STDMETHODIMP_(ULONG) ConnectionFace<Interface>::Release() {
+    return owner_.Release();
+}
+
+template <class Interface>
+STDMETHODIMP ConnectionFace<Interface>::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+template <class Interface>
+STDMETHODIMP ConnectionFace<Interface>::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    return DISP_E_BADINDEX;
+}
+
+template <class Interface>
+STDMETHODIMP ConnectionFace<Interface>::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
     if (count > 0 && (!names || !ids)) return E_POINTER;
     HRESULT result = S_OK;
     for (UINT i = 0; i < count; ++i) {
         ids[i] = DISPID_UNKNOWN;
         if (!names[i]) return E_POINTER;
-        // Only the member's own name: this interface's members have no named
-        // arguments a host would ask for.
-        for (const Extensibility2Member& member : kExtensibility2Members)
-            if (i == 0 && lstrcmpiW(names[i], member.name) == 0) ids[i] = member.id;
+        // Only the member's own name: no host asks for these members'
+        // arguments by name.
+        for (UINT m = 0; i == 0 && m < MemberCount(); ++m)
+            if (lstrcmpiW(names[i], kConnectionMembers[m].name) == 0) ids[i] = kConnectionMembers[m].id;
         if (ids[i] == DISPID_UNKNOWN) result = DISP_E_UNKNOWNNAME;
     }
     return result;
 }
 
-STDMETHODIMP Extensibility2::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                    EXCEPINFO*, UINT* badArgument) {
+template <class Interface>
+STDMETHODIMP ConnectionFace<Interface>::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
+                                               VARIANT* result, EXCEPINFO*, UINT* badArgument) {
     if (!params || (params->cArgs > 0 && !params->rgvarg) || (params->cNamedArgs > 0 && !params->rgdispidNamedArgs))
         return E_POINTER;
     if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
-    const Extensibility2Member* member = nullptr;
-    for (const Extensibility2Member& candidate : kExtensibility2Members)
-        if (candidate.id == id) member = &candidate;
-    if (!member) return DISP_E_MEMBERNOTFOUND;
+    if (id < 1 || UINT(id) > MemberCount()) return DISP_E_MEMBERNOTFOUND;
     if (params->cNamedArgs > 0) return DISP_E_NONAMEDARGS;
-    if (params->cArgs != member->arguments) return DISP_E_BADPARAMCOUNT;
+    if (params->cArgs != kConnectionMembers[id - 1].arguments) return DISP_E_BADPARAMCOUNT;
     if (result) VariantInit(result);
     // The arguments come last first; "custom" is never read.
     VARIANTARG* args = params->rgvarg;
@@ -463,8 +547,14 @@ STDMETHODIMP Extensibility2::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPAR
         VariantClear(&application);
         return hr;
     }
-    case 2:
-        return OnDisconnection(0, nullptr);
+    case 2: {
+        VARIANT mode;
+        if (!ArgumentAs(args[1], VT_I4, mode)) {
+            if (badArgument) *badArgument = 0;
+            return DISP_E_TYPEMISMATCH;
+        }
+        return OnDisconnection(V_I4(&mode), nullptr);
+    }
     case 3:
         return OnAddInsUpdate(nullptr);
     case 4:
@@ -474,22 +564,35 @@ STDMETHODIMP Extensibility2::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPAR
     }
 }
 
-STDMETHODIMP Extensibility2::OnConnection(IDispatch* Application, LONG ConnectMode, IDispatch* /*AddInInst*/,
-                                          SAFEARRAY** /*custom*/) {
-    owner_.Connected(Application, ConnectMode, true);
+template <class Interface>
+STDMETHODIMP ConnectionFace<Interface>::OnConnection(IDispatch* Application, LONG ConnectMode,
+                                                     IDispatch* /*AddInInst*/, SAFEARRAY** /*custom*/) {
+    owner_.Connected(Application, ConnectMode, guess_);
     return S_OK;
 }
 
-STDMETHODIMP Extensibility2::OnDisconnection(LONG /*RemoveMode*/, SAFEARRAY** /*custom*/) {
+template <class Interface>
+STDMETHODIMP ConnectionFace<Interface>::OnDisconnection(LONG /*RemoveMode*/, SAFEARRAY** /*custom*/) {
     owner_.Disconnected();
     return S_OK;
 }
 
-STDMETHODIMP Extensibility2::OnAddInsUpdate(SAFEARRAY** /*custom*/) { return S_OK; }
+// The list of loaded add-ins changed: nothing of ours.
+template <class Interface>
+STDMETHODIMP ConnectionFace<Interface>::OnAddInsUpdate(SAFEARRAY** /*custom*/) {
+    return S_OK;
+}
 
-STDMETHODIMP Extensibility2::OnStartupComplete(SAFEARRAY** /*custom*/) {
+template <class Interface>
+STDMETHODIMP ConnectionFace<Interface>::OnStartupComplete(SAFEARRAY** /*custom*/) {
     owner_.StartupComplete();
     return S_OK;
 }
 
-STDMETHODIMP Extensibility2::OnBeginShutdown(SAFEARRAY** /*custom*/) { return S_OK; }
+template <class Interface>
+STDMETHODIMP ConnectionFace<Interface>::OnBeginShutdown(SAFEARRAY** /*custom*/) {
+    return S_OK;
+}
+
+template class ConnectionFace<IDTExtensibility>;
+template class ConnectionFace<IDTExtensibility2>;

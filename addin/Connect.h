@@ -1,5 +1,6 @@
-// The add-in object the IDE connects: puts "VH &Quilloras" in the Add-Ins
-// menu and starts the generator from the add-in's own folder.
+// The add-in object the hosts connect: puts "VH &Quilloras" and the insert
+// command in the host's menu and starts the generator from the add-in's own
+// folder.
 #pragma once
 
 #include "Automation.h"
@@ -7,6 +8,7 @@
 #include <ocidl.h>
 
 #include <functional>
+#include <initializer_list>
 
 #include "Extensibility.h"
 #include "VBIDE.h"
@@ -15,16 +17,22 @@
 class MenuEventSink;
 class Connect;
 
-// A subscription to a menu command's Click event, held as long as its event
-// source is held.
+// The two kinds of host, told apart by their object model: the Visual Basic
+// 5/6 IDE (Office 8 command bars, clicks through VBE.Events) and Office's
+// VBA editor (clicks from the buttons themselves).
+enum class HostKind { VisualBasicIde, OfficeEditor };
+
+// A subscription to a menu command's Click event: the event source, the
+// sink, its connection point and cookie, all held until End.
 class MenuSubscription {
 public:
     MenuSubscription() = default;
     MenuSubscription(const MenuSubscription&) = delete;
     MenuSubscription& operator=(const MenuSubscription&) = delete;
     ~MenuSubscription() { End(); }
-    // Throws RuntimeError when the source offers no events to subscribe to.
-    void Subscribe(IDispatch* source, std::function<void()> onClick);
+    // Subscribes through the first of the given event interfaces the source
+    // has a connection point for. Throws RuntimeError when it has none.
+    void Subscribe(IDispatch* source, std::initializer_list<IID> events, std::function<void()> onClick);
     void End();
     IDispatch* Source() const { return source_.get(); }
 
@@ -35,19 +43,35 @@ private:
     DWORD cookie_ = 0;
 };
 
-// The VBA editor's connection interface. Its members have the names of the
-// IDE's with other numbers and meanings, so it is answered by an object of
-// its own that shares the add-in's identity and hands every call on.
-class Extensibility2 final : public IDTExtensibility2 {
+// One command of the add-in in the host's menu.
+struct MenuCommand {
+    const wchar_t* caption;
+    // Marks the control as ours, so that a copy left behind by a session
+    // that ended without disconnecting can be found and deleted. One per
+    // command: the editor raises Click on every control with the clicked
+    // control's Tag.
+    const wchar_t* tag;
+    forms::ObjectRef control;
+    MenuSubscription click;
+};
+
+// A connection interface the hosts call: IDTExtensibility (the IDE) or
+// IDTExtensibility2 (the VBA editor, which the IDE may use too). Both are
+// dual, so each is a face of its own whose IDispatch answers the
+// interface's DISPIDs (1 OnConnection, 2 OnDisconnection, 3 OnAddInsUpdate,
+// 4 OnStartupComplete, 5 OnBeginShutdown), sharing the add-in's identity.
+template <class Interface>
+class ConnectionFace final : public Interface {
 public:
-    explicit Extensibility2(Connect& owner) : owner_(owner) {}
+    // guess: the host a call through this interface most likely comes from,
+    // for a host object that does not say.
+    ConnectionFace(Connect& owner, HostKind guess) : owner_(owner), guess_(guess) {}
 
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
 
-    // IDispatch by the interface's DISPIDs 1 to 5; it has no type library
-    // of ours (the interface is the host's).
+    // The interfaces are the hosts'; no type library of ours describes them.
     STDMETHODIMP GetTypeInfoCount(UINT* count) override;
     STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
     STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
@@ -59,14 +83,17 @@ public:
     STDMETHODIMP OnDisconnection(LONG RemoveMode, SAFEARRAY** custom) override;
     STDMETHODIMP OnAddInsUpdate(SAFEARRAY** custom) override;
     STDMETHODIMP OnStartupComplete(SAFEARRAY** custom) override;
-    STDMETHODIMP OnBeginShutdown(SAFEARRAY** custom) override;
+    // IDTExtensibility2 only; nothing to do.
+    STDMETHODIMP OnBeginShutdown(SAFEARRAY** custom);
 
 private:
+    // How many members the interface has: 4, or 5 with OnBeginShutdown.
+    static UINT MemberCount();
     Connect& owner_;
+    HostKind guess_;
 };
 
-
-class Connect final : public _Connect, public IDTExtensibility {
+class Connect final : public _Connect {
 public:
     Connect();
 
@@ -90,25 +117,27 @@ public:
     STDMETHODIMP Show() override;
     STDMETHODIMP AddToAddInCommandBar(BSTR* sCaption, IDispatch** result) override;
 
-    // IDTExtensibility
-    STDMETHODIMP OnConnection(IDispatch* VBInst, LONG ConnectMode, IDispatch* AddInInst, SAFEARRAY** custom) override;
-    STDMETHODIMP OnDisconnection(LONG RemoveMode, SAFEARRAY** custom) override;
-    STDMETHODIMP OnStartupComplete(SAFEARRAY** custom) override;
-    STDMETHODIMP OnAddInsUpdate(SAFEARRAY** custom) override;
-
-    // Called by the menu command's event subscription.
+    // Called by the first command's event subscription.
     void MenuHandler_Click();
 
-    // The behaviour behind both connection interfaces. bOfficeHost: the
-    // VBA editor's interface, whose modes 2 and 3 start nothing.
-    void Connected(IDispatch* host, LONG nConnectMode, bool bOfficeHost);
+    // The behaviour behind both connection interfaces.
+    void Connected(IDispatch* host, LONG nConnectMode, HostKind guess);
     void Disconnected();
     void StartupComplete();
 
 private:
     ~Connect();
-    forms::ObjectRef AddToAddInCommandBar(const std::wstring& sCaption);
-    forms::ObjectRef AddToToolsMenu(const std::wstring& sCaption);
+    // Both commands, after deleting any copies a crashed session left.
+    void AddCommands();
+    void DeleteLeftovers();
+    // A temporary control with the caption (and tag) at the end of the
+    // host's menu for add-ins; empty when there is none.
+    forms::ObjectRef AddCommand(const std::wstring& sCaption, const wchar_t* tag);
+    forms::ObjectRef CommandMenuControls();
+    forms::ObjectRef EditorMenu(long id);
+    // Subscribes to a command's Click the way the host raises it.
+    void SubscribeClick(MenuCommand& command, std::function<void()> onClick);
+    void RemoveCommand(MenuCommand& command);
     // The second command: the generator's code into the active module.
     void InsertCode();
     // The second command is enabled while a code pane is active; the hosts
@@ -123,13 +152,18 @@ private:
     ITypeInfo* typeInfo_ = nullptr;
 
     forms::ObjectRef VBInstance;
-    forms::ObjectRef m_MenuCommand;
-    MenuSubscription menuClick_;  // MenuHandler: the first command's event source
-    forms::ObjectRef m_InsertCommand;
-    MenuSubscription insertClick_;
+    HostKind host_ = HostKind::VisualBasicIde;
+    // Connected at the host's start-up: its menus are complete, and the
+    // commands built, when start-up is.
+    bool commandsPending_ = false;
+    MenuCommand show_{L"VH &Quilloras", L"VHQ.Connect.Show", {}, {}};  // m_MenuCommand and MenuHandler
+    // "I" is taken in the VBA editor's Tools menu (Properties), "Q" by the
+    // first command.
+    MenuCommand insert_{L"Insert Quilloras Cod&e", L"VHQ.Connect.Insert", {}, {}};
     UINT_PTR paneTimer_ = 0;
     int insertEnabled_ = -1;  // as last set: 0 or 1; -1 not yet
-    Extensibility2 extensibility2_{*this};
+    ConnectionFace<IDTExtensibility> extensibility_{*this, HostKind::VisualBasicIde};
+    ConnectionFace<IDTExtensibility2> extensibility2_{*this, HostKind::OfficeEditor};
 };
 
 // Objects alive and locks held, for DllCanUnloadNow.

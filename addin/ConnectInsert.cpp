@@ -107,18 +107,23 @@ void Connect::StopWatchingPanes() {
     paneTimer_ = 0;
 }
 
+// A timer callback runs straight from the host's message loop: nothing of
+// any kind may be thrown out of it.
 void CALLBACK Connect::PaneTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    auto watcher = gPaneWatchers.find(id);
-    if (watcher != gPaneWatchers.end()) watcher->second->UpdateInsertCommand();
+    try {
+        auto watcher = gPaneWatchers.find(id);
+        if (watcher != gPaneWatchers.end()) watcher->second->UpdateInsertCommand();
+    } catch (...) {
+    }
 }
 
 void Connect::UpdateInsertCommand() {
-    if (!m_InsertCommand) return;
+    if (!insert_.control) return;
     forms::ResumeNext([&] {
         Variant pane = forms::CallByName(VBInstance.get(), L"ActiveCodePane", forms::vbGet);
         int enabled = pane.Object() ? 1 : 0;
         if (enabled == insertEnabled_) return;
-        forms::CallByName(m_InsertCommand.get(), L"Enabled", forms::vbLet, {Variant(enabled == 1)});
+        forms::CallByName(insert_.control.get(), L"Enabled", forms::vbLet, {Variant(enabled == 1)});
         insertEnabled_ = enabled;
     });
 }

@@ -85,25 +85,34 @@ const wchar_t* EditorAddInKey() {
                               : L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins\\VHQ.Connect";
 }
 
-// Lists the add-in in the editor's Add-In Manager, not loaded; a load
-// behaviour already there is the user's choice and stays.
-bool RegisterForEditor() {
+// Lists the add-in in a host's add-in list, not loaded; a load behaviour
+// already there is the user's choice and stays.
+bool ListAddIn(HKEY root, const wchar_t* path, bool commandLineSafe) {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, EditorAddInKey(), 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
         return false;
     bool ok = true;
     for (const wchar_t* name : {L"FriendlyName", L"Description"})
         ok &= RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(kDescription),
                              DWORD((wcslen(kDescription) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-    if (RegQueryValueExW(key, L"LoadBehavior", nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-        DWORD notLoaded = 0;
-        ok &= RegSetValueExW(key, L"LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&notLoaded),
-                             sizeof notLoaded) == ERROR_SUCCESS;
-    }
+    DWORD none = 0;
+    if (RegQueryValueExW(key, L"LoadBehavior", nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        ok &= RegSetValueExW(key, L"LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&none), sizeof none) ==
+              ERROR_SUCCESS;
+    // The add-in shows a window and menus: no use to a command-line build.
+    if (commandLineSafe)
+        ok &= RegSetValueExW(key, L"CommandLineSafe", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&none),
+                             sizeof none) == ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
 }
+
+// The Visual Basic 6 IDE lists add-ins from its own key as well as from
+// VBAddin.INI, for the machine or for the user. It is a 32-bit program:
+// only the 32-bit add-in belongs there.
+const wchar_t kIdeAddInKey[] = L"Software\\Microsoft\\Visual Basic\\6.0\\Addins\\VHQ.Connect";
+bool ForTheIde() { return sizeof(void*) == 4; }
 
 // Class keys under HKEY_CLASSES_ROOT, or the current user's own classes.
 HKEY OpenClassesRoot(bool perUser) {
@@ -139,8 +148,17 @@ HRESULT Register(bool perUser) {
 
     // The IDE's Add-In Manager offers the add-in once it is listed; the VBA
     // editor's once its key is there.
-    RegisterAddIn();
-    if (!RegisterForEditor()) return SELFREG_E_CLASS;
+    if (ForTheIde() && !ListAddIn(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, kIdeAddInKey, true))
+        return SELFREG_E_CLASS;
+    if (!ListAddIn(HKEY_CURRENT_USER, EditorAddInKey(), false)) return SELFREG_E_CLASS;
+    // Visual Basic 5 reads VBAddin.INI in the Windows folder alone, which
+    // only an administrator may write. For the machine that failure fails
+    // the registration; for a user it is not theirs to mend, and the IDE's
+    // and the editor's own keys list the add-in.
+    if (IsAddInEntryMissing() && !RegisterAddIn() && !perUser) {
+        DWORD error = GetLastError();
+        return error ? HRESULT_FROM_WIN32(error) : E_ACCESSDENIED;
+    }
     return S_OK;
 }
 
@@ -156,6 +174,7 @@ HRESULT Unregister(bool perUser) {
     else
         UnRegisterTypeLib(LIBID_VHQ, 1, 0, 0, kind);
     RegDeleteTreeW(HKEY_CURRENT_USER, EditorAddInKey());
+    if (ForTheIde()) RegDeleteTreeW(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, kIdeAddInKey);
     return S_OK;
 }
 

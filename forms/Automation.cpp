@@ -39,6 +39,13 @@ Variant::Variant(bool value) {
     v_.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
+Variant Variant::Missing() {
+    Variant missing;
+    missing.v_.vt = VT_ERROR;
+    missing.v_.scode = DISP_E_PARAMNOTFOUND;
+    return missing;
+}
+
 Variant::Variant(const Variant& other) {
     VariantInit(&v_);
     VariantCopy(&v_, const_cast<VARIANT*>(&other.v_));

@@ -21,6 +21,8 @@ public:
     Variant(long value);
     Variant(bool value);
     Variant(const Variant& other);
+    // An optional argument left out, as a positional call passes it.
+    static Variant Missing();
     Variant& operator=(const Variant& other);
     ~Variant() { VariantClear(&v_); }
 

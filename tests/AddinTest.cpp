@@ -1,9 +1,7 @@
-// The add-in VHQ.dll: its registration, and its connection driven by a
-// stand-in IDE the way the IDE drives it.
-#include "StandInIde.h"
+// The add-in VHQ.dll: its registration, and its connection driven by
+// stand-ins of the hosts that load it, the way each host drives it.
+#include "StandInHost.h"
 #include "TestSupport.h"
-#include "Extensibility.h"
-#include "VBIDE.h"
 #include "VHQ.h"
 #include "modAddToINI.h"
 
@@ -11,22 +9,46 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
-
 
 using namespace test;
 
 namespace {
 
 const wchar_t kSettingsKey[] = L"Software\\VB and VBA Program Settings\\VHQ\\Settings";
+const wchar_t kProgId[] = L"VHQ.Connect";
 // The add-in as built for this process's bitness, and where the VBA editor
 // of that bitness looks for add-ins.
 const std::wstring kAddinFile = sizeof(void*) == 8 ? L"\\VHQ64.dll" : L"\\VHQ.dll";
 // The two commands, in the order they are added.
-const std::vector<std::wstring> kCommands = {L"VH &Quilloras", L"Insert Quilloras Cod&e"};
-const std::vector<std::wstring> kTwoButtons = {L"1 (VT_I2)", L"1 (VT_I2)"};
+const std::wstring kShow = L"VH &Quilloras";
+const std::wstring kInsert = L"Insert Quilloras Cod&e";
+const std::vector<std::wstring> kCommands = {kShow, kInsert};
+const std::vector<std::wstring> kNoCommands = {};
 const wchar_t* const kEditorKey = sizeof(void*) == 8 ? L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins64\\VHQ.Connect"
                                                      : L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins\\VHQ.Connect";
+const wchar_t kIdeKey[] = L"Software\\Microsoft\\Visual Basic\\6.0\\Addins\\VHQ.Connect";
+
+using Via = LoadedAddIn::Via;
+
+// Each host, loading the add-in through the interface it uses; the IDE
+// also through the editor's interface, which it may use as well.
+struct HostCase {
+    HostKind kind;
+    Via via;
+};
+const HostCase kHosts[] = {
+    {HostKind::VisualBasic6, Via::Extensibility},
+    {HostKind::VisualBasic6, Via::Extensibility2},
+    {HostKind::OfficeEditor32, Via::Extensibility2},
+    {HostKind::OfficeEditor64, Via::Extensibility2},
+};
+
+std::string Describe(const HostCase& host) {
+    return std::string(HostName(host.kind)) +
+           (host.via == Via::Extensibility ? " through IDTExtensibility" : " through IDTExtensibility2");
+}
 
 DWORD Regsvr32(const std::wstring& options, const std::wstring& dll) {
     return RunAndWait(L"regsvr32.exe /s " + options + L" \"" + dll + L"\"");
@@ -37,6 +59,12 @@ std::wstring ClassesText(HKEY root, const std::wstring& key, const wchar_t* name
     DWORD size = sizeof value;
     if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
         return L"<missing>";
+    return value;
+}
+
+DWORD RegNumber(HKEY root, const std::wstring& key, const wchar_t* name) {
+    DWORD value = 0xFFFFFFFF, size = sizeof value;
+    RegGetValueW(root, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size);
     return value;
 }
 
@@ -63,6 +91,15 @@ void CloseGenerator() {
     }
 }
 
+bool GeneratorAppears() {
+    return WaitFor([] { return GeneratorWindow() != nullptr; }, 8000);
+}
+
+bool GeneratorStaysAway() {
+    Pump(1500);
+    return GeneratorWindow() == nullptr;
+}
+
 class Addin : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -72,35 +109,26 @@ protected:
     void SetUp() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VB and VBA Program Settings\\VHQ");
         CloseGenerator();
-        ASSERT_EQ(CreateConnect(), S_OK);
     }
     void TearDown() override {
-        if (extensibility) extensibility->Release();
-        extensibility = nullptr;
+        addIn.reset();
         CloseGenerator();
         ResetSettings();
     }
-    HRESULT CreateConnect() {
-        if (extensibility) extensibility->Release();
-        extensibility = nullptr;
-        CLSID clsid;
-        HRESULT hr = CLSIDFromProgID(L"VHQ.Connect", &clsid);
-        if (FAILED(hr)) return hr;
-        return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDTExtensibility,
-                                reinterpret_cast<void**>(&extensibility));
+    // A new instance of the add-in, as a host makes one for each load.
+    LoadedAddIn& Load(Via via) {
+        addIn.reset();
+        addIn.reset(new LoadedAddIn(kProgId, via));
+        EXPECT_EQ(addIn->Created(), S_OK);
+        return *addIn;
     }
-    void Connect(StandInIde& ide, long mode) { extensibility->OnConnection(ide.Object(), mode, nullptr, &custom); }
-    void Disconnect() { extensibility->OnDisconnection(1, &custom); }
-    static bool GeneratorAppears() {
-        return WaitFor([] { return GeneratorWindow() != nullptr; }, 8000);
-    }
-    static bool GeneratorStaysAway() {
-        Pump(1500);
-        return GeneratorWindow() == nullptr;
+    LoadedAddIn& Load(const HostCase& host) { return Load(host.via); }
+    void ReleaseAddIn() {
+        addIn.reset();
+        CoFreeUnusedLibraries();
     }
 
-    IDTExtensibility* extensibility = nullptr;
-    SAFEARRAY* custom = nullptr;
+    std::unique_ptr<LoadedAddIn> addIn;
 };
 
 TEST_F(Addin, RegistrationMakesTheClassAndItsTypeLibraryKnown) {
@@ -130,8 +158,9 @@ TEST_F(Addin, RegistrationMakesTheClassAndItsTypeLibraryKnown) {
     library->Release();
 
     // Late-bound, as any automation client reaches it.
+    LoadedAddIn& loaded = Load(Via::Extensibility);
     IDispatch* dispatch = nullptr;
-    ASSERT_EQ(extensibility->QueryInterface(IID__Connect, reinterpret_cast<void**>(&dispatch)), S_OK);
+    ASSERT_EQ(loaded.Object()->QueryInterface(IID__Connect, reinterpret_cast<void**>(&dispatch)), S_OK);
     LPOLESTR member = const_cast<LPOLESTR>(L"AddToAddInCommandBar");
     DISPID id = 0;
     EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, &member, 1, 0, &id), S_OK);
@@ -139,8 +168,6 @@ TEST_F(Addin, RegistrationMakesTheClassAndItsTypeLibraryKnown) {
 }
 
 TEST_F(Addin, UnregisteringRemovesTheClassAndPerUserRegistrationWorks) {
-    extensibility->Release();
-    extensibility = nullptr;
     CoFreeUnusedLibraries();
     std::wstring dll = DistDir() + kAddinFile;
     EXPECT_EQ(Regsvr32(L"/u", dll), 0u);
@@ -159,16 +186,134 @@ TEST_F(Addin, UnregisteringRemovesTheClassAndPerUserRegistrationWorks) {
     EXPECT_EQ(Regsvr32(L"", dll), 0u);
 }
 
-TEST_F(Addin, ExternalStartShowsTheGeneratorAndAddsNoMenuCommand) {
-    StandInIde ide;
-    Connect(ide, 2);
-    EXPECT_TRUE(ide.MenuCaptions().empty());
+// Registering, per machine or per user, lists the add-in for the VBA editor
+// of the DLL's own bitness and (the 32-bit DLL) for the Visual Basic 6 IDE,
+// not loaded; the user's load behaviour is kept; unregistering removes it.
+TEST_F(Addin, RegistrationListsTheAddInForEachHostOfItsBitness) {
+    CoFreeUnusedLibraries();
+    std::wstring dll = DistDir() + kAddinFile;
+    const bool forIde = sizeof(void*) == 4;  // Visual Basic 6 is a 32-bit program
+    struct Case { const wchar_t* options; HKEY ideRoot; } cases[] = {
+        {L"", HKEY_LOCAL_MACHINE}, {L"/n /i:user", HKEY_CURRENT_USER}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.options)));
+        RegDeleteTreeW(HKEY_CURRENT_USER, kEditorKey);
+        RegDeleteTreeW(c.ideRoot, kIdeKey);
+        EXPECT_EQ(Regsvr32(c.options, dll), 0u);
+        EXPECT_EQ(ReadRegText(kEditorKey, L"FriendlyName"), L"VH Quilloras");
+        EXPECT_EQ(ReadRegText(kEditorKey, L"Description"), L"VH Quilloras");
+        EXPECT_EQ(RegNumber(HKEY_CURRENT_USER, kEditorKey, L"LoadBehavior"), 0u);
+        if (forIde) {
+            EXPECT_EQ(ClassesText(c.ideRoot, kIdeKey, L"FriendlyName"), L"VH Quilloras");
+            EXPECT_EQ(ClassesText(c.ideRoot, kIdeKey, L"Description"), L"VH Quilloras");
+            EXPECT_EQ(RegNumber(c.ideRoot, kIdeKey, L"LoadBehavior"), 0u);
+            EXPECT_EQ(RegNumber(c.ideRoot, kIdeKey, L"CommandLineSafe"), 0u);
+        } else {
+            EXPECT_EQ(ClassesText(c.ideRoot, kIdeKey, L"FriendlyName"), L"<missing>");
+        }
+
+        DWORD chosen = 3;  // loaded at start-up, as the Add-In Managers write it
+        RegSetKeyValueW(HKEY_CURRENT_USER, kEditorKey, L"LoadBehavior", REG_DWORD, &chosen, sizeof chosen);
+        if (forIde) RegSetKeyValueW(c.ideRoot, kIdeKey, L"LoadBehavior", REG_DWORD, &chosen, sizeof chosen);
+        EXPECT_EQ(Regsvr32(c.options, dll), 0u);
+        EXPECT_EQ(RegNumber(HKEY_CURRENT_USER, kEditorKey, L"LoadBehavior"), 3u);
+        if (forIde) {
+            EXPECT_EQ(RegNumber(c.ideRoot, kIdeKey, L"LoadBehavior"), 3u);
+        }
+
+        EXPECT_EQ(Regsvr32(std::wstring(c.options) + (c.options[0] ? L" /u" : L"/u"), dll), 0u);
+        EXPECT_FALSE(RegKeyExists(kEditorKey));
+        HKEY left = nullptr;
+        EXPECT_NE(RegOpenKeyExW(c.ideRoot, kIdeKey, 0, KEY_READ, &left), ERROR_SUCCESS);
+        if (left) RegCloseKey(left);
+    }
+    EXPECT_EQ(Regsvr32(L"", dll), 0u);
+}
+
+// Visual Basic 5's add-in list is a file in the Windows folder, which only
+// an administrator may write: a user's registration goes on without it, a
+// registration for the machine fails.
+TEST_F(Addin, AnAddInListThatCannotBeWrittenFailsOnlyTheMachineRegistration) {
+    CoFreeUnusedLibraries();
+    std::wstring dll = DistDir() + kAddinFile;
+    wchar_t windows[MAX_PATH];
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    std::wstring list = std::wstring(windows) + L"\\VBAddin.INI";
+    // (A folder in its place: the tests run with rights that a read-only
+    // file would not stop.)
+    DeleteFileW(list.c_str());
+    ASSERT_TRUE(CreateDirectoryW(list.c_str(), nullptr));
+
+    EXPECT_EQ(Regsvr32(L"/n /i:user", dll), 0u);
+    EXPECT_EQ(ClassesText(HKEY_CURRENT_USER, L"Software\\Classes\\VHQ.Connect"), L"VH Quilloras");
+    EXPECT_EQ(ReadRegText(kEditorKey, L"FriendlyName"), L"VH Quilloras");
+    EXPECT_NE(Regsvr32(L"", dll), 0u);
+
+    RemoveDirectoryW(list.c_str());
+    EXPECT_EQ(Regsvr32(L"/n /u /i:user", dll), 0u);
+    EXPECT_EQ(Regsvr32(L"", dll), 0u);
+    wchar_t entry[8] = {};
+    GetPrivateProfileStringW(L"Add-Ins32", L"VHQ.Connect", L"", entry, 8, list.c_str());
+    EXPECT_STREQ(entry, L"0");
+    DeleteFileW(list.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Connecting, in each host.
+
+// Each connect mode, through the vtable and by DISPID: modes 0 and 1 put
+// both commands in the host's menu for add-ins, temporary and each with a
+// Tag of its own (mode 1 once start-up is complete); 2 and 3 add none;
+// disconnecting leaves nothing behind.
+TEST_F(Addin, EachConnectModeInEachHost) {
+    for (const HostCase& host : kHosts)
+        for (long mode : {0L, 1L, 2L, 3L})
+            for (bool byDispatch : {false, true}) {
+                if (host.kind == HostKind::VisualBasic6 && mode == 2) continue;  // shows the generator: below
+                SCOPED_TRACE(Describe(host) + ", mode " + std::to_string(mode) +
+                             (byDispatch ? ", by DISPID" : ", through the vtable"));
+                StandInHost ide(host.kind);
+                LoadedAddIn& loaded = Load(host);
+                EXPECT_EQ(loaded.Connect(ide, mode, byDispatch), S_OK);
+                if (mode == 1) {
+                    EXPECT_EQ(ide.Commands(), kNoCommands);  // the host's menus are not complete yet
+                    EXPECT_EQ(loaded.StartupComplete(byDispatch), S_OK);
+                }
+                bool menu = mode == 0 || mode == 1;
+                EXPECT_EQ(ide.Commands(), menu ? kCommands : kNoCommands);
+                if (menu) {
+                    for (const std::wstring& command : kCommands) {
+                        EXPECT_EQ(ide.MenuOf(command), L"Add-Ins");
+                        EXPECT_TRUE(ide.IsTemporary(command));
+                    }
+                    EXPECT_NE(ide.TagOf(kShow), L"");
+                    EXPECT_NE(ide.TagOf(kInsert), L"");
+                    EXPECT_NE(ide.TagOf(kShow), ide.TagOf(kInsert));
+                    EXPECT_EQ(ide.Subscribers(), 2);
+                }
+                // Clicks come through VBE.Events in the IDE only.
+                EXPECT_EQ(ide.EventsRequests(), host.kind == HostKind::VisualBasic6 && menu ? 2 : 0);
+                EXPECT_EQ(loaded.AddInsUpdate(byDispatch), S_OK);
+                EXPECT_EQ(ide.Commands(), menu ? kCommands : kNoCommands);
+                EXPECT_EQ(loaded.Disconnect(byDispatch ? 0 : 1, byDispatch), S_OK);
+                EXPECT_EQ(ide.Commands(), kNoCommands);
+                EXPECT_EQ(ide.Subscribers(), 0);
+                EXPECT_EQ(ReadRegText(kSettingsKey, L"DisplayOnConnect"), L"0");
+            }
+    EXPECT_TRUE(GeneratorStaysAway());  // no mode started it on its own
+}
+
+TEST_F(Addin, ExternalStartInTheIdeShowsTheGeneratorAndAddsNoCommand) {
+    StandInHost ide(HostKind::VisualBasic6);
+    LoadedAddIn& loaded = Load(Via::Extensibility);
+    loaded.Connect(ide, 2);
+    EXPECT_EQ(ide.Commands(), kNoCommands);
     EXPECT_TRUE(GeneratorAppears());
-    Disconnect();
+    loaded.Disconnect();
     EXPECT_EQ(ReadRegText(kSettingsKey, L"DisplayOnConnect"), L"0");
 }
 
-TEST_F(Addin, ConnectedLaterItAddsTheCommandAndShowsOnlyForExactlyOne) {
+TEST_F(Addin, ConnectedLaterItShowsTheGeneratorOnlyForExactlyOne) {
     struct Case { const wchar_t* stored; bool shows; } cases[] = {
         {nullptr, false}, {L"0", false}, {L" 1", false}, {L"true", false}, {L"1", true},
     };
@@ -176,237 +321,257 @@ TEST_F(Addin, ConnectedLaterItAddsTheCommandAndShowsOnlyForExactlyOne) {
         SCOPED_TRACE(c.stored ? testing::PrintToString(std::wstring(c.stored)) : "absent");
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VB and VBA Program Settings\\VHQ");
         if (c.stored) WriteRegText(kSettingsKey, L"DisplayOnConnect", c.stored);
-        ASSERT_EQ(CreateConnect(), S_OK);
-        StandInIde ide;
-        Connect(ide, 0);
-        EXPECT_EQ(ide.MenuCaptions(), kCommands);
-        EXPECT_EQ(ide.AddCalls(), kTwoButtons);
-        EXPECT_EQ(ide.Subscribers(), 2);
+        StandInHost ide(HostKind::VisualBasic6);
+        LoadedAddIn& loaded = Load(Via::Extensibility);
+        loaded.Connect(ide, 0);
+        EXPECT_EQ(ide.Commands(), kCommands);
         EXPECT_TRUE(c.shows ? GeneratorAppears() : GeneratorStaysAway());
-        Disconnect();
+        loaded.Disconnect();
         CloseGenerator();
     }
 }
 
-TEST_F(Addin, ConnectedAtStartUpItDecidesWhenStartUpIsComplete) {
-    WriteRegText(kSettingsKey, L"DisplayOnConnect", L"1");
-    StandInIde ide;
-    Connect(ide, 1);
-    EXPECT_EQ(ide.MenuCaptions(), kCommands);
-    EXPECT_TRUE(GeneratorStaysAway());
-    extensibility->OnStartupComplete(&custom);
-    EXPECT_TRUE(GeneratorAppears());
-    Disconnect();
-    EXPECT_EQ(ReadRegText(kSettingsKey, L"DisplayOnConnect"), L"0");
-    EXPECT_TRUE(ide.MenuCaptions().empty());
+// With "DisplayOnConnect" on, the generator starts after a connection made
+// later, or when start-up is complete; never when the list of add-ins
+// changes, and never on an external or command-line load of the editor.
+TEST_F(Addin, DisplayOnConnectStartsTheGeneratorWhenStartUpIsComplete) {
+    struct Case { HostKind kind; Via via; long mode; bool byDispatch; } cases[] = {
+        {HostKind::VisualBasic6, Via::Extensibility, 1, false},
+        {HostKind::VisualBasic6, Via::Extensibility, 1, true},
+        {HostKind::OfficeEditor64, Via::Extensibility2, 1, false},
+        {HostKind::OfficeEditor32, Via::Extensibility2, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(HostName(c.kind)) + (c.byDispatch ? " by DISPID" : " through the vtable"));
+        WriteRegText(kSettingsKey, L"DisplayOnConnect", L"1");
+        StandInHost ide(c.kind);
+        LoadedAddIn& loaded = Load(c.via);
+        loaded.Connect(ide, c.mode, c.byDispatch);
+        EXPECT_EQ(loaded.AddInsUpdate(c.byDispatch), S_OK);
+        EXPECT_TRUE(GeneratorStaysAway());
+        EXPECT_EQ(ide.Commands(), kNoCommands);
+        EXPECT_EQ(loaded.StartupComplete(c.byDispatch), S_OK);
+        EXPECT_EQ(ide.Commands(), kCommands);
+        EXPECT_TRUE(GeneratorAppears());
+        loaded.Disconnect();
+        CloseGenerator();
+    }
+    for (long mode : {2L, 3L}) {
+        SCOPED_TRACE("the editor, mode " + std::to_string(mode));
+        WriteRegText(kSettingsKey, L"DisplayOnConnect", L"1");
+        StandInHost ide(HostKind::OfficeEditor32);
+        LoadedAddIn& loaded = Load(Via::Extensibility2);
+        loaded.Connect(ide, mode);
+        EXPECT_EQ(loaded.BeginShutdown(true), S_OK);  // does nothing
+        EXPECT_TRUE(GeneratorStaysAway());
+        loaded.Disconnect();
+    }
 }
 
-TEST_F(Addin, ConnectingAgainLeavesExactlyOneMenuCommand) {
-    StandInIde ide;
-    Connect(ide, 0);
-    Disconnect();
-    ASSERT_EQ(CreateConnect(), S_OK);  // the IDE makes a new instance
-    Connect(ide, 0);
-    EXPECT_EQ(ide.MenuCaptions(), kCommands);
-    extensibility->OnAddInsUpdate(&custom);
-    Disconnect();
-    EXPECT_TRUE(ide.MenuCaptions().empty());
+// A click on the first command starts the generator beside the DLL; a
+// second click hands over to the running one.
+TEST_F(Addin, TheFirstCommandStartsTheGeneratorInEachHost) {
+    for (const HostCase& host : kHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost ide(host.kind);
+        LoadedAddIn& loaded = Load(host);
+        loaded.Connect(ide, 0);
+        EXPECT_EQ(ide.Click(kShow), 1);
+        ASSERT_TRUE(GeneratorAppears());
+        HWND first = GeneratorWindow();
+        EXPECT_EQ(ide.Click(kShow), 1);
+        Pump(1500);
+        EXPECT_EQ(GeneratorWindow(), first);
+        int windows = 0;
+        EnumWindows(
+            [](HWND hwnd, LPARAM count) -> BOOL {
+                if (IsWindowVisible(hwnd) && WindowText(hwnd) == L" VH Quilloras") ++*reinterpret_cast<int*>(count);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&windows));
+        EXPECT_EQ(windows, 1);
+        loaded.Disconnect();
+        CloseGenerator();
+    }
 }
 
-TEST_F(Addin, TheMenuCommandStartsTheGeneratorBesideTheDll) {
-    StandInIde ide;
-    Connect(ide, 0);
-    EXPECT_EQ(ide.ClickMenu(0), 1);
-    ASSERT_TRUE(GeneratorAppears());
-    HWND first = GeneratorWindow();
-    // A second choice hands over to the running generator.
-    EXPECT_EQ(ide.ClickMenu(0), 1);
-    Pump(1500);
-    EXPECT_EQ(GeneratorWindow(), first);
-    int windows = 0;
-    EnumWindows(
-        [](HWND hwnd, LPARAM count) -> BOOL {
-            if (IsWindowVisible(hwnd) && WindowText(hwnd) == L" VH Quilloras") ++*reinterpret_cast<int*>(count);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
-    EXPECT_EQ(windows, 1);
-    Disconnect();
+// The editor puts the commands in its Add-Ins menu, or in Tools where it
+// has no Add-Ins menu.
+TEST_F(Addin, WithoutAnAddInsMenuTheEditorsToolsMenuTakesTheCommands) {
+    for (HostKind kind : {HostKind::OfficeEditor32, HostKind::OfficeEditor64}) {
+        SCOPED_TRACE(HostName(kind));
+        StandInHost ide(kind, HostMenus::NoAddInsMenu);
+        LoadedAddIn& loaded = Load(Via::Extensibility2);
+        loaded.Connect(ide, 0);
+        EXPECT_EQ(ide.Commands(), kCommands);
+        EXPECT_EQ(ide.MenuOf(kShow), L"Tools");
+        EXPECT_EQ(ide.MenuOf(kInsert), L"Tools");
+        EXPECT_EQ(ide.Click(kShow), 1);
+        EXPECT_TRUE(GeneratorAppears());
+        loaded.Disconnect();
+        CloseGenerator();
+    }
+}
+
+// A session that ended without disconnecting (a crash, a killed host) may
+// leave controls behind: temporary ones go with it, but a host that saved
+// its command bars keeps them, dead. The next connection deletes them, so
+// each command is there once and answers.
+TEST_F(Addin, AfterACrashedSessionEachCommandIsThereOnce) {
+    for (const HostCase& host : kHosts)
+        for (bool barsSaved : {false, true}) {
+            SCOPED_TRACE(Describe(host) + (barsSaved ? ", its command bars saved" : ""));
+            StandInHost ide(host.kind);
+            Load(host).Connect(ide, 0);
+            ide.Crash(barsSaved);
+            addIn->Drop();
+            EXPECT_EQ(ide.Commands(), barsSaved ? kCommands : kNoCommands);
+            EXPECT_EQ(ide.Click(kInsert), 0);  // no one listens to a leftover
+
+            LoadedAddIn& next = Load(host);
+            next.Connect(ide, 1);
+            next.StartupComplete();
+            EXPECT_EQ(ide.Commands(), kCommands);
+            ide.SetActiveModule({L"Option Explicit"});
+            PutOnClipboard(L"Private mbA  As Boolean\r\n");
+            EXPECT_EQ(ide.Click(kInsert), 1);
+            EXPECT_EQ(ide.ModuleLines(), (std::vector<std::wstring>{L"Option Explicit", L"Private mbA  As Boolean"}));
+            next.Disconnect();
+            EXPECT_EQ(ide.Commands(), kNoCommands);
+        }
+}
+
+TEST_F(Addin, ConnectingAgainLeavesExactlyOneOfEachCommand) {
+    for (const HostCase& host : kHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost ide(host.kind);
+        Load(host).Connect(ide, 0);
+        addIn->Disconnect();
+        LoadedAddIn& again = Load(host);  // the host makes a new instance
+        again.Connect(ide, 0);
+        EXPECT_EQ(ide.Commands(), kCommands);
+        again.Disconnect();
+        EXPECT_EQ(ide.Commands(), kNoCommands);
+    }
 }
 
 TEST_F(Addin, WithoutAGeneratorBesideItTheCommandDoesNothingVisible) {
     std::wstring folder = MakeTempDir(L"lonely-addin");
     std::wstring lonely = folder + kAddinFile;
     ASSERT_TRUE(CopyFileW((DistDir() + kAddinFile).c_str(), lonely.c_str(), FALSE));
-    extensibility->Release();
-    extensibility = nullptr;
     ASSERT_EQ(Regsvr32(L"", lonely), 0u);
-    ASSERT_EQ(CreateConnect(), S_OK);
-    StandInIde ide;
-    Connect(ide, 0);
-    ide.ClickMenu(0);
-    EXPECT_TRUE(GeneratorStaysAway());
-    EXPECT_EQ(FindWindowW(nullptr, L"VHQ"), nullptr);
-    Disconnect();
-    extensibility->Release();
-    extensibility = nullptr;
+    {
+        StandInHost ide(HostKind::VisualBasic6);
+        LoadedAddIn& loaded = Load(Via::Extensibility);
+        loaded.Connect(ide, 0);
+        EXPECT_EQ(ide.Click(kShow), 1);
+        EXPECT_TRUE(GeneratorStaysAway());
+        EXPECT_EQ(FindWindowW(nullptr, L"VHQ"), nullptr);
+        loaded.Disconnect();
+    }
+    ReleaseAddIn();
     ASSERT_EQ(Regsvr32(L"", DistDir() + kAddinFile), 0u);
-    ASSERT_EQ(CreateConnect(), S_OK);
 }
 
-TEST_F(Addin, AFailingIdeCallEndsInTheErrorBox) {
-    StandInIde ide(false);  // no Add-Ins menu: no control, and the event request fails
-    MessageBoxSeen box = AnswerMessageBox([&] { Connect(ide, 0); });
-    EXPECT_EQ(box.caption, L"VHQ");
-    EXPECT_EQ(box.text, L"Invalid procedure call or argument");
-    EXPECT_EQ(box.buttons, 1);  // OK alone
-    EXPECT_FALSE(box.icon);
-    EXPECT_TRUE(ide.MenuCaptions().empty());
-    Disconnect();  // nothing to delete: no error
-    EXPECT_EQ(ReadRegText(kSettingsKey, L"DisplayOnConnect"), L"0");
-}
-
-// ---------------------------------------------------------------------------
-// The VBA editor of Office, through IDTExtensibility2.
-
-class VbaEditor : public Addin {
-protected:
-    void SetUp() override {
-        Addin::SetUp();
-        ASSERT_EQ(extensibility->QueryInterface(IID_IDTExtensibility2, reinterpret_cast<void**>(&editor)), S_OK);
-    }
-    void TearDown() override {
-        if (editor) editor->Release();
-        editor = nullptr;
-        Addin::TearDown();
-    }
-    void Renew() {
-        if (editor) editor->Release();
-        editor = nullptr;
-        ASSERT_EQ(CreateConnect(), S_OK);
-        ASSERT_EQ(extensibility->QueryInterface(IID_IDTExtensibility2, reinterpret_cast<void**>(&editor)), S_OK);
-    }
-    // A call through IDispatch, as a host that binds late makes it.
-    HRESULT ByDispid(DISPID id, std::vector<VARIANT> args) {
-        std::reverse(args.begin(), args.end());  // the last argument comes first
-        DISPPARAMS params = {args.data(), nullptr, UINT(args.size()), 0};
-        VARIANT result;
-        VariantInit(&result);
-        return editor->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
-    }
-    static VARIANT Object(IDispatch* object) {
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_DISPATCH;
-        v.pdispVal = object;
-        return v;
-    }
-    static VARIANT Number(long value) {
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_I4;
-        v.lVal = value;
-        return v;
-    }
-    static VARIANT Custom() {
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_ARRAY | VT_VARIANT | VT_BYREF;
-        static SAFEARRAY* none = nullptr;
-        v.pparray = &none;
-        return v;
-    }
-    HRESULT Connect2(StandInIde& host, long mode, bool byDispid) {
-        if (byDispid) return ByDispid(1, {Object(host.Object()), Number(mode), Object(nullptr), Custom()});
-        return editor->OnConnection(host.Object(), mode, nullptr, &custom);
-    }
-    HRESULT Disconnect2(bool byDispid) {
-        if (byDispid) return ByDispid(2, {Number(0), Custom()});
-        return editor->OnDisconnection(0, &custom);
-    }
-    IDTExtensibility2* editor = nullptr;
-};
-
-TEST_F(VbaEditor, EachConnectModeThroughTheVtableAndByDispid) {
-    struct Case { long mode; bool menu; } cases[] = {{0, true}, {1, true}, {2, false}, {3, false}};
-    for (bool byDispid : {false, true})
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::to_string(c.mode) + (byDispid ? " by DISPID" : " through the vtable"));
-            Renew();
-            StandInIde host(true, true);
-            EXPECT_EQ(Connect2(host, c.mode, byDispid), S_OK);
-            EXPECT_EQ(host.MenuCaptions(), c.menu ? kCommands : std::vector<std::wstring>{});
-            if (c.menu) EXPECT_EQ(host.LastMenu(), L"Tools");
-            EXPECT_EQ(host.Subscribers(), c.menu ? 2 : 0);
-            EXPECT_TRUE(GeneratorStaysAway());  // no mode starts it on its own
-            EXPECT_EQ(Disconnect2(byDispid), S_OK);
-            EXPECT_TRUE(host.MenuCaptions().empty());
-            EXPECT_EQ(ReadRegText(kSettingsKey, L"DisplayOnConnect"), L"0");
-        }
-}
-
-TEST_F(VbaEditor, DisplayOnConnectStartsTheGeneratorAfterStartUpOnly) {
-    struct Case { long mode; bool startupComplete; bool shows; } cases[] = {
-        {0, false, true}, {1, false, false}, {1, true, true}, {2, false, false}, {3, false, false}};
+// A host without a menu for the commands: the IDE's own answer to the
+// event request for no control, or the editor's missing menus, in the
+// error box; nothing is left behind.
+TEST_F(Addin, AHostWithoutAMenuForTheCommandsEndsInTheErrorBox) {
+    struct Case { HostKind kind; Via via; const wchar_t* text; } cases[] = {
+        {HostKind::VisualBasic6, Via::Extensibility, L"Invalid procedure call or argument"},
+        {HostKind::OfficeEditor64, Via::Extensibility2,
+         L"The VBA editor has no Add-Ins or Tools menu to put the command \"VH &Quilloras\" in."},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.mode) + (c.startupComplete ? " and start-up complete" : ""));
-        Renew();
-        WriteRegText(kSettingsKey, L"DisplayOnConnect", L"1");
-        StandInIde host(true, true);
-        Connect2(host, c.mode, false);
-        if (c.startupComplete) EXPECT_EQ(ByDispid(4, {Custom()}), S_OK);
-        EXPECT_TRUE(c.shows ? GeneratorAppears() : GeneratorStaysAway());
-        EXPECT_EQ(ByDispid(5, {Custom()}), S_OK);  // OnBeginShutdown does nothing
-        EXPECT_EQ(ByDispid(3, {Custom()}), S_OK);  // nor does OnAddInsUpdate
-        Disconnect2(true);
-        CloseGenerator();
+        SCOPED_TRACE(HostName(c.kind));
+        StandInHost ide(c.kind, HostMenus::None);
+        LoadedAddIn& loaded = Load(c.via);
+        MessageBoxSeen box = AnswerMessageBox([&] { loaded.Connect(ide, 0); });
+        EXPECT_EQ(box.caption, L"VHQ");
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.buttons, 1);  // OK alone
+        EXPECT_FALSE(box.icon);
+        EXPECT_EQ(ide.Commands(), kNoCommands);
+        loaded.Disconnect();  // nothing to delete: no error
+        EXPECT_EQ(ReadRegText(kSettingsKey, L"DisplayOnConnect"), L"0");
     }
 }
 
-TEST_F(VbaEditor, TheCommandAtTheEndOfToolsStartsTheGenerator) {
-    StandInIde host(true, true);
-    Connect2(host, 0, true);
-    EXPECT_EQ(host.AddCalls(), kTwoButtons);
-    EXPECT_EQ(host.ClickMenu(0), 1);
-    EXPECT_TRUE(GeneratorAppears());
-    Disconnect2(true);
+// Calls by DISPID with the wrong arguments are refused; both interfaces are
+// faces of one object.
+TEST_F(Addin, WrongCallsByDispidAreRefused) {
+    for (Via via : {Via::Extensibility, Via::Extensibility2}) {
+        IDispatch* face = Load(via).Object();
+        auto byDispid = [&](DISPID id, std::vector<VARIANT> args) {
+            DISPPARAMS params = {args.data(), nullptr, UINT(args.size()), 0};
+            return face->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+        };
+        VARIANT number;
+        VariantInit(&number);
+        number.vt = VT_I4;
+        EXPECT_EQ(byDispid(1, {number}), DISP_E_BADPARAMCOUNT);
+        EXPECT_EQ(byDispid(2, {}), DISP_E_BADPARAMCOUNT);
+        EXPECT_EQ(byDispid(via == Via::Extensibility ? 5 : 6, {number}), DISP_E_MEMBERNOTFOUND);
+        EXPECT_EQ(face->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr), E_POINTER);
+        EXPECT_EQ(face->GetTypeInfoCount(nullptr), E_POINTER);
+        LPOLESTR name = const_cast<LPOLESTR>(L"onstartupcomplete");
+        DISPID id = 0;
+        EXPECT_EQ(face->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
+        EXPECT_EQ(id, 4);
+        IUnknown *identity = nullptr, *other = nullptr;
+        face->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
+        face->QueryInterface(via == Via::Extensibility ? kIID_IDTExtensibility2 : kIID_IDTExtensibility,
+                             reinterpret_cast<void**>(&other));
+        ASSERT_NE(other, nullptr);
+        IUnknown* otherIdentity = nullptr;
+        other->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&otherIdentity));
+        EXPECT_EQ(identity, otherIdentity);
+        identity->Release();
+        other->Release();
+        otherIdentity->Release();
+    }
 }
 
-TEST_F(VbaEditor, ConnectingAgainLeavesOneCommand) {
-    StandInIde host(true, true);
-    Connect2(host, 0, false);
-    Disconnect2(false);
-    Renew();
-    Connect2(host, 0, false);
-    EXPECT_EQ(host.MenuCaptions(), kCommands);
-    Disconnect2(false);
-    EXPECT_TRUE(host.MenuCaptions().empty());
-}
+// A host that passes null pointers or wrong argument counts gets an error
+// back; this process (the host here) survives every one of them.
+TEST_F(Addin, CarelessCallsAreRefusedInsteadOfCrashingTheHost) {
+    _Connect* connect = nullptr;
+    ASSERT_EQ(Load(Via::Extensibility).Object()->QueryInterface(IID__Connect, reinterpret_cast<void**>(&connect)),
+              S_OK);
+    EXPECT_EQ(connect->get_VBInstance(nullptr), E_POINTER);
+    EXPECT_EQ(connect->get_MenuHandler(nullptr), E_POINTER);
+    BSTR caption = SysAllocString(L"X");
+    EXPECT_EQ(connect->AddToAddInCommandBar(&caption, nullptr), E_POINTER);
+    SysFreeString(caption);
+    EXPECT_EQ(connect->GetTypeInfoCount(nullptr), E_POINTER);
+    EXPECT_EQ(connect->GetTypeInfo(0, 0, nullptr), E_POINTER);
+    EXPECT_EQ(connect->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+    EXPECT_EQ(connect->Invoke(0x60030000, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr),
+              E_POINTER);
 
-TEST_F(VbaEditor, AFailingHostCallEndsInTheErrorBox) {
-    StandInIde host(false, true);  // no menu bar: no control, and the event request fails
-    MessageBoxSeen box = AnswerMessageBox([&] { Connect2(host, 0, true); });
-    EXPECT_EQ(box.caption, L"VHQ");
-    EXPECT_EQ(box.text, L"Invalid procedure call or argument");
-    EXPECT_TRUE(host.MenuCaptions().empty());
-    Disconnect2(true);
-}
-
-TEST_F(VbaEditor, WrongCallsByDispidAreRefused) {
-    EXPECT_EQ(ByDispid(1, {Number(0)}), DISP_E_BADPARAMCOUNT);
-    EXPECT_EQ(ByDispid(2, {}), DISP_E_BADPARAMCOUNT);
-    EXPECT_EQ(ByDispid(6, {Custom()}), DISP_E_MEMBERNOTFOUND);
-    EXPECT_EQ(editor->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr), E_POINTER);
-    EXPECT_EQ(editor->GetTypeInfoCount(nullptr), E_POINTER);
-    LPOLESTR name = const_cast<LPOLESTR>(L"onstartupcomplete");
-    DISPID id = 0;
-    EXPECT_EQ(editor->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
-    EXPECT_EQ(id, 4);
-    // One object: the editor's interface leads back to the add-in's others.
-    IDTExtensibility* ide = nullptr;
-    ASSERT_EQ(editor->QueryInterface(IID_IDTExtensibility, reinterpret_cast<void**>(&ide)), S_OK);
-    EXPECT_EQ(static_cast<void*>(ide), static_cast<void*>(extensibility));
-    ide->Release();
+    VARIANT argument;
+    VariantInit(&argument);
+    V_VT(&argument) = VT_I4;
+    V_I4(&argument) = 1;
+    VARIANT result;
+    VariantInit(&result);
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    DISPPARAMS one = {&argument, nullptr, 1, 0};
+    DISPPARAMS two = {&argument, nullptr, 2, 0};
+    struct Case { const char* what; DISPID id; WORD flags; DISPPARAMS* params; HRESULT expected; } cases[] = {
+        {"VBInstance read with an argument", 0x68030001, DISPATCH_PROPERTYGET, &one, DISP_E_BADPARAMCOUNT},
+        {"VBInstance read as method and property", 0x68030001, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, S_OK},
+        {"MenuHandler read with two arguments", 0x68030000, DISPATCH_PROPERTYGET, &two, DISP_E_BADPARAMCOUNT},
+        {"Show with an argument", 0x60030000, DISPATCH_METHOD, &one, DISP_E_BADPARAMCOUNT},
+        {"AddToAddInCommandBar without its caption", 0x60030001, DISPATCH_METHOD, &none, DISP_E_BADPARAMCOUNT},
+        {"a member it does not have", 4711, DISPATCH_METHOD, &none, DISP_E_MEMBERNOTFOUND},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(connect->Invoke(c.id, IID_NULL, 0, c.flags, c.params, &result, nullptr, nullptr), c.expected)
+            << c.what;
+        VariantClear(&result);
+    }
+    connect->Release();
 }
 
 // ---------------------------------------------------------------------------
@@ -469,11 +634,11 @@ const InsertCase kInsertCases[] = {
      L"Option Explicit", 0},
 };
 
-class Inserting : public VbaEditor {
+class Inserting : public Addin {
 protected:
-    // Runs the second command in a host of either kind; returns the text of
-    // the message it showed, if any.
-    std::wstring Insert(StandInIde& host) {
+    // Runs the second command; returns the text of the message it showed,
+    // if any.
+    std::wstring Insert(StandInHost& host) {
         std::atomic<bool> done{false};
         std::wstring text;
         std::thread watcher([&] {
@@ -488,7 +653,7 @@ protected:
                 Sleep(10);
             }
         });
-        host.ClickMenu(1);
+        EXPECT_EQ(host.Click(kInsert), 1);
         done = true;
         watcher.join();
         return text;
@@ -496,133 +661,63 @@ protected:
 };
 
 TEST_F(Inserting, TheGeneratorsCodeGoesWhereItBelongs) {
-    for (bool vbaEditor : {false, true})
+    for (const HostCase& host : kHosts)
         for (const InsertCase& c : kInsertCases) {
-            SCOPED_TRACE(std::string(c.what) + (vbaEditor ? " in the VBA editor" : " in the IDE"));
-            Renew();
-            StandInIde host(true, vbaEditor);
-            Connect2(host, 0, false);
-            host.SetActiveModule(Lines(c.module));
+            SCOPED_TRACE(std::string(c.what) + " in the " + Describe(host));
+            StandInHost ide(host.kind);
+            LoadedAddIn& loaded = Load(host);
+            loaded.Connect(ide, 0);
+            ide.SetActiveModule(Lines(c.module));
             PutOnClipboard(c.clipboard);
-            std::wstring message = Insert(host);
-            EXPECT_EQ(Text(host.ModuleLines()), c.after);
+            std::wstring message = Insert(ide);
+            EXPECT_EQ(Text(ide.ModuleLines()), c.after);
             if (c.cursor) {
                 EXPECT_EQ(message, L"");
-                EXPECT_EQ(host.Selection(), std::make_pair(c.cursor, 1L));
+                EXPECT_EQ(ide.Selection(), std::make_pair(c.cursor, 1L));
             } else {
                 EXPECT_NE(message, L"");
             }
-            Disconnect2(false);
+            loaded.Disconnect();
         }
 }
 
 TEST_F(Inserting, MessagesSayWhyNothingChanged) {
-    StandInIde host(true, true);
-    Connect2(host, 0, false);
+    StandInHost ide(HostKind::OfficeEditor64);
+    LoadedAddIn& loaded = Load(Via::Extensibility2);
+    loaded.Connect(ide, 0);
     PutOnClipboard(kDeclarations);
-    EXPECT_EQ(Insert(host), L"No code window is active.\r\n"
-                            L"Click into the code window of the module, then choose this command again.");
-    host.SetActiveModule({L"Option Explicit"});
+    EXPECT_EQ(Insert(ide), L"No code window is active.\r\n"
+                           L"Click into the code window of the module, then choose this command again.");
+    ide.SetActiveModule({L"Option Explicit"});
     PutOnClipboard(L"just words");
-    EXPECT_EQ(Insert(host), L"The clipboard holds no code from VH Quilloras.\r\n"
-                            L"Generate the properties first, then choose this command.");
+    EXPECT_EQ(Insert(ide), L"The clipboard holds no code from VH Quilloras.\r\n"
+                           L"Generate the properties first, then choose this command.");
     PutOnClipboard(kDeclarations);
-    EXPECT_EQ(Insert(host), L"");
-    EXPECT_EQ(Insert(host), L"Everything on the clipboard is in the module already; nothing was inserted.");
-    Disconnect2(false);
+    EXPECT_EQ(Insert(ide), L"");
+    EXPECT_EQ(Insert(ide), L"Everything on the clipboard is in the module already; nothing was inserted.");
+    loaded.Disconnect();
 }
 
 // The command is offered while a code pane is active, and goes with the
 // connection.
 TEST_F(Inserting, TheCommandFollowsTheActivePaneAndTheConnection) {
-    for (bool vbaEditor : {false, true}) {
-        Renew();
-        StandInIde host(true, vbaEditor);
-        Connect2(host, 1, false);
-        EXPECT_EQ(host.MenuCaptions(), kCommands);
-        EXPECT_FALSE(host.MenuEnabled(1));
-        host.SetActiveModule({});
-        EXPECT_TRUE(WaitFor([&] { return host.MenuEnabled(1); }, 3000));
-        host.ClearActivePane();
-        EXPECT_TRUE(WaitFor([&] { return !host.MenuEnabled(1); }, 3000));
-        EXPECT_TRUE(host.MenuEnabled(0));
-        Disconnect2(false);
-        EXPECT_TRUE(host.MenuCaptions().empty());
+    for (const HostCase& host : kHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost ide(host.kind);
+        LoadedAddIn& loaded = Load(host);
+        loaded.Connect(ide, 1);
+        loaded.StartupComplete();
+        EXPECT_EQ(ide.Commands(), kCommands);
+        EXPECT_FALSE(ide.IsEnabled(kInsert));
+        ide.SetActiveModule({});
+        EXPECT_TRUE(WaitFor([&] { return ide.IsEnabled(kInsert); }, 3000));
+        ide.ClearActivePane();
+        EXPECT_TRUE(WaitFor([&] { return !ide.IsEnabled(kInsert); }, 3000));
+        EXPECT_TRUE(ide.IsEnabled(kShow));
+        loaded.Disconnect();
+        EXPECT_EQ(ide.Commands(), kNoCommands);
         Pump(700);  // no timer left to call into a host that is gone
     }
-}
-
-// Registering, per machine or per user, lists the add-in for the VBA editor
-// of the DLL's own bitness; the user's load behaviour is kept.
-TEST_F(Addin, RegistrationListsTheAddInForTheVbaEditor) {
-    extensibility->Release();
-    extensibility = nullptr;
-    CoFreeUnusedLibraries();
-    std::wstring dll = DistDir() + kAddinFile;
-    for (const wchar_t* options : {L"", L"/n /i:user"}) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(options)));
-        RegDeleteTreeW(HKEY_CURRENT_USER, kEditorKey);
-        EXPECT_EQ(Regsvr32(options, dll), 0u);
-        EXPECT_EQ(ReadRegText(kEditorKey, L"FriendlyName"), L"VH Quilloras");
-        EXPECT_EQ(ReadRegText(kEditorKey, L"Description"), L"VH Quilloras");
-        DWORD behaviour = 7, size = sizeof behaviour;
-        EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kEditorKey, L"LoadBehavior", RRF_RT_REG_DWORD, nullptr, &behaviour,
-                               &size),
-                  ERROR_SUCCESS);
-        EXPECT_EQ(behaviour, 0u);
-
-        DWORD chosen = 3;  // loaded at start-up, as the Add-In Manager writes it
-        RegSetKeyValueW(HKEY_CURRENT_USER, kEditorKey, L"LoadBehavior", REG_DWORD, &chosen, sizeof chosen);
-        EXPECT_EQ(Regsvr32(options, dll), 0u);
-        RegGetValueW(HKEY_CURRENT_USER, kEditorKey, L"LoadBehavior", RRF_RT_REG_DWORD, nullptr, &behaviour, &size);
-        EXPECT_EQ(behaviour, 3u);
-
-        EXPECT_EQ(Regsvr32(std::wstring(options) + (options[0] ? L" /u" : L"/u"), dll), 0u);
-        EXPECT_FALSE(RegKeyExists(kEditorKey));
-    }
-    EXPECT_EQ(Regsvr32(L"", dll), 0u);
-    ASSERT_EQ(CreateConnect(), S_OK);
-}
-
-// A host that passes null pointers or wrong argument counts gets an error
-// back; this process (the host here) survives every one of them.
-TEST_F(Addin, CarelessCallsAreRefusedInsteadOfCrashingTheHost) {
-    _Connect* connect = nullptr;
-    ASSERT_EQ(extensibility->QueryInterface(IID__Connect, reinterpret_cast<void**>(&connect)), S_OK);
-    EXPECT_EQ(connect->get_VBInstance(nullptr), E_POINTER);
-    EXPECT_EQ(connect->get_MenuHandler(nullptr), E_POINTER);
-    BSTR caption = SysAllocString(L"X");
-    EXPECT_EQ(connect->AddToAddInCommandBar(&caption, nullptr), E_POINTER);
-    SysFreeString(caption);
-    EXPECT_EQ(connect->GetTypeInfoCount(nullptr), E_POINTER);
-    EXPECT_EQ(connect->GetTypeInfo(0, 0, nullptr), E_POINTER);
-    EXPECT_EQ(connect->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
-    EXPECT_EQ(connect->Invoke(0x60030000, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr),
-              E_POINTER);
-
-    VARIANT argument;
-    VariantInit(&argument);
-    V_VT(&argument) = VT_I4;
-    V_I4(&argument) = 1;
-    VARIANT result;
-    VariantInit(&result);
-    DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    DISPPARAMS one = {&argument, nullptr, 1, 0};
-    DISPPARAMS two = {&argument, nullptr, 2, 0};
-    struct Case { const char* what; DISPID id; WORD flags; DISPPARAMS* params; HRESULT expected; } cases[] = {
-        {"VBInstance read with an argument", 0x68030001, DISPATCH_PROPERTYGET, &one, DISP_E_BADPARAMCOUNT},
-        {"VBInstance read as method and property", 0x68030001, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, S_OK},
-        {"MenuHandler read with two arguments", 0x68030000, DISPATCH_PROPERTYGET, &two, DISP_E_BADPARAMCOUNT},
-        {"Show with an argument", 0x60030000, DISPATCH_METHOD, &one, DISP_E_BADPARAMCOUNT},
-        {"AddToAddInCommandBar without its caption", 0x60030001, DISPATCH_METHOD, &none, DISP_E_BADPARAMCOUNT},
-        {"a member it does not have", 4711, DISPATCH_METHOD, &none, DISP_E_MEMBERNOTFOUND},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(connect->Invoke(c.id, IID_NULL, 0, c.flags, c.params, &result, nullptr, nullptr), c.expected)
-            << c.what;
-        VariantClear(&result);
-    }
-    connect->Release();
 }
 
 // ---------------------------------------------------------------------------

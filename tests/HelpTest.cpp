@@ -2,7 +2,7 @@
 // the About box.
 #include "Automation.h"
 #include "Forms.h"
-#include "StandInIde.h"
+#include "FakeObject.h"
 #include "TestSupport.h"
 #include "modQuillora.h"
 

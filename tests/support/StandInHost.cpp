@@ -1,0 +1,979 @@
+#include "StandInHost.h"
+
+#include <gtest/gtest.h>
+#include <olectl.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <sstream>
+
+extern const char kHostMembersTable[];
+
+namespace test {
+
+const IID kIID_IDTExtensibility = {0x0002E151, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID kIID_IDTExtensibility2 = {0xB65AD801, 0xABAF, 0x11D0, {0xBB, 0x8B, 0x00, 0xA0, 0xC9, 0x0F, 0x27, 0x44}};
+
+const char* HostName(HostKind kind) {
+    switch (kind) {
+    case HostKind::VisualBasic6: return "Visual Basic 6 IDE";
+    case HostKind::OfficeEditor32: return "VBA editor, 32-bit";
+    default: return "VBA editor, 64-bit";
+    }
+}
+
+namespace {
+
+// The hosts' click events: VBE.Events.CommandBarEvents(control) in the IDE
+// and (under another interface) in the editor; the editor's buttons' own.
+const IID kIdeCommandBarEvents = {0x0002E198, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID kEditorCommandBarEvents = {0x0002E131, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID kCommandBarButtonEvents = {0x000C0351, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+const long msoControlButton = 1;
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// ---------------------------------------------------------------------------
+// The member table.
+
+struct Member {
+    std::wstring name;
+    DISPID id;
+    wchar_t kind;  // G, P or M
+    UINT arguments;
+};
+
+std::map<std::wstring, std::vector<Member>> ParseTable() {
+    std::map<std::wstring, std::vector<Member>> table;
+    std::istringstream lines(kHostMembersTable);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        std::string field;
+        while (std::getline(parts, field, '\t')) fields.push_back(field);
+        if (fields.size() != 5) continue;
+        std::wstring interfaceName(fields[0].begin(), fields[0].end());
+        table[interfaceName].push_back({std::wstring(fields[1].begin(), fields[1].end()), DISPID(std::stol(fields[2])),
+                                        wchar_t(fields[3][0]), UINT(std::stoul(fields[4]))});
+    }
+    return table;
+}
+
+// An interface's members; an empty name is an object without members of
+// its own (an event source).
+const std::vector<Member>& MembersOf(const std::wstring& interfaceName) {
+    static const std::map<std::wstring, std::vector<Member>> table = ParseTable();
+    static const std::vector<Member> none;
+    if (interfaceName.empty()) return none;
+    auto found = table.find(interfaceName);
+    if (found == table.end()) {
+        ADD_FAILURE() << "The member table has no interface " << Narrow(interfaceName);
+        return none;
+    }
+    return found->second;
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+bool IsMissing(const VARIANT* value) {
+    return !value || (value->vt == VT_ERROR && value->scode == DISP_E_PARAMNOTFOUND) || value->vt == VT_EMPTY;
+}
+
+const VARIANT* Deref(const VARIANT* value) {
+    if (value && value->vt == (VT_VARIANT | VT_BYREF)) return value->pvarVal;
+    return value;
+}
+
+bool AsLong(const VARIANT* value, long& number) {
+    VARIANT converted;
+    VariantInit(&converted);
+    if (FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(Deref(value)), 0, VT_I4))) return false;
+    number = converted.lVal;
+    return true;
+}
+
+bool AsText(const VARIANT* value, std::wstring& text) {
+    VARIANT converted;
+    VariantInit(&converted);
+    if (FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(Deref(value)), 0, VT_BSTR))) return false;
+    text.assign(converted.bstrVal ? converted.bstrVal : L"", converted.bstrVal ? SysStringLen(converted.bstrVal) : 0);
+    VariantClear(&converted);
+    return true;
+}
+
+bool AsBool(const VARIANT* value, bool& flag) {
+    VARIANT converted;
+    VariantInit(&converted);
+    if (FAILED(VariantChangeType(&converted, const_cast<VARIANT*>(Deref(value)), 0, VT_BOOL))) return false;
+    flag = converted.boolVal != VARIANT_FALSE;
+    return true;
+}
+
+IDispatch* AsObject(const VARIANT* value) {
+    value = Deref(value);
+    if (value->vt == VT_DISPATCH) return value->pdispVal;
+    if (value->vt == (VT_DISPATCH | VT_BYREF) && value->ppdispVal) return *value->ppdispVal;
+    return nullptr;
+}
+
+HRESULT ReturnObject(VARIANT* result, IDispatch* object) {
+    if (!result) return S_OK;
+    result->vt = VT_DISPATCH;
+    result->pdispVal = object;
+    if (object) object->AddRef();
+    return S_OK;
+}
+
+HRESULT ReturnLong(VARIANT* result, long value) {
+    if (!result) return S_OK;
+    result->vt = VT_I4;
+    result->lVal = value;
+    return S_OK;
+}
+
+HRESULT ReturnText(VARIANT* result, const std::wstring& text) {
+    if (!result) return S_OK;
+    result->vt = VT_BSTR;
+    result->bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
+    return S_OK;
+}
+
+HRESULT ReturnBool(VARIANT* result, bool value) {
+    if (!result) return S_OK;
+    result->vt = VT_BOOL;
+    result->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// A connection point: the sinks of one event interface.
+
+class ConnectionPoint final : public IConnectionPoint {
+public:
+    ConnectionPoint(IConnectionPointContainer* container, const IID& events) : container_(container), events_(events) {}
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (riid == IID_IUnknown || riid == IID_IConnectionPoint) {
+            *object = static_cast<IConnectionPoint*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++references_); }
+    STDMETHODIMP_(ULONG) Release() override { return ULONG(--references_); }  // owned by its container
+    STDMETHODIMP GetConnectionInterface(IID* iid) override {
+        *iid = events_;
+        return S_OK;
+    }
+    STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** container) override {
+        *container = container_;
+        container_->AddRef();
+        return S_OK;
+    }
+    // The host hands the sink events of its interface only.
+    STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override {
+        if (!sink || !cookie) return E_POINTER;
+        IDispatch* events = nullptr;
+        if (FAILED(sink->QueryInterface(events_, reinterpret_cast<void**>(&events))) || !events)
+            return CONNECT_E_CANNOTCONNECT;
+        sinks_.push_back({++lastCookie_, events});
+        *cookie = lastCookie_;
+        return S_OK;
+    }
+    STDMETHODIMP Unadvise(DWORD cookie) override {
+        for (auto it = sinks_.begin(); it != sinks_.end(); ++it)
+            if (it->first == cookie) {
+                it->second->Release();
+                sinks_.erase(it);
+                return S_OK;
+            }
+        return CONNECT_E_NOCONNECTION;
+    }
+    STDMETHODIMP EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
+
+    const IID& Events() const { return events_; }
+    int Count() const { return int(sinks_.size()); }
+    // Click, DISPID 1, to every sink; the arguments in written order.
+    int Fire(std::vector<VARIANT> args) {
+        std::vector<IDispatch*> sinks;
+        for (auto& sink : sinks_) {
+            sink.second->AddRef();
+            sinks.push_back(sink.second);
+        }
+        std::reverse(args.begin(), args.end());
+        for (IDispatch* sink : sinks) {
+            DISPPARAMS params = {args.data(), nullptr, UINT(args.size()), 0};
+            sink->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+            sink->Release();
+        }
+        return int(sinks.size());
+    }
+    // The host is gone: so are its connections.
+    void DropAll() {
+        for (auto& sink : sinks_) sink.second->Release();
+        sinks_.clear();
+    }
+
+private:
+    long references_ = 1;
+    IConnectionPointContainer* container_;
+    IID events_;
+    DWORD lastCookie_ = 0;
+    std::vector<std::pair<DWORD, IDispatch*>> sinks_;
+};
+
+class PointEnumerator final : public IEnumConnectionPoints {
+public:
+    explicit PointEnumerator(std::vector<IConnectionPoint*> points) : points_(std::move(points)) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (riid == IID_IUnknown || riid == IID_IEnumConnectionPoints) {
+            *object = this;
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++references_); }
+    STDMETHODIMP_(ULONG) Release() override {
+        long left = --references_;
+        if (left == 0) delete this;
+        return ULONG(left);
+    }
+    STDMETHODIMP Next(ULONG count, IConnectionPoint** points, ULONG* fetched) override {
+        ULONG given = 0;
+        while (given < count && next_ < points_.size()) {
+            points[given] = points_[next_++];
+            points[given++]->AddRef();
+        }
+        if (fetched) *fetched = given;
+        return given == count ? S_OK : S_FALSE;
+    }
+    STDMETHODIMP Skip(ULONG count) override {
+        next_ += count;
+        return next_ <= points_.size() ? S_OK : S_FALSE;
+    }
+    STDMETHODIMP Reset() override {
+        next_ = 0;
+        return S_OK;
+    }
+    STDMETHODIMP Clone(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+
+private:
+    long references_ = 1;
+    std::vector<IConnectionPoint*> points_;
+    size_t next_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// An object of the hosts' type libraries: it answers the members of its
+// interface in the table, with the behaviour the stand-in gives them, and
+// fails the test for every call the real object would refuse.
+
+class TableObject final : public IDispatch, public IConnectionPointContainer {
+public:
+    using Handler = std::function<HRESULT(std::vector<VARIANT*>& args, VARIANT* result)>;
+
+    explicit TableObject(std::wstring interfaceName)
+        : interface_(std::move(interfaceName)), members_(MembersOf(interface_)) {}
+
+    void On(const std::wstring& name, wchar_t kind, Handler handler) {
+        for (const Member& member : members_)
+            if (member.name == name && member.kind == kind) {
+                handlers_[{member.id, kind}] = std::move(handler);
+                return;
+            }
+        ADD_FAILURE() << "The stand-in gives " << Narrow(interface_) << " a member " << Narrow(name) << " ("
+                      << char(kind) << ") its type library does not have";
+    }
+    // Events this object raises; a host's objects offer other connection
+    // points besides (listed first here), so the one wanted is asked for.
+    ConnectionPoint* OfferEvents(const IID& events) {
+        if (points_.empty())
+            points_.push_back(new ConnectionPoint(this, IID_IPropertyNotifySink));
+        points_.push_back(new ConnectionPoint(this, events));
+        return points_.back();
+    }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IDispatch) {
+            *object = static_cast<IDispatch*>(this);
+        } else if (riid == IID_IConnectionPointContainer && !points_.empty()) {
+            *object = static_cast<IConnectionPointContainer*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++references_); }
+    // The host's objects live as long as the test program.
+    STDMETHODIMP_(ULONG) Release() override { return ULONG(references_ > 1 ? --references_ : 1); }
+
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    // Names compare as automation compares them, without regard to case.
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+        if (count != 1) {
+            ADD_FAILURE() << "Named arguments asked of " << Narrow(interface_) << " by the add-in";
+            return DISP_E_UNKNOWNNAME;
+        }
+        for (const Member& member : members_)
+            if (lstrcmpiW(member.name.c_str(), names[0]) == 0) {
+                ids[0] = member.id;
+                return S_OK;
+            }
+        ADD_FAILURE() << Narrow(interface_.empty() ? L"An event source" : interface_) << " has no member "
+                      << Narrow(names[0]);
+        return DISP_E_UNKNOWNNAME;
+    }
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, UINT*) override {
+        bool put = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
+        const Member* member = nullptr;
+        for (wchar_t kind : put ? std::wstring(L"P") : std::wstring(L"MG")) {
+            if (kind == L'M' && !(flags & DISPATCH_METHOD)) continue;
+            if (kind == L'G' && !(flags & DISPATCH_PROPERTYGET)) continue;
+            for (const Member& candidate : members_)
+                if (candidate.id == id && candidate.kind == kind && !member) member = &candidate;
+        }
+        if (!member) {
+            ADD_FAILURE() << Narrow(interface_) << " has no member with DISPID " << id << " for call type " << flags;
+            return DISP_E_MEMBERNOTFOUND;
+        }
+        std::string what = Narrow(interface_ + L"." + member->name);
+        UINT named = params ? params->cNamedArgs : 0, count = params ? params->cArgs : 0;
+        if (named > (put ? 1u : 0u) || (put && (named != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))) {
+            ADD_FAILURE() << what << " called with named arguments";
+            return DISP_E_NONAMEDARGS;
+        }
+        if (put ? count != member->arguments + 1 : count > member->arguments) {
+            ADD_FAILURE() << what << " called with " << count << " arguments; it declares " << member->arguments;
+            return DISP_E_BADPARAMCOUNT;
+        }
+        auto handler = handlers_.find({member->id, member->kind});
+        if (handler == handlers_.end()) {
+            ADD_FAILURE() << what << " is not modelled by the stand-in";
+            return E_NOTIMPL;
+        }
+        std::vector<VARIANT*> args;  // in written order
+        for (UINT i = count; i > 0; --i) args.push_back(&params->rgvarg[i - 1]);
+        if (result) VariantInit(result);
+        HRESULT hr = handler->second(args, result);
+        if (hr == DISP_E_EXCEPTION && exception) {
+            *exception = {};
+            exception->scode = E_INVALIDARG;
+            exception->bstrDescription = SysAllocString(L"Invalid procedure call or argument");
+            exception->bstrSource = SysAllocString(L"Office");
+        }
+        return hr;
+    }
+
+    // IConnectionPointContainer
+    STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** points) override {
+        *points = new PointEnumerator(std::vector<IConnectionPoint*>(points_.begin(), points_.end()));
+        return S_OK;
+    }
+    STDMETHODIMP FindConnectionPoint(REFIID riid, IConnectionPoint** point) override {
+        *point = nullptr;
+        for (ConnectionPoint* candidate : points_)
+            if (candidate->Events() == riid) {
+                candidate->AddRef();
+                *point = candidate;
+                return S_OK;
+            }
+        return CONNECT_E_NOCONNECTION;
+    }
+
+private:
+    long references_ = 1;
+    std::wstring interface_;
+    const std::vector<Member>& members_;
+    std::map<std::pair<DISPID, wchar_t>, Handler> handlers_;
+    std::vector<ConnectionPoint*> points_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The host's state.
+
+struct HostControl;
+
+struct HostMenu {
+    std::wstring name;
+    long id;
+    TableObject* popup;     // its control on the menu bar
+    TableObject* bar;       // its command bar
+    TableObject* controls;  // the bar's controls
+    std::vector<HostControl*> items;
+};
+
+struct HostControl {
+    std::wstring caption, tag;
+    long id = 1;
+    bool builtIn = false, temporary = false, enabled = true, deleted = false;
+    HostMenu* menu = nullptr;
+    TableObject* object = nullptr;
+    ConnectionPoint* clicks = nullptr;  // the editor's buttons raise their own Click
+};
+
+struct HostWorld {
+    HostKind kind;
+    std::wstring vbide, office;  // the libraries' names in the member table
+    TableObject* vbe = nullptr;
+    TableObject* commandBars = nullptr;
+    TableObject* menuBar = nullptr;
+    TableObject* menuBarControls = nullptr;
+    TableObject* events = nullptr;
+    TableObject* addInObject = nullptr;
+    std::vector<HostMenu*> menus;
+    // VBE.Events.CommandBarEvents(control): one source per request.
+    std::vector<std::pair<HostControl*, ConnectionPoint*>> eventSources;
+    int eventsRequests = 0;
+    TableObject* activePane = nullptr;
+    std::vector<std::wstring> moduleLines;
+    std::pair<long, long> selection{0, 0};
+
+    bool Editor() const { return kind != HostKind::VisualBasic6; }
+    HostMenu* AddMenu(const std::wstring& name, long id, std::vector<std::wstring> builtIns);
+    HostControl* AddControl(HostMenu* menu, const std::wstring& caption, bool builtIn, bool temporary, long before);
+    HostControl* ControlOf(IDispatch* object) const;
+    HostControl* Find(const std::wstring& caption) const;
+    void SetModule(const std::vector<std::wstring>& lines);
+};
+
+namespace {
+
+// The hosts' own menus: built-in Ids (the editor's from its menus, the
+// IDE's for the stand-in's own use) and a few of their built-in commands.
+struct MenuSpec {
+    const wchar_t* name;
+    long id;
+    std::vector<std::wstring> builtIns;
+};
+
+}  // namespace
+
+HostMenu* HostWorld::AddMenu(const std::wstring& name, long id, std::vector<std::wstring> builtIns) {
+    auto* menu = new HostMenu{name, id, new TableObject(office + L" Popup"), new TableObject(office + L" CommandBar"),
+                              new TableObject(office + L" Controls"), {}};
+    menus.push_back(menu);
+    menu->popup->On(L"Id", L'G', [id](std::vector<VARIANT*>&, VARIANT* r) { return ReturnLong(r, id); });
+    menu->popup->On(L"Caption", L'G', [name](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, L"&" + name); });
+    menu->popup->On(L"Tag", L'G', [](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, L""); });
+    menu->popup->On(L"Controls", L'G', [menu](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, menu->controls); });
+    menu->popup->On(L"CommandBar", L'G', [menu](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, menu->bar); });
+    menu->bar->On(L"Name", L'G', [name](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, name); });
+    menu->bar->On(L"Controls", L'G', [menu](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, menu->controls); });
+    menu->controls->On(L"Count", L'G', [menu](std::vector<VARIANT*>&, VARIANT* r) {
+        return ReturnLong(r, long(menu->items.size()));
+    });
+    menu->controls->On(L"Item", L'G', [menu](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+        long index = 0;
+        if (a.size() != 1 || !AsLong(a[0], index) || index < 1 || index > long(menu->items.size()))
+            return DISP_E_EXCEPTION;
+        return ReturnObject(r, menu->items[size_t(index - 1)]->object);
+    });
+    // Add(Type, Id, Parameter, Before, Temporary): a button, at the end
+    // unless Before says where.
+    menu->controls->On(L"Add", L'M', [this, menu](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+        long type = msoControlButton, before = 0;
+        bool temporary = false;
+        if (a.size() > 0 && !IsMissing(a[0]) && !AsLong(a[0], type)) return DISP_E_TYPEMISMATCH;
+        if (type != msoControlButton) return DISP_E_EXCEPTION;  // only buttons are modelled
+        if (a.size() > 3 && !IsMissing(a[3]) && !AsLong(a[3], before)) return DISP_E_TYPEMISMATCH;
+        if (a.size() > 4 && !IsMissing(a[4]) && !AsBool(a[4], temporary)) return DISP_E_TYPEMISMATCH;
+        return ReturnObject(r, AddControl(menu, L"", false, temporary, before)->object);
+    });
+    for (const std::wstring& caption : builtIns) AddControl(menu, caption, true, false, 0);
+    return menu;
+}
+
+HostControl* HostWorld::AddControl(HostMenu* menu, const std::wstring& caption, bool builtIn, bool temporary,
+                                   long before) {
+    auto* control = new HostControl;
+    control->caption = caption;
+    control->builtIn = builtIn;
+    control->temporary = temporary;
+    control->id = builtIn ? 1000 + long(menu->items.size()) : 1;
+    control->menu = menu;
+    control->object = new TableObject(office + L" Button");
+    if (Editor()) control->clicks = control->object->OfferEvents(kCommandBarButtonEvents);
+    if (before >= 1 && before <= long(menu->items.size()))
+        menu->items.insert(menu->items.begin() + (before - 1), control);
+    else
+        menu->items.push_back(control);
+
+    TableObject* object = control->object;
+    // A deleted control's object refuses everything, as the host's does.
+    auto alive = [control](const std::function<HRESULT()>& then) -> HRESULT {
+        return control->deleted ? DISP_E_EXCEPTION : then();
+    };
+    object->On(L"Caption", L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
+        return alive([&] { return ReturnText(r, control->caption); });
+    });
+    object->On(L"Caption", L'P', [=](std::vector<VARIANT*>& a, VARIANT*) {
+        return alive([&] { return AsText(a.back(), control->caption) ? S_OK : DISP_E_TYPEMISMATCH; });
+    });
+    object->On(L"Tag", L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
+        return alive([&] { return ReturnText(r, control->tag); });
+    });
+    object->On(L"Tag", L'P', [=](std::vector<VARIANT*>& a, VARIANT*) {
+        return alive([&] { return AsText(a.back(), control->tag) ? S_OK : DISP_E_TYPEMISMATCH; });
+    });
+    object->On(L"Enabled", L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
+        return alive([&] { return ReturnBool(r, control->enabled); });
+    });
+    object->On(L"Enabled", L'P', [=](std::vector<VARIANT*>& a, VARIANT*) {
+        return alive([&] { return AsBool(a.back(), control->enabled) ? S_OK : DISP_E_TYPEMISMATCH; });
+    });
+    object->On(L"Id", L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
+        return alive([&] { return ReturnLong(r, control->id); });
+    });
+    object->On(L"BuiltIn", L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
+        return alive([&] { return ReturnBool(r, control->builtIn); });
+    });
+    // Delete(Temporary): the argument is about customisation files only.
+    object->On(L"Delete", L'M', [=](std::vector<VARIANT*>&, VARIANT*) {
+        return alive([&] {
+            auto& items = control->menu->items;
+            items.erase(std::find(items.begin(), items.end(), control));
+            control->deleted = true;
+            if (control->clicks) control->clicks->DropAll();
+            return S_OK;
+        });
+    });
+    return control;
+}
+
+HostControl* HostWorld::ControlOf(IDispatch* object) const {
+    for (HostMenu* menu : menus)
+        for (HostControl* control : menu->items)
+            if (static_cast<IDispatch*>(control->object) == object) return control;
+    return nullptr;
+}
+
+HostControl* HostWorld::Find(const std::wstring& caption) const {
+    for (HostMenu* menu : menus)
+        for (HostControl* control : menu->items)
+            if (control->caption == caption) return control;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The IDE object and its collections.
+
+StandInHost::StandInHost(HostKind kind, HostMenus menus) : world_(new HostWorld) {
+    HostWorld& w = *world_;
+    w.kind = kind;
+    w.vbide = w.Editor() ? L"VBA VBIDE" : L"VB6 VBIDE";
+    w.office = w.Editor() ? L"Office (VBA editor) CommandBars" : L"Office 8 (VB6 IDE) CommandBars";
+    w.vbe = new TableObject(w.vbide + L" VBE");
+    w.commandBars = new TableObject(w.office + L" CommandBars");
+    w.menuBar = new TableObject(w.office + L" CommandBar");
+    w.menuBarControls = new TableObject(w.office + L" Controls");
+    w.events = new TableObject(w.vbide + L" Events");
+    w.addInObject = new TableObject(w.vbide + L" AddIn");
+
+    std::vector<MenuSpec> specs;
+    if (w.Editor()) {
+        specs = {{L"File", 30002, {L"&Save"}}, {L"Edit", 30003, {L"&Undo"}}, {L"View", 30004, {L"&Code"}},
+                 {L"Insert", 30005, {L"&Module"}}};
+        if (menus != HostMenus::None) specs.push_back({L"Tools", 30007, {L"&References...", L"&Options..."}});
+        if (menus == HostMenus::Usual) specs.push_back({L"Add-Ins", 30038, {L"&Add-In Manager..."}});
+        specs.push_back({L"Window", 30009, {L"&Cascade"}});
+        specs.push_back({L"Help", 30010, {L"&Microsoft Visual Basic Help"}});
+    } else {
+        specs = {{L"File", 30002, {L"&Save Project"}}, {L"Edit", 30003, {L"&Undo"}},
+                 {L"Tools", 30007, {L"&Options..."}}};
+        if (menus == HostMenus::Usual)
+            specs.push_back({L"Add-Ins", 30038, {L"&Visual Data Manager...", L"&Add-In Manager..."}});
+        specs.push_back({L"Help", 30010, {L"&Contents"}});
+    }
+    for (const MenuSpec& spec : specs) w.AddMenu(spec.name, spec.id, spec.builtIns);
+
+    HostWorld* world = world_;
+    w.menuBar->On(L"Name", L'G', [](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, L"Menu Bar"); });
+    w.menuBar->On(L"Controls", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) {
+        return ReturnObject(r, world->menuBarControls);
+    });
+    w.menuBarControls->On(L"Count", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) {
+        return ReturnLong(r, long(world->menus.size()));
+    });
+    w.menuBarControls->On(L"Item", L'G', [world](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+        long index = 0;
+        if (a.size() != 1 || !AsLong(a[0], index) || index < 1 || index > long(world->menus.size()))
+            return DISP_E_EXCEPTION;
+        return ReturnObject(r, world->menus[size_t(index - 1)]->popup);
+    });
+
+    // CommandBars(index or name): the menu bar first, then each menu's bar;
+    // a name the host has no bar for is an error.
+    w.commandBars->On(L"Item", L'G', [world](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+        if (a.size() != 1) return DISP_E_BADPARAMCOUNT;
+        long index = 0;
+        std::wstring name;
+        if (Deref(a[0])->vt != VT_BSTR && AsLong(a[0], index)) {
+            if (index == 1) return ReturnObject(r, world->menuBar);
+            if (index < 2 || index > long(world->menus.size()) + 1) return DISP_E_EXCEPTION;
+            return ReturnObject(r, world->menus[size_t(index - 2)]->bar);
+        }
+        if (!AsText(a[0], name)) return DISP_E_TYPEMISMATCH;
+        if (lstrcmpiW(name.c_str(), L"Menu Bar") == 0) return ReturnObject(r, world->menuBar);
+        for (HostMenu* menu : world->menus)
+            if (lstrcmpiW(name.c_str(), menu->name.c_str()) == 0) return ReturnObject(r, menu->bar);
+        return DISP_E_EXCEPTION;
+    });
+    w.commandBars->On(L"ActiveMenuBar", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) {
+        return ReturnObject(r, world->menuBar);
+    });
+    // FindControl(Type, Id, Tag, Visible): the first control on any bar
+    // that matches every criterion given, or Nothing.
+    w.commandBars->On(L"FindControl", L'M', [world](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+        long type = 0, id = 0;
+        std::wstring tag;
+        bool byType = a.size() > 0 && !IsMissing(a[0]), byId = a.size() > 1 && !IsMissing(a[1]),
+             byTag = a.size() > 2 && !IsMissing(a[2]);
+        if ((byType && !AsLong(a[0], type)) || (byId && !AsLong(a[1], id)) || (byTag && !AsText(a[2], tag)))
+            return DISP_E_TYPEMISMATCH;
+        for (HostMenu* menu : world->menus) {
+            if ((!byType || type == 10) && (!byId || id == menu->id) && !byTag) return ReturnObject(r, menu->popup);
+            for (HostControl* control : menu->items)
+                if ((!byType || type == msoControlButton) && (!byId || id == control->id) &&
+                    (!byTag || tag == control->tag))
+                    return ReturnObject(r, control->object);
+        }
+        return ReturnObject(r, nullptr);
+    });
+
+    w.vbe->On(L"CommandBars", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) {
+        return ReturnObject(r, world->commandBars);
+    });
+    w.vbe->On(L"Events", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) -> HRESULT {
+        ++world->eventsRequests;
+        if (world->kind == HostKind::OfficeEditor64) {
+            ADD_FAILURE() << "VBE.Events asked of the 64-bit VBA editor, which goes down when it is touched";
+            return RPC_E_SERVERFAULT;
+        }
+        return ReturnObject(r, world->events);
+    });
+    w.vbe->On(L"ActiveCodePane", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) {
+        return ReturnObject(r, world->activePane);
+    });
+    // CommandBarEvents(control): an event source for that control's clicks.
+    w.events->On(L"CommandBarEvents", L'G', [world](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+        IDispatch* object = a.size() == 1 ? AsObject(a[0]) : nullptr;
+        HostControl* control = object ? world->ControlOf(object) : nullptr;
+        if (!control) return DISP_E_EXCEPTION;
+        auto* source = new TableObject(L"");
+        ConnectionPoint* point = source->OfferEvents(world->Editor() ? kEditorCommandBarEvents : kIdeCommandBarEvents);
+        world->eventSources.push_back({control, point});
+        return ReturnObject(r, source);
+    });
+}
+
+HostKind StandInHost::Kind() const { return world_->kind; }
+IDispatch* StandInHost::Object() const { return world_->vbe; }
+
+std::vector<std::wstring> StandInHost::Commands() const {
+    std::vector<std::wstring> captions;
+    for (HostMenu* menu : world_->menus)
+        for (HostControl* control : menu->items)
+            if (!control->builtIn) captions.push_back(control->caption);
+    return captions;
+}
+
+std::wstring StandInHost::MenuOf(const std::wstring& caption) const {
+    HostControl* control = world_->Find(caption);
+    return control ? control->menu->name : L"<none>";
+}
+
+std::wstring StandInHost::TagOf(const std::wstring& caption) const {
+    HostControl* control = world_->Find(caption);
+    return control ? control->tag : L"<none>";
+}
+
+bool StandInHost::IsTemporary(const std::wstring& caption) const {
+    HostControl* control = world_->Find(caption);
+    return control && control->temporary;
+}
+
+bool StandInHost::IsEnabled(const std::wstring& caption) const {
+    HostControl* control = world_->Find(caption);
+    return control && control->enabled;
+}
+
+int StandInHost::Click(const std::wstring& caption) {
+    HostControl* clicked = world_->Find(caption);
+    if (!clicked) return 0;
+    int reached = 0;
+    VARIANT_BOOL handled = VARIANT_FALSE, cancel = VARIANT_FALSE;
+    VARIANT control, handledArg, cancelArg;
+    VariantInit(&control);
+    control.vt = VT_DISPATCH;
+    control.pdispVal = clicked->object;
+    VariantInit(&handledArg);
+    handledArg.vt = VT_BOOL | VT_BYREF;
+    handledArg.pboolVal = &handled;
+    VariantInit(&cancelArg);
+    cancelArg.vt = VT_BOOL | VT_BYREF;
+    cancelArg.pboolVal = &cancel;
+    // Click(CommandBarControl, handled, CancelDefault) to the sources asked
+    // for this control.
+    auto sources = world_->eventSources;
+    for (auto& source : sources)
+        if (source.first == clicked) reached += source.second->Fire({control, handledArg, cancelArg});
+    // The editor's buttons: Click(Ctrl, CancelDefault) to the clicked one,
+    // and to every other control that carries its Tag.
+    if (world_->Editor()) {
+        std::vector<HostControl*> raised;
+        for (HostMenu* menu : world_->menus)
+            for (HostControl* other : menu->items)
+                if (other == clicked || (!clicked->tag.empty() && other->tag == clicked->tag)) raised.push_back(other);
+        for (HostControl* other : raised) reached += other->clicks->Fire({control, cancelArg});
+    }
+    return reached;
+}
+
+int StandInHost::Subscribers() const {
+    int count = 0;
+    for (auto& source : world_->eventSources) count += source.second->Count();
+    for (HostMenu* menu : world_->menus)
+        for (HostControl* control : menu->items)
+            if (control->clicks) count += control->clicks->Count();
+    return count;
+}
+
+int StandInHost::EventsRequests() const { return world_->eventsRequests; }
+
+void StandInHost::Crash(bool temporaryKept) {
+    for (auto& source : world_->eventSources) source.second->DropAll();
+    world_->eventSources.clear();
+    for (HostMenu* menu : world_->menus) {
+        std::vector<HostControl*> kept;
+        for (HostControl* control : menu->items) {
+            if (control->clicks) control->clicks->DropAll();
+            if (control->temporary && !temporaryKept)
+                control->deleted = true;
+            else
+                kept.push_back(control);
+        }
+        menu->items = kept;
+    }
+    ClearActivePane();
+}
+
+// ---------------------------------------------------------------------------
+// The code pane and its module.
+
+namespace {
+
+std::wstring LowerWord(const std::wstring& line, size_t& at) {
+    at = line.find_first_not_of(L" \t", at);
+    if (at == std::wstring::npos) return L"";
+    size_t end = line.find_first_of(L" \t(", at);
+    std::wstring word = line.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
+    at = end == std::wstring::npos ? line.size() : end;
+    for (wchar_t& c : word) c = wchar_t(towlower(c));
+    return word;
+}
+
+// Where a procedure begins: [Public|Private|Friend|Static] Sub, Function or Property.
+bool BeginsProcedure(const std::wstring& line) {
+    size_t at = 0;
+    std::wstring word = LowerWord(line, at);
+    while (word == L"public" || word == L"private" || word == L"friend" || word == L"static")
+        word = LowerWord(line, at);
+    return word == L"sub" || word == L"function" || word == L"property";
+}
+
+bool IsBlankOrComment(const std::wstring& line) {
+    size_t at = line.find_first_not_of(L" \t");
+    return at == std::wstring::npos || line[at] == L'\'';
+}
+
+}  // namespace
+
+void StandInHost::SetActiveModule(const std::vector<std::wstring>& lines) {
+    HostWorld* world = world_;
+    world->moduleLines = lines;
+    world->selection = {0, 0};
+    auto* module = new TableObject(world->vbide + L" CodeModule");
+    auto* pane = new TableObject(world->vbide + L" CodePane");
+    std::vector<std::wstring>* moduleLines = &world->moduleLines;
+    module->On(L"CountOfLines", L'G', [moduleLines](std::vector<VARIANT*>&, VARIANT* r) {
+        return ReturnLong(r, long(moduleLines->size()));
+    });
+    // The declarations section ends before the first procedure, without the
+    // blank lines and comments just above it (they go with the procedure).
+    module->On(L"CountOfDeclarationLines", L'G', [moduleLines](std::vector<VARIANT*>&, VARIANT* r) {
+        size_t end = 0;
+        while (end < moduleLines->size() && !BeginsProcedure((*moduleLines)[end])) ++end;
+        bool beforeProcedure = end < moduleLines->size();
+        while (end > 0 && (beforeProcedure ? IsBlankOrComment((*moduleLines)[end - 1])
+                                           : (*moduleLines)[end - 1].find_first_not_of(L" \t") == std::wstring::npos))
+            --end;
+        return ReturnLong(r, long(end));
+    });
+    module->On(L"Lines", L'G', [moduleLines](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+        long start = 0, count = 0;
+        if (a.size() != 2 || !AsLong(a[0], start) || !AsLong(a[1], count)) return DISP_E_BADPARAMCOUNT;
+        if (start < 1 || count < 0 || start - 1 + count > long(moduleLines->size())) return DISP_E_EXCEPTION;
+        std::wstring text;
+        for (long i = start; i < start + count; ++i) text += (i > start ? L"\r\n" : L"") + (*moduleLines)[size_t(i - 1)];
+        return ReturnText(r, text);
+    });
+    // The text's lines go in before the given line; a line past the end appends.
+    module->On(L"InsertLines", L'M', [moduleLines](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+        long line = 0;
+        std::wstring text;
+        if (a.size() != 2 || !AsLong(a[0], line) || !AsText(a[1], text)) return DISP_E_BADPARAMCOUNT;
+        if (line < 1 || line > long(moduleLines->size()) + 1) return DISP_E_EXCEPTION;
+        std::vector<std::wstring> inserted;
+        size_t start = 0;
+        for (;;) {
+            size_t end = text.find(L"\r\n", start);
+            inserted.push_back(text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+            if (end == std::wstring::npos) break;
+            start = end + 2;
+        }
+        moduleLines->insert(moduleLines->begin() + (line - 1), inserted.begin(), inserted.end());
+        return S_OK;
+    });
+    pane->On(L"CodeModule", L'G', [module](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, module); });
+    pane->On(L"SetSelection", L'M', [world](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+        long line = 0, column = 0;
+        if (a.size() != 4 || !AsLong(a[0], line) || !AsLong(a[1], column)) return DISP_E_BADPARAMCOUNT;
+        world->selection = {line, column};
+        return S_OK;
+    });
+    world->activePane = pane;
+}
+
+void StandInHost::ClearActivePane() { world_->activePane = nullptr; }
+std::vector<std::wstring> StandInHost::ModuleLines() const { return world_->moduleLines; }
+std::pair<long, long> StandInHost::Selection() const { return world_->selection; }
+
+// ---------------------------------------------------------------------------
+// The add-in as a host loads it.
+
+LoadedAddIn::LoadedAddIn(const wchar_t* progId, Via via) : via_(via) {
+    CLSID clsid;
+    created_ = CLSIDFromProgID(progId, &clsid);
+    if (SUCCEEDED(created_))
+        created_ = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER,
+                                    via == Via::Extensibility ? kIID_IDTExtensibility : kIID_IDTExtensibility2,
+                                    reinterpret_cast<void**>(&object_));
+}
+
+LoadedAddIn::~LoadedAddIn() { Drop(); }
+
+void LoadedAddIn::Drop() {
+    if (object_) object_->Release();
+    object_ = nullptr;
+}
+
+namespace {
+
+// The custom() argument: hosts pass an empty array of variants.
+struct Custom {
+    Custom() : array(SafeArrayCreateVector(VT_VARIANT, 0, 0)) {}
+    ~Custom() { SafeArrayDestroy(array); }
+    VARIANT ByRef() {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_ARRAY | VT_VARIANT | VT_BYREF;
+        v.pparray = &array;
+        return v;
+    }
+    SAFEARRAY* array;
+};
+
+VARIANT ObjectArg(IDispatch* object) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = object;
+    return v;
+}
+
+VARIANT LongArg(long value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
+
+}  // namespace
+
+HRESULT LoadedAddIn::ByDispid(DISPID id, std::vector<VARIANT> args) {
+    if (!object_) return E_POINTER;
+    std::reverse(args.begin(), args.end());  // the last argument comes first
+    DISPPARAMS params = {args.data(), nullptr, UINT(args.size()), 0};
+    VARIANT result;
+    VariantInit(&result);
+    HRESULT hr = static_cast<IDispatch*>(object_)->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result,
+                                                          nullptr, nullptr);
+    VariantClear(&result);
+    return hr;
+}
+
+#define VIA_VTABLE(call)                                                                   \
+    (via_ == Via::Extensibility ? static_cast<HostIDTExtensibility*>(object_)->call        \
+                                : static_cast<HostIDTExtensibility2*>(object_)->call)
+
+HRESULT LoadedAddIn::Connect(StandInHost& host, long mode, bool byDispatch) {
+    if (!object_) return E_POINTER;
+    Custom custom;
+    IDispatch* addIn = host.world_->addInObject;
+    if (byDispatch)
+        return ByDispid(1, {ObjectArg(host.Object()), LongArg(mode), ObjectArg(addIn), custom.ByRef()});
+    return VIA_VTABLE(OnConnection(host.Object(), mode, addIn, &custom.array));
+}
+
+HRESULT LoadedAddIn::Disconnect(long removeMode, bool byDispatch) {
+    if (!object_) return E_POINTER;
+    Custom custom;
+    if (byDispatch) return ByDispid(2, {LongArg(removeMode), custom.ByRef()});
+    return VIA_VTABLE(OnDisconnection(removeMode, &custom.array));
+}
+
+HRESULT LoadedAddIn::AddInsUpdate(bool byDispatch) {
+    if (!object_) return E_POINTER;
+    Custom custom;
+    if (byDispatch) return ByDispid(3, {custom.ByRef()});
+    return VIA_VTABLE(OnAddInsUpdate(&custom.array));
+}
+
+HRESULT LoadedAddIn::StartupComplete(bool byDispatch) {
+    if (!object_) return E_POINTER;
+    Custom custom;
+    if (byDispatch) return ByDispid(4, {custom.ByRef()});
+    return VIA_VTABLE(OnStartupComplete(&custom.array));
+}
+
+HRESULT LoadedAddIn::BeginShutdown(bool byDispatch) {
+    if (!object_ || via_ != Via::Extensibility2) return E_NOTIMPL;
+    Custom custom;
+    if (byDispatch) return ByDispid(5, {custom.ByRef()});
+    return static_cast<HostIDTExtensibility2*>(object_)->OnBeginShutdown(&custom.array);
+}
+
+#undef VIA_VTABLE
+
+}  // namespace test

@@ -1,0 +1,124 @@
+// Stand-ins for the hosts that load the add-in: the Visual Basic 6 IDE and
+// Office's VBA editor, 32- and 64-bit. Their objects answer exactly the
+// members of the hosts' published type libraries (hosts/members.tsv: names,
+// DISPIDs, kinds and argument counts) and refuse every other call as the
+// real host does, failing the test that made it. Clicks arrive the way each
+// host raises them; menus and their controls outlive a session that ends
+// without disconnecting the add-in, unless they were added as temporary.
+#pragma once
+
+#include <ocidl.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace test {
+
+enum class HostKind { VisualBasic6, OfficeEditor32, OfficeEditor64 };
+const char* HostName(HostKind kind);
+
+// Which menus a host has: the usual ones; the editor without its Add-Ins
+// menu; or none for add-ins at all (neither Add-Ins nor Tools).
+enum class HostMenus { Usual, NoAddInsMenu, None };
+
+// The interfaces a host calls on an add-in, declared as the hosts' type
+// libraries have them (the vtable order is the DISPID order).
+struct HostIDTExtensibility : IDispatch {  // the IDE's
+    virtual HRESULT STDMETHODCALLTYPE OnConnection(IDispatch* VBInst, LONG ConnectMode, IDispatch* AddInInst,
+                                                   SAFEARRAY** custom) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnDisconnection(LONG RemoveMode, SAFEARRAY** custom) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnAddInsUpdate(SAFEARRAY** custom) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnStartupComplete(SAFEARRAY** custom) = 0;
+};
+struct HostIDTExtensibility2 : IDispatch {  // the VBA editor's
+    virtual HRESULT STDMETHODCALLTYPE OnConnection(IDispatch* Application, LONG ConnectMode, IDispatch* AddInInst,
+                                                   SAFEARRAY** custom) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnDisconnection(LONG RemoveMode, SAFEARRAY** custom) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnAddInsUpdate(SAFEARRAY** custom) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnStartupComplete(SAFEARRAY** custom) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnBeginShutdown(SAFEARRAY** custom) = 0;
+};
+extern const IID kIID_IDTExtensibility;
+extern const IID kIID_IDTExtensibility2;
+
+struct HostWorld;
+
+class StandInHost {
+public:
+    explicit StandInHost(HostKind kind, HostMenus menus = HostMenus::Usual);
+    StandInHost(const StandInHost&) = delete;
+    StandInHost& operator=(const StandInHost&) = delete;
+
+    HostKind Kind() const;
+    // The root object (VBE) handed to the add-in.
+    IDispatch* Object() const;
+
+    // The controls on the host's menus that are not built in, by caption,
+    // in menu order.
+    std::vector<std::wstring> Commands() const;
+    // The menu a command is in ("Add-Ins", "Tools"); its Tag; whether it
+    // was added as temporary; whether it is enabled.
+    std::wstring MenuOf(const std::wstring& caption) const;
+    std::wstring TagOf(const std::wstring& caption) const;
+    bool IsTemporary(const std::wstring& caption) const;
+    bool IsEnabled(const std::wstring& caption) const;
+    // Chooses a command from the menu (the first with this caption); the
+    // number of event handlers the click reached.
+    int Click(const std::wstring& caption);
+    // Event handlers connected to any click event, and how often VBE.Events
+    // was asked for.
+    int Subscribers() const;
+    int EventsRequests() const;
+
+    // The host ends without telling the add-in (a crash, a killed process):
+    // event connections are gone, temporary controls with them; the others
+    // are kept with the command bars and come back in the next session.
+    // temporaryKept: a host that saved its command bars with the temporary
+    // controls in them.
+    void Crash(bool temporaryKept = false);
+
+    // The active code pane and its module, or none.
+    void SetActiveModule(const std::vector<std::wstring>& lines);
+    void ClearActivePane();
+    std::vector<std::wstring> ModuleLines() const;
+    // The start line and column the add-in selected last.
+    std::pair<long, long> Selection() const;
+
+private:
+    friend class LoadedAddIn;
+    HostWorld* world_;  // lives as long as the test program: the add-in may hold its objects longer
+};
+
+// The add-in loaded the way a host loads it: the IDE through
+// IDTExtensibility, the editors through IDTExtensibility2; any host may
+// also call by DISPID through the same interface's IDispatch.
+class LoadedAddIn {
+public:
+    enum class Via { Extensibility, Extensibility2 };
+    LoadedAddIn(const wchar_t* progId, Via via);
+    ~LoadedAddIn();
+    LoadedAddIn(const LoadedAddIn&) = delete;
+    LoadedAddIn& operator=(const LoadedAddIn&) = delete;
+
+    HRESULT Created() const { return created_; }
+    // Through the vtable, or (byDispatch) through IDispatch::Invoke.
+    HRESULT Connect(StandInHost& host, long mode, bool byDispatch = false);
+    HRESULT Disconnect(long removeMode = 1, bool byDispatch = false);
+    HRESULT AddInsUpdate(bool byDispatch = false);
+    HRESULT StartupComplete(bool byDispatch = false);
+    HRESULT BeginShutdown(bool byDispatch = false);  // IDTExtensibility2 only
+    // The host lets go of the add-in without disconnecting it.
+    void Drop();
+    IDispatch* Object() const { return object_; }
+
+private:
+    HRESULT ByDispid(DISPID id, std::vector<VARIANT> args);
+    Via via_;
+    IDispatch* object_ = nullptr;
+    HRESULT created_ = E_FAIL;
+};
+
+}  // namespace test
