@@ -205,6 +205,11 @@ Section "Install"
         !insertmacro RegisterDll "/n /i:user" "VHQ64.dll" 64
     ${EndIf}
     ReadINIStr $R4 "$WINDIR\VBAddin.INI" "Add-Ins32" "VHQ.Connect"
+    ; Only Visual Basic 5 needs that file, and a user may not write it.
+    ${If} $R4 == ""
+        DetailPrint "Visual Basic 5's add-in list (VBAddin.INI in the Windows folder) could not be written;"
+        DetailPrint "Visual Basic 6 and the VBA editor list the add-in. For Visual Basic 5, install for all users."
+    ${EndIf}
     ReadRegDWORD $R5 SHCTX "${UNINSTALL_KEY}" "MadeAddInListEntry"
     ${If} $R3 == ""
     ${AndIf} $R4 != ""
