@@ -8,8 +8,7 @@ using forms::Trim;
 namespace {
 const int kType = 1, kPrefix = 0;               // Text3 indexes
 const int kOK = 0, kAdd = 1, kDelete = 2, kUpdate = 3;  // cmd indexes
-// What can be stored and read back, and more than any identifier needs.
-const int kMaxField = 255;
+const int kMaxField = kMaxAsTypeField;
 }  // namespace
 
 frmEditType::frmEditType() : Form(L"frmEditType") {}
@@ -138,8 +137,12 @@ void frmEditType::Timer1_Timer() {
     std::wstring sType = Trim(Text3[kType].Text());
     std::wstring sPrefix = Trim(Text3[kPrefix].Text());
     bool bNew = IsNewAsType(LCase(sType));
+    std::wstring sTypeFault = sType.empty() ? L"" : AsTypeNameFault(sType);
+    // The limits hold for the list itself, however the fields were filled:
+    // a longer text could not be read back.
+    bool bTooLong = Text3[kType].Text().size() > size_t(kMaxField) || Text3[kPrefix].Text().size() > size_t(kMaxField);
     // A blank name or prefix could not be stored: the list would end there.
-    bool bStorable = !sType.empty() && !sPrefix.empty();
+    bool bStorable = !sType.empty() && !sPrefix.empty() && sTypeFault.empty() && !bTooLong;
     bool bSelected = List1.ListIndex() >= 0;
 
     cmd[kAdd].SetEnabled(bNew && bStorable);
@@ -150,6 +153,10 @@ void frmEditType::Timer1_Timer() {
     std::wstring sHint;
     if (sType.empty())
         sHint = L"Type a name for the type.";
+    else if (!sTypeFault.empty())
+        sHint = L"The type name " + sTypeFault + L".";
+    else if (bTooLong)
+        sHint = L"A type name or prefix has at most 255 characters.";
     else if (sPrefix.empty())
         sHint = L"Type a prefix for the type.";
     else if (!bNew && !NamesSelectedEntry())

@@ -45,13 +45,16 @@ clsAsType* GetSelectedAsTypeEntry(forms::ListBox& lst) {
 }
 
 // The stored list is read in LoadStoredAsTypes (with the rest of what is
-// stored); without one the defaults are taken and stored.
+// stored); without one the defaults are taken, and stored when nothing of
+// a list is there: entries that could not be read stay as they are until
+// the user saves a list.
 void LoadAsTypes() {
     gcolAsTypes = AsTypeCollection();
-    if (LoadStoredAsTypes()) return;
+    bool bAnyStored = false;
+    if (LoadStoredAsTypes(bAnyStored)) return;
     int32_t n = 0;
     for (const DefaultAsType& entry : kDefaultAsTypes) AddAsType(entry.sAsType, entry.sPrefix, ++n);
-    SaveAsTypes();
+    if (!bAnyStored) SaveAsTypes();
 }
 
 void AddAsType(const std::wstring& sAsType, const std::wstring& sPrefix, int32_t nNumber, bool bObject) {

@@ -41,6 +41,11 @@ std::vector<std::wstring> SplitPropertyNames(const std::wstring& sText);
 // Why Visual Basic would refuse the identifier ("must start with a
 // letter", ...), or "" when it accepts it.
 std::wstring IdentifierFault(const std::wstring& sIdentifier);
+// Why Visual Basic would refuse a type name ("needs a name on each side of
+// a dot", ...), or "" when it takes it: names of letters, digits and "_",
+// each starting with a letter, joined by dots, with "()" at the end for an
+// array. Keywords are fine here: String and Long are types.
+std::wstring AsTypeNameFault(const std::wstring& sAsType);
 // Adds the names that Visual Basic text declares (variables, constants,
 // procedures, properties), in lower case: Visual Basic ignores case in
 // names. Continued lines are joined and comments dropped before looking.
@@ -62,9 +67,13 @@ private:
 
 // --- stored type list and last type -------------------------------------------
 
-// Adds the stored entries to the empty catalogue with the keys 1 to N;
-// false when no entry is stored.
-bool LoadStoredAsTypes();
+// The longest type name or prefix the list stores: more than any
+// identifier needs.
+const int kMaxAsTypeField = 255;
+// Adds the readable stored entries to the empty catalogue with the keys 1
+// to N; false when there is none. bAnyStored: some entry is stored,
+// readable or not.
+bool LoadStoredAsTypes(bool& bAnyStored);
 void SaveAsTypes();
 bool ReadWriteAsType(int32_t nNumber, std::wstring& sAsType, std::wstring& sPrefix, bool& bObject, bool bWrite);
 // The numbers under which entries are stored, found by the values' names,

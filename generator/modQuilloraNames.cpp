@@ -128,6 +128,26 @@ std::wstring IdentifierFault(const std::wstring& sIdentifier) {
     return L"";
 }
 
+std::wstring AsTypeNameFault(const std::wstring& sAsType) {
+    std::wstring name = forms::Trim(sAsType);
+    // An array type: "Long()".
+    if (name.size() >= 2 && name.compare(name.size() - 2, 2, L"()") == 0) name.resize(name.size() - 2);
+    if (name.empty()) return L"needs a name before \"()\"";
+    size_t start = 0;
+    for (;;) {
+        size_t dot = name.find(L'.', start);
+        std::wstring part = name.substr(start, dot == std::wstring::npos ? std::wstring::npos : dot - start);
+        if (part.empty()) return L"needs a name on each side of a dot";
+        for (wchar_t c : part)
+            if (!IsLetter(c) && !IsDigit(c) && c != L'_')
+                return L"may hold only letters, digits, \"_\" and dots between names";
+        if (!IsLetter(part[0])) return L"\"" + part + L"\" must start with a letter";
+        if (part.size() > kMaxIdentifier) return L"has a name longer than 255 characters";
+        if (dot == std::wstring::npos) return L"";
+        start = dot + 1;
+    }
+}
+
 // The names a text of Visual Basic declares: variables (each of
 // "Private a As Long, b As String"), constants, procedures and properties.
 // Continued lines are joined and comments dropped before looking.

@@ -7,7 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
+#include <cstring>
 #include <limits>
+#include <map>
+
+#include <windows.h>
 
 using forms::Format00;
 
@@ -43,17 +47,24 @@ void DeclarationFieldSettings(std::wstring& sPrefix, int16_t& nAddTab, bool bWri
 // values are rewritten and the extra value deleted. A load that finds it
 // takes the list from it and finishes the save. Programs that know only the
 // numbered values never look at it.
+//
+// A stored entry this program cannot read (a value too long, of another
+// type, empty, without its partner) or a flag it does not understand is
+// never lost: before a save rewrites the numbered values, such values are
+// copied, unchanged, into the key "Unreadable" below the product key.
 
 namespace {
 
 const wchar_t kAsTypePrefix[] = L"As Type ";
 const wchar_t kSaving[] = L"As Type List Being Saved";
+const wchar_t kUnreadableKey[] = L"Unreadable";
+enum EntryPart { kTypePart, kPrefixPart, kObjectPart };
 const wchar_t* const kEntrySuffixes[] = {L"", L" Prefix", L" Object"};
 
 std::wstring AsTypeValueName(int32_t n) { return kAsTypePrefix + Format00(n); }
 
 // The number of a value named exactly as this program names an entry's
-// type value ("As Type 07", "As Type 123"), or 0.
+// values ("As Type 07", "As Type 123 Prefix"), or 0.
 int32_t AsTypeNumberOf(const std::wstring& sValueName, const std::wstring& sSuffix) {
     size_t lead = wcslen(kAsTypePrefix);
     if (sValueName.size() <= lead + sSuffix.size()) return 0;
@@ -71,32 +82,187 @@ int32_t AsTypeNumberOf(const std::wstring& sValueName, const std::wstring& sSuff
     return int32_t(n);
 }
 
+// Which entry and which of its values a value's name stands for.
+bool EntryValueOf(const std::wstring& sValueName, int32_t& nNumber, EntryPart& part) {
+    // The longer suffixes first: "As Type 01 Prefix" is no type value.
+    for (EntryPart candidate : {kPrefixPart, kObjectPart, kTypePart})
+        if (int32_t n = AsTypeNumberOf(sValueName, kEntrySuffixes[candidate])) {
+            nNumber = n;
+            part = candidate;
+            return true;
+        }
+    return false;
+}
+
+// A text value as this program writes it: REG_SZ, its text followed by
+// nothing but zeros. False for anything else.
+bool StoredText(const RegRawValue& value, std::wstring& sText) {
+    if (value.nType != REG_SZ || value.data.size() % sizeof(wchar_t) != 0) return false;
+    std::wstring text(value.data.size() / sizeof(wchar_t), L'\0');
+    if (!text.empty()) memcpy(&text[0], value.data.data(), value.data.size());
+    size_t end = text.find(L'\0');
+    if (end != std::wstring::npos) {
+        if (text.find_first_not_of(L'\0', end) != std::wstring::npos) return false;
+        text.resize(end);
+    }
+    sText = text;
+    return true;
+}
+
+// A type name or prefix that can be stored and read back.
+bool IsStorableText(const std::wstring& sText) {
+    return !forms::Trim(sText).empty() && sText.size() <= size_t(kMaxAsTypeField);
+}
+
+// The object flag: -1 not understood, else 0 or 1.
+int ObjectFlagOf(const RegRawValue& value) {
+    if (value.nType == REG_DWORD && value.data.size() == 4) {
+        uint32_t number = 0;
+        memcpy(&number, value.data.data(), 4);
+        return number <= 1 ? int(number) : -1;
+    }
+    std::wstring sText;
+    if (!StoredText(value, sText)) return -1;
+    std::wstring s = forms::LCase(sText);
+    if (s == L"1" || s == L"true") return 1;
+    if (s.empty() || s == L"0" || s == L"false") return 0;
+    return -1;
+}
+
+struct StoredValues {
+    const RegRawValue* parts[3] = {nullptr, nullptr, nullptr};
+};
+
 struct StoredEntry {
     std::wstring sAsType, sPrefix;
     bool bObject = false;
 };
 
-// Only entries with a name and a prefix can be stored and read back.
+// What the product key holds of the list: the entries that can be read, in
+// number order, and the values that cannot, to be kept aside.
+struct StoredList {
+    std::vector<RegRawValue> values;  // every value of the key
+    std::vector<StoredEntry> entries;
+    std::vector<const RegRawValue*> unreadable;
+    bool bAnyEntry = false;  // a value of some entry, readable or not
+};
+
+void ReadStoredList(StoredList& list) {
+    list.values = GetRegRawValues(GetProductKey());
+    std::map<int32_t, StoredValues> byNumber;
+    for (const RegRawValue& value : list.values) {
+        int32_t n = 0;
+        EntryPart part = kTypePart;
+        if (EntryValueOf(value.sName, n, part)) byNumber[n].parts[part] = &value;
+    }
+    list.bAnyEntry = !byNumber.empty();
+    for (const auto& numbered : byNumber) {
+        const StoredValues& stored = numbered.second;
+        StoredEntry entry;
+        bool readable = stored.parts[kTypePart] && stored.parts[kPrefixPart] &&
+                        StoredText(*stored.parts[kTypePart], entry.sAsType) &&
+                        StoredText(*stored.parts[kPrefixPart], entry.sPrefix) && IsStorableText(entry.sAsType) &&
+                        IsStorableText(entry.sPrefix);
+        if (!readable) {
+            for (const RegRawValue* value : stored.parts)
+                if (value) list.unreadable.push_back(value);
+            continue;
+        }
+        if (stored.parts[kObjectPart]) {
+            int flag = ObjectFlagOf(*stored.parts[kObjectPart]);
+            // The type is usable without its flag; the flag is kept aside.
+            if (flag < 0) list.unreadable.push_back(stored.parts[kObjectPart]);
+            entry.bObject = flag == 1;
+        }
+        list.entries.push_back(std::move(entry));
+    }
+}
+
+// Copies values aside, each once: a copy already there is not made again;
+// another value of the same name is kept beside it under a numbered name.
+void SetAside(const std::vector<const RegRawValue*>& values) {
+    if (values.empty()) return;
+    std::wstring sKey = GetProductKey() + L"\\" + kUnreadableKey;
+    std::vector<RegRawValue> kept = GetRegRawValues(sKey);
+    auto find = [&kept](const std::wstring& sName) -> const RegRawValue* {
+        for (const RegRawValue& value : kept)
+            if (forms::LCase(value.sName) == forms::LCase(sName)) return &value;
+        return nullptr;
+    };
+    for (const RegRawValue* value : values) {
+        RegRawValue copy = *value;
+        bool already = false;
+        for (int n = 2;; ++n) {
+            const RegRawValue* there = find(copy.sName);
+            if (!there) break;
+            if (there->nType == copy.nType && there->data == copy.data) {
+                already = true;
+                break;
+            }
+            copy.sName = value->sName + L" (" + std::to_wstring(n) + L")";
+        }
+        if (already) continue;
+        SetRegRawValue(sKey, copy);
+        kept.push_back(copy);
+    }
+}
+
+// Only entries with a name and a prefix that can be read back are stored.
 std::vector<StoredEntry> StorableEntries() {
     std::vector<StoredEntry> entries;
     for (const auto& entry : gcolAsTypes) {
-        if (entry->bDeleted || forms::Trim(entry->sAsType).empty() || forms::Trim(entry->sAsTypePrefix).empty())
-            continue;
+        if (entry->bDeleted || !IsStorableText(entry->sAsType) || !IsStorableText(entry->sAsTypePrefix)) continue;
         entries.push_back({entry->sAsType, entry->sAsTypePrefix, entry->bObject});
     }
     return entries;
 }
 
-void WriteNumberedAsTypes(std::vector<StoredEntry> entries) {
-    int32_t n = 0;
-    for (StoredEntry& entry : entries) ReadWriteAsType(++n, entry.sAsType, entry.sPrefix, entry.bObject, true);
-    // Whatever an earlier, longer list left behind goes, at any number.
-    std::wstring sKey = GetProductKey();
-    for (const std::wstring& sName : GetRegValueNames(sKey))
-        for (const wchar_t* sSuffix : kEntrySuffixes) {
-            int32_t number = AsTypeNumberOf(sName, sSuffix);
-            if (number > n) SetRegValue(sKey, sName, L"");
+// Rewrites the numbered values; a value that holds what it should already
+// is left as it is, so a long list with few changes costs few writes.
+void WriteNumberedAsTypes(const std::vector<StoredEntry>& entries, const std::vector<RegRawValue>& before) {
+    std::map<std::wstring, const RegRawValue*> stored;
+    for (const RegRawValue& value : before) stored[value.sName] = &value;
+    RegValueWriter writer(GetProductKey());
+    auto write = [&](const std::wstring& sName, const std::wstring& sData) {
+        auto there = stored.find(sName);
+        std::wstring sText;
+        if (sData.empty()) {
+            if (there == stored.end()) return;
+        } else if (there != stored.end() && StoredText(*there->second, sText) && sText == sData &&
+                   there->second->data.size() == (sData.size() + 1) * sizeof(wchar_t)) {
+            return;
         }
+        writer.Set(sName, sData);
+    };
+    int32_t n = 0;
+    for (const StoredEntry& entry : entries) {
+        std::wstring sName = AsTypeValueName(++n);
+        write(sName, entry.sAsType);
+        write(sName + kEntrySuffixes[kPrefixPart], entry.sPrefix);
+        write(sName + kEntrySuffixes[kObjectPart], entry.bObject ? L"1" : L"");
+    }
+    // Whatever an earlier, longer list left behind goes, at any number.
+    for (const RegRawValue& value : before) {
+        int32_t number = 0;
+        EntryPart part = kTypePart;
+        if (EntryValueOf(value.sName, number, part) && number > n) writer.Set(value.sName, L"");
+    }
+}
+
+void SaveEntries(const std::vector<StoredEntry>& entries, bool bSetAside) {
+    StoredList stored;
+    ReadStoredList(stored);
+    if (bSetAside) SetAside(stored.unreadable);
+    std::vector<std::wstring> list;
+    list.reserve(entries.size() * 3);
+    for (const StoredEntry& entry : entries) {
+        list.push_back(entry.sAsType);
+        list.push_back(entry.sPrefix);
+        list.push_back(entry.bObject ? L"1" : L"0");
+    }
+    SetRegTextList(GetProductKey(), kSaving, list);
+    WriteNumberedAsTypes(entries, stored.values);
+    SetRegValue(GetProductKey(), kSaving, L"");
 }
 
 }  // namespace
@@ -125,40 +291,27 @@ std::vector<int32_t> StoredAsTypeNumbers() {
     return numbers;
 }
 
-bool LoadStoredAsTypes() {
+bool LoadStoredAsTypes(bool& bAnyStored) {
     std::vector<std::wstring> saving;
-    if (GetRegTextList(GetProductKey(), kSaving, saving) && !saving.empty() && saving.size() % 3 == 0) {
-        // A save was stopped half-way: its list is the one that counts.
-        int32_t n = 0;
+    if (GetRegTextList(GetProductKey(), kSaving, saving) && saving.size() % 3 == 0) {
+        // A save was stopped half-way: its list is the one that counts. What
+        // had to be set aside was set aside before it began.
+        std::vector<StoredEntry> entries;
         for (size_t i = 0; i < saving.size(); i += 3)
-            AddAsType(saving[i], saving[i + 1], ++n, saving[i + 2] == L"1");
-        SaveAsTypes();
-        return true;
+            entries.push_back({saving[i], saving[i + 1], saving[i + 2] == L"1"});
+        SaveEntries(entries, false);
     }
     // Every readable entry, in number order; a missing or unreadable number
     // is passed over, not taken for the end of the list.
+    StoredList stored;
+    ReadStoredList(stored);
     int32_t n = 0;
-    for (int32_t number : StoredAsTypeNumbers()) {
-        std::wstring sAsType, sPrefix;
-        bool bObject = false;
-        if (ReadWriteAsType(number, sAsType, sPrefix, bObject, false)) AddAsType(sAsType, sPrefix, ++n, bObject);
-    }
+    for (const StoredEntry& entry : stored.entries) AddAsType(entry.sAsType, entry.sPrefix, ++n, entry.bObject);
+    bAnyStored = stored.bAnyEntry;
     return n > 0;
 }
 
-void SaveAsTypes() {
-    std::vector<StoredEntry> entries = StorableEntries();
-    std::vector<std::wstring> list;
-    list.reserve(entries.size() * 3);
-    for (const StoredEntry& entry : entries) {
-        list.push_back(entry.sAsType);
-        list.push_back(entry.sPrefix);
-        list.push_back(entry.bObject ? L"1" : L"0");
-    }
-    SetRegTextList(GetProductKey(), kSaving, list);
-    WriteNumberedAsTypes(std::move(entries));
-    SetRegTextList(GetProductKey(), kSaving, {});
-}
+void SaveAsTypes() { SaveEntries(StorableEntries(), true); }
 
 // ---------------------------------------------------------------------------
 // The last type.
@@ -177,12 +330,22 @@ void SaveLastAsType(forms::ListBox& lst) {
     ReadWriteLastAsType(sAsType, true);
 }
 
+// The line of the type of that name; only when there is none, the first
+// line that contains the name (as earlier versions chose).
 void SelectLastAsType(forms::ListBox& lst) {
     std::wstring sAsType;
-    if (ReadWriteLastAsType(sAsType, false))
-        SelectListItemContaining(lst, sAsType);
-    else if (lst.ListCount() > 0)
-        lst.SetListIndex(0);
+    if (!ReadWriteLastAsType(sAsType, false)) {
+        if (lst.ListCount() > 0) lst.SetListIndex(0);
+        return;
+    }
+    for (int i = 0; i < lst.ListCount(); ++i) {
+        const clsAsType* entry = gcolAsTypes.Item(std::to_wstring(lst.ItemData(i)));
+        if (entry && entry->sAsType == sAsType) {
+            lst.SetListIndex(i);
+            return;
+        }
+    }
+    SelectListItemContaining(lst, sAsType);
 }
 
 void SelectListItemContaining(forms::ListBox& lst, const std::wstring& sText) {

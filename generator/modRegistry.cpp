@@ -152,13 +152,13 @@ bool GetRegTextList(const std::wstring& sKey, const std::wstring& sValueName, st
 }
 
 bool SetRegTextList(const std::wstring& sKey, const std::wstring& sValueName, const std::vector<std::wstring>& texts) {
-    if (texts.empty()) return DeleteValue(sKey, sValueName);
     std::wstring data;
     for (const std::wstring& text : texts) {
         data += text;
         data += L'\0';
     }
-    data += L'\0';
+    // An empty list is one zero: a list all the same, not a missing value.
+    if (!texts.empty()) data += L'\0';
     HKEY handle = OpenKeyForWriting(sKey);
     if (!handle) return false;
     bool written = MayWrite() && RegSetValueExW(handle, sValueName.c_str(), 0, REG_MULTI_SZ,
@@ -166,4 +166,61 @@ bool SetRegTextList(const std::wstring& sKey, const std::wstring& sValueName, co
                                                 DWORD(data.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
     RegCloseKey(handle);
     return written;
+}
+
+std::vector<RegRawValue> GetRegRawValues(const std::wstring& sKey) {
+    std::vector<RegRawValue> values;
+    HKEY handle = OpenKey(sKey, KEY_READ);
+    if (!handle) return values;
+    DWORD count = 0, longestName = 0, longestData = 0;
+    if (RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName,
+                         &longestData, nullptr, nullptr) == ERROR_SUCCESS) {
+        values.reserve(count);
+        std::wstring name(size_t(longestName) + 1, L'\0');
+        std::vector<BYTE> data(size_t(longestData) + 2);
+        for (DWORD i = 0;; ++i) {
+            DWORD nameLength = DWORD(name.size()), bytes = DWORD(data.size()), type = 0;
+            LONG result = RegEnumValueW(handle, i, &name[0], &nameLength, nullptr, &type, data.data(), &bytes);
+            if (result == ERROR_MORE_DATA) {
+                // A value grew while we read: make room and read it again.
+                name.resize(name.size() * 2);
+                data.resize(data.size() * 2 + bytes);
+                --i;
+                continue;
+            }
+            if (result != ERROR_SUCCESS) break;
+            values.push_back({std::wstring(name.c_str(), nameLength), type,
+                              std::vector<unsigned char>(data.begin(), data.begin() + bytes)});
+        }
+    }
+    RegCloseKey(handle);
+    return values;
+}
+
+bool SetRegRawValue(const std::wstring& sKey, const RegRawValue& value) {
+    HKEY handle = OpenKeyForWriting(sKey);
+    if (!handle) return false;
+    bool written = MayWrite() && RegSetValueExW(handle, value.sName.c_str(), 0, value.nType, value.data.data(),
+                                                DWORD(value.data.size())) == ERROR_SUCCESS;
+    RegCloseKey(handle);
+    return written;
+}
+
+RegValueWriter::~RegValueWriter() {
+    if (handle_) RegCloseKey(static_cast<HKEY>(handle_));
+}
+
+bool RegValueWriter::Set(const std::wstring& sValueName, const std::wstring& sData) {
+    if (!handle_) {
+        bool blank = forms::Trim(sData).empty();
+        // Deleting never creates the key.
+        handle_ = blank ? OpenKey(key_, KEY_SET_VALUE) : OpenKeyForWriting(key_);
+        if (!handle_) return false;
+    }
+    HKEY handle = static_cast<HKEY>(handle_);
+    if (forms::Trim(sData).empty())
+        return MayWrite() && RegDeleteValueW(handle, sValueName.c_str()) == ERROR_SUCCESS;
+    return MayWrite() && RegSetValueExW(handle, sValueName.c_str(), 0, REG_SZ,
+                                        reinterpret_cast<const BYTE*>(sData.c_str()),
+                                        DWORD((sData.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }

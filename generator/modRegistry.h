@@ -24,6 +24,35 @@ std::vector<std::wstring> GetRegValueNames(const std::wstring& sKey);
 bool GetRegTextList(const std::wstring& sKey, const std::wstring& sValueName, std::vector<std::wstring>& texts);
 bool SetRegTextList(const std::wstring& sKey, const std::wstring& sValueName, const std::vector<std::wstring>& texts);
 
+// A value as it is stored, whatever its type: for values the program does
+// not understand and must keep as they are.
+struct RegRawValue {
+    std::wstring sName;
+    unsigned long nType = 0;
+    std::vector<unsigned char> data;
+};
+// Every value of a key, read in one pass (none when it cannot be read).
+std::vector<RegRawValue> GetRegRawValues(const std::wstring& sKey);
+// Writes a value unchanged, creating the key when missing.
+bool SetRegRawValue(const std::wstring& sKey, const RegRawValue& value);
+
+// Writes and deletes many values of one key through one handle: a long
+// list is saved in proportion to its length. The key is created on the
+// first write.
+class RegValueWriter {
+public:
+    explicit RegValueWriter(std::wstring sKey) : key_(std::move(sKey)) {}
+    ~RegValueWriter();
+    RegValueWriter(const RegValueWriter&) = delete;
+    RegValueWriter& operator=(const RegValueWriter&) = delete;
+    // As SetRegValue: a blank text deletes the value.
+    bool Set(const std::wstring& sValueName, const std::wstring& sData);
+
+private:
+    std::wstring key_;
+    void* handle_ = nullptr;
+};
+
 // For tests: after this many more writes or deletions every further one
 // fails, as if the program had been stopped right there; -1 lifts the limit.
 void LimitRegWrites(long nWrites);

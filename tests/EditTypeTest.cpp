@@ -47,7 +47,8 @@ TEST_F(EditTypeDialog, OpensOnTheFirstLine) {
 }
 
 TEST_F(EditTypeDialog, AddAndUpdateAreOfferedOnlyForWhatCanBeStored) {
-    struct Case { const wchar_t* type; const wchar_t* prefix; const char* buttons; const wchar_t* hint; } cases[] = {
+    const std::wstring longName(256, L'T'), longPrefix(256, L'c');
+    struct Case { std::wstring type, prefix; const char* buttons; std::wstring hint; } cases[] = {
         {L"long", L"l", "010", L"This type is in the list already."},
         {L"Long ", L"x", "010", L"This type is in the list already."},
         {L"Currency", L"cur", "111", L""},
@@ -58,10 +59,19 @@ TEST_F(EditTypeDialog, AddAndUpdateAreOfferedOnlyForWhatCanBeStored) {
         {L"Boolean", L"bo", "011", L""},   // a new prefix for the selected type
         {L"boolean ", L"bo", "011", L""},
         {L"Boolean", L"b", "010", L""},    // nothing changed
+        {L"Scripting.Dictionary", L"dic", "111", L""},
+        {L"Long()", L"al", "111", L""},
+        {L"Scripting..Dictionary", L"d", "010", L"The type name needs a name on each side of a dot."},
+        {L"My Type", L"m", "010", L"The type name may hold only letters, digits, \"_\" and dots between names."},
+        {L"Excel.2D", L"d", "010", L"The type name \"2D\" must start with a letter."},
+        {L"()", L"a", "010", L"The type name needs a name before \"()\"."},
+        // The fields' limits hold however the text came in.
+        {longName, L"t", "010", L"The type name has a name longer than 255 characters."},
+        {L"Currency", longPrefix, "010", L"A type name or prefix has at most 255 characters."},
     };
     for (const Case& c : cases) {
         Type(c.type, c.prefix);
-        EXPECT_EQ(Buttons(), c.buttons) << testing::PrintToString(std::wstring(c.type) + L"|" + c.prefix);
+        EXPECT_EQ(Buttons(), c.buttons) << testing::PrintToString(c.type + L"|" + c.prefix);
         EXPECT_EQ(WindowText(dialog->lblHint.hwnd()), c.hint);
     }
 }

@@ -96,13 +96,16 @@ TEST_F(Settings, AValueOfAnotherTypeIsReadAsTextUpToItsFirstZero) {
     EXPECT_EQ(tab, 0);
 }
 
-TEST_F(Settings, TypesStoredAsOtherValuesDoNotRunIntoTheNextProperty) {
+// A list of texts is not a type name: the entry is not taken, and not
+// half of it either.
+TEST_F(Settings, TypesStoredAsOtherValuesAreNotTakenApart) {
     const wchar_t multi[] = L"Date\0Time\0";
     WriteRaw(L"As Type 01", REG_MULTI_SZ, multi, sizeof multi);
     test::WriteRegText(kProductKey, L"As Type 01 Prefix", L"d");
     LoadAsTypes();
-    ASSERT_EQ(gcolAsTypes.Count(), 1);
-    EXPECT_EQ(gcolAsTypes.Item(L"1")->sAsType, L"Date");
+    ASSERT_EQ(gcolAsTypes.Count(), 9);  // the built-in types, none stored
+    EXPECT_EQ(gcolAsTypes.Item(L"3")->sAsType, L"Date");
+    EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 01 Prefix"), L"d");
 }
 
 TEST_F(Settings, TextOutsideTheAnsiCodePageIsStoredAndReadBackExactly) {
@@ -203,43 +206,162 @@ std::vector<std::wstring> CatalogueTypes() {
     return types;
 }
 
-TEST_F(Settings, EveryReadableEntryIsLoadedAndKeptAcrossASave) {
-    const std::wstring tooLong(1024, L'x');  // stored, but cannot be read back
+const wchar_t kUnreadableKey[] = L"Software\\Varnholt\\VH Quillora\\Unreadable";
+
+// A value as another program may have stored it.
+struct RawValue {
+    const wchar_t* name;
+    DWORD type;
+    std::vector<BYTE> data;
+};
+
+RawValue Text(const wchar_t* name, const std::wstring& text) {
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(text.c_str());
+    return {name, REG_SZ, std::vector<BYTE>(bytes, bytes + (text.size() + 1) * sizeof(wchar_t))};
+}
+
+RawValue Number(const wchar_t* name, DWORD number) {
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&number);
+    return {name, REG_DWORD, std::vector<BYTE>(bytes, bytes + sizeof number)};
+}
+
+void Store(const std::wstring& key, const RawValue& value) {
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), value.name, value.type, value.data.data(),
+                              DWORD(value.data.size())),
+              ERROR_SUCCESS);
+}
+
+// The value as stored: its type and bytes; type 0 when there is none.
+RawValue Stored(const std::wstring& key, const wchar_t* name) {
+    RawValue value{name, 0, std::vector<BYTE>(64 * 1024)};
+    DWORD bytes = DWORD(value.data.size());
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, &value.type,
+                     value.data.data(), &bytes) != ERROR_SUCCESS)
+        return {name, 0, {}};
+    value.data.resize(bytes);
+    return value;
+}
+
+// Each kind of entry the program cannot read or does not understand: it is
+// not in the list, and the next save sets its values aside, unchanged, in
+// "Unreadable", where a person can read them; the readable entries around
+// it are kept, and a start afterwards neither loses nor repeats anything.
+TEST_F(Settings, EntriesItCannotReadAreSetAsideBeforeASave) {
+    const std::wstring tooLong(1024, L'x'), longerThanAName(256, L'y');
+    struct Case {
+        const char* what;
+        std::vector<RawValue> values;  // stored as entry 02, between Alpha and Gamma
+        bool loaded;                   // the entry is in the list all the same (its flag alone kept aside)
+    } cases[] = {
+        {"a name longer than can be read", {Text(L"As Type 02", tooLong), Text(L"As Type 02 Prefix", L"x")}, false},
+        {"a name longer than a name may be",
+         {Text(L"As Type 02", longerThanAName), Text(L"As Type 02 Prefix", L"y")}, false},
+        {"no prefix", {Text(L"As Type 02", L"Beta")}, false},
+        {"a prefix without its type", {Text(L"As Type 02 Prefix", L"b")}, false},
+        {"an empty type", {Text(L"As Type 02", L""), Text(L"As Type 02 Prefix", L"b")}, false},
+        {"a blank prefix", {Text(L"As Type 02", L"Beta"), Text(L"As Type 02 Prefix", L"  ")}, false},
+        {"a number for a type", {Number(L"As Type 02", 7), Text(L"As Type 02 Prefix", L"b")}, false},
+        {"text after the end of the text",
+         {{L"As Type 02", REG_SZ, {'B', 0, 0, 0, 'x', 0, 0, 0}}, Text(L"As Type 02 Prefix", L"b")}, false},
+        {"an object flag it does not know",
+         {Text(L"As Type 02", L"Beta"), Text(L"As Type 02 Prefix", L"b"), Text(L"As Type 02 Object", L"yes")}, true},
+        {"an object flag of a number it does not know",
+         {Text(L"As Type 02", L"Beta"), Text(L"As Type 02 Prefix", L"b"), Number(L"As Type 02 Object", 2)}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ResetSettings();
+        for (const RawValue& value : {Text(L"As Type 01", L"Alpha"), Text(L"As Type 01 Prefix", L"a"),
+                                      Text(L"As Type 03", L"Gamma"), Text(L"As Type 03 Prefix", L"g")})
+            Store(kProductKey, value);
+        for (const RawValue& value : c.values) Store(kProductKey, value);
+        std::vector<std::wstring> expected =
+            c.loaded ? std::vector<std::wstring>{L"1=Alpha", L"2=Beta", L"3=Gamma"}
+                     : std::vector<std::wstring>{L"1=Alpha", L"2=Gamma"};
+
+        LoadAsTypes();  // a start writes nothing
+        EXPECT_EQ(CatalogueTypes(), expected);
+        if (c.loaded) {
+            EXPECT_FALSE(gcolAsTypes.Item(L"2")->bObject);
+        }
+        for (const RawValue& value : c.values) EXPECT_EQ(Stored(kProductKey, value.name).data, value.data);
+        EXPECT_FALSE(test::RegKeyExists(kUnreadableKey));
+
+        SaveAsTypes();
+        for (const RawValue& value : c.values) {
+            if (c.loaded && std::wstring(value.name) != L"As Type 02 Object") continue;
+            RawValue kept = Stored(kUnreadableKey, value.name);
+            EXPECT_EQ(kept.type, value.type) << testing::PrintToString(std::wstring(value.name));
+            EXPECT_EQ(kept.data, value.data) << testing::PrintToString(std::wstring(value.name));
+        }
+        LoadAsTypes();
+        EXPECT_EQ(CatalogueTypes(), expected);
+        SaveAsTypes();  // kept once, not again
+        DWORD kept = 0;
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kUnreadableKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+        RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &kept, nullptr, nullptr, nullptr,
+                         nullptr);
+        RegCloseKey(key);
+        EXPECT_EQ(kept, c.loaded ? 1u : DWORD(c.values.size()));
+    }
+}
+
+// Another unreadable value of a name kept aside already is kept beside it.
+TEST_F(Settings, ASecondUnreadableValueOfTheSameNameIsKeptBesideTheFirst) {
+    Store(kProductKey, Text(L"As Type 01", L"Alpha"));
+    Store(kProductKey, Text(L"As Type 01 Prefix", L"a"));
+    Store(kProductKey, Text(L"As Type 02", L"First"));
+    LoadAsTypes();
+    SaveAsTypes();
+    Store(kProductKey, Text(L"As Type 02", L"Second"));
+    LoadAsTypes();
+    SaveAsTypes();
+    EXPECT_EQ(test::ReadRegText(kUnreadableKey, L"As Type 02"), L"First");
+    EXPECT_EQ(test::ReadRegText(kUnreadableKey, L"As Type 02 (2)"), L"Second");
+}
+
+TEST_F(Settings, EveryReadableEntryIsLoadedAndNumbersCloseUpAtASave) {
     const wchar_t* stored[][3] = {
         {L"As Type 01", L"Alpha", L"a"},
-        {L"As Type 02", L"Beta", nullptr},             // no prefix: unreadable
         {L"As Type 03", L"Gamma", L"g"},
         {L"As Type 05", L"Delta", L"d"},               // after a missing number
-        {L"As Type 06", tooLong.c_str(), L"x"},
         {L"As Type 12", L"Epsilon", L"e"},
         {L"As Type 7", L"NotOurs", L"n"},              // not a name this program writes
     };
     for (auto& entry : stored) {
         test::WriteRegText(kProductKey, entry[0], entry[1]);
-        if (entry[2]) test::WriteRegText(kProductKey, std::wstring(entry[0]) + L" Prefix", entry[2]);
+        test::WriteRegText(kProductKey, std::wstring(entry[0]) + L" Prefix", entry[2]);
     }
     LoadAsTypes();
     std::vector<std::wstring> expected = {L"1=Alpha", L"2=Gamma", L"3=Delta", L"4=Epsilon"};
     EXPECT_EQ(CatalogueTypes(), expected);
 
-    SaveAsTypes();  // compacts the numbers; nothing readable is lost
+    SaveAsTypes();
     auto list = StoredList();
     ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(list[3].first, L"As Type 04=Epsilon");
     EXPECT_FALSE(test::RegValueExists(kProductKey, L"As Type 12"));
-    EXPECT_FALSE(test::RegValueExists(kProductKey, L"As Type 06"));
     EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 7"), L"NotOurs");
+    EXPECT_FALSE(test::RegKeyExists(kUnreadableKey));  // nothing was unreadable
     LoadAsTypes();
     EXPECT_EQ(CatalogueTypes(), expected);
 }
 
-TEST_F(Settings, NoReadableEntryMeansTheDefaults) {
+// With no entry it can read, the program works with the built-in types but
+// leaves the stored ones alone until a list is saved.
+TEST_F(Settings, NoReadableEntryMeansTheDefaultsWithoutWritingThem) {
     test::WriteRegText(kProductKey, L"As Type 01", L"Alpha");
-    test::WriteRegText(kProductKey, L"As Type 05", L"Left over");
+    test::WriteRegText(kProductKey, L"As Type 05 Prefix", L"left over");
     LoadAsTypes();
     EXPECT_EQ(gcolAsTypes.Count(), 9);
+    EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 01"), L"Alpha");
+    EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 05 Prefix"), L"left over");
+    EXPECT_FALSE(test::RegValueExists(kProductKey, L"As Type 02"));
+    SaveAsTypes();
     EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 01"), L"Boolean");
-    EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 05"), L"Integer");
+    EXPECT_EQ(test::ReadRegText(kUnreadableKey, L"As Type 01"), L"Alpha");
+    EXPECT_EQ(test::ReadRegText(kUnreadableKey, L"As Type 05 Prefix"), L"left over");
 }
 
 // A save stopped after any number of writes (the program killed there)
@@ -250,7 +372,7 @@ TEST_F(Settings, AnInterruptedSaveLeavesTheOldListOrTheNewOne) {
         for (int n = 1; n <= count; ++n) AddAsType(name + std::to_wstring(n), L"p" + std::to_wstring(n), n, n % 2 == 0);
         return CatalogueTypes();
     };
-    struct Case { int before, after; } cases[] = {{12, 5}, {5, 12}, {7, 7}};
+    struct Case { int before, after; } cases[] = {{12, 5}, {5, 12}, {7, 7}, {12, 0}};
     for (const Case& c : cases) {
         for (long writes = 0;; ++writes) {
             test::ResetSettings();
@@ -262,13 +384,17 @@ TEST_F(Settings, AnInterruptedSaveLeavesTheOldListOrTheNewOne) {
             LimitRegWrites(-1);
             LoadAsTypes();
             std::vector<std::wstring> read = CatalogueTypes();
+            // An emptied list reads back as the built-in one.
+            if (c.after == 0 && read.size() == 9 && read[0] == L"1=Boolean") read = newList;
             ASSERT_TRUE(read == oldList || read == newList)
                 << c.before << " -> " << c.after << " stopped after " << writes << " writes";
             // Whatever was read is what stands in the store now.
+            std::vector<std::wstring> first = CatalogueTypes();
             LoadAsTypes();
-            ASSERT_EQ(CatalogueTypes(), read);
+            ASSERT_EQ(CatalogueTypes(), first);
             if (read == newList && writes > 3 * (c.before + c.after) + 10) break;
         }
+        if (c.after == 0) continue;  // the built-in list came back
         for (const auto& entry : gcolAsTypes)
             EXPECT_EQ(entry->bObject, std::stoi(entry->sKey) % 2 == 0) << entry->sKey;
     }
@@ -328,18 +454,33 @@ TEST_F(Settings, TheObjectFlagIsStoredBesideTheEntry) {
     EXPECT_FALSE(test::RegValueExists(kProductKey, L"As Type 10 Object"));
 }
 
-TEST_F(Settings, AnythingButOneReadsAsAValueType) {
-    const wchar_t* flags[] = {L"1", L"0", L"yes", L" 1", nullptr};
-    for (int n = 1; n <= 5; ++n) {
+// The object flag reads "1", "True" in any case and the number 1 as set;
+// "0", "False", empty and the number 0 as not set; anything else as not set
+// and kept aside.
+TEST_F(Settings, TheObjectFlagReadsOneAndTrueAsSet) {
+    struct Flag { RawValue value; bool object; bool keptAside; } flags[] = {
+        {Text(L"As Type 01 Object", L"1"), true, false},     {Text(L"As Type 02 Object", L"True"), true, false},
+        {Text(L"As Type 03 Object", L"tRUE"), true, false},  {Number(L"As Type 04 Object", 1), true, false},
+        {Text(L"As Type 05 Object", L"0"), false, false},    {Text(L"As Type 06 Object", L"False"), false, false},
+        {Number(L"As Type 07 Object", 0), false, false},     {Text(L"As Type 08 Object", L"yes"), false, true},
+        {Text(L"As Type 09 Object", L" 1"), false, true},    {Number(L"As Type 10 Object", 2), false, true},
+    };
+    for (int n = 1; n <= 10; ++n) {
         std::wstring name = L"As Type " + forms::Format00(n);
         test::WriteRegText(kProductKey, name, L"T" + std::to_wstring(n));
         test::WriteRegText(kProductKey, name + L" Prefix", L"t");
-        if (flags[n - 1]) test::WriteRegText(kProductKey, name + L" Object", flags[n - 1]);
+        Store(kProductKey, flags[n - 1].value);
     }
     LoadAsTypes();
-    std::vector<bool> objects;
-    for (const auto& entry : gcolAsTypes) objects.push_back(entry->bObject);
-    EXPECT_EQ(objects, (std::vector<bool>{true, false, false, false, false}));
+    SaveAsTypes();
+    for (const Flag& flag : flags) {
+        int n = std::stoi(std::wstring(flag.value.name).substr(8, 2));
+        SCOPED_TRACE(n);
+        EXPECT_EQ(gcolAsTypes.Item(std::to_wstring(n))->bObject, flag.object);
+        EXPECT_EQ(Stored(kUnreadableKey, flag.value.name).data, flag.keptAside ? flag.value.data : std::vector<BYTE>{});
+        // Stored again as this program writes it.
+        EXPECT_EQ(test::ReadRegText(kProductKey, flag.value.name), flag.object ? L"1" : L"<missing>");
+    }
 }
 
 TEST_F(Settings, AShrunkenLongListLeavesNoStaleValues) {
@@ -375,15 +516,20 @@ protected:
     }
 };
 
-TEST_F(Settings, TheLastTypeIsFoundByTheFirstLineContainingIt) {
+// The line of the remembered type's own name; the first line containing it
+// only when no type has that name.
+TEST_F(Settings, TheLastTypeIsFoundByItsNameFirst) {
     LoadAsTypes();
     AddAsType(L"MyString", L"ms", 10);
+    AddAsType(L"BirthDate", L"bd", 11);
     ListForm form;
     form.Load();
     struct Case { const wchar_t* stored; const wchar_t* selected; } cases[] = {
-        {nullptr, L"Boolean\t [b]"},
+        {nullptr, L"BirthDate\t [bd]"},
         {L"Long", L"Long\t [l]"},
-        {L"String", L"MyString\t [ms]"},  // sorted first, and it contains the text
+        {L"Date", L"Date\t [d]"},          // not BirthDate, sorted before it
+        {L"String", L"String\t [s]"},      // not MyString
+        {L"Str", L"MyString\t [ms]"},      // no such type: the first line containing it
         {L"long", nullptr},                 // the search minds the case
     };
     for (const Case& c : cases) {
