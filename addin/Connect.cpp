@@ -30,14 +30,14 @@ const IID kCommandBarButtonEvents = {0x000C0351, 0x0000, 0x0000, {0xC0, 0x00, 0x
 
 // Which host an IDE object belongs to: the two object models number
 // VBE.Addins differently (200 in the IDE's library, 209 in the editor's).
-HostKind KindOfHost(IDispatch* host, HostKind guess) {
-    if (!host) return guess;
+// False for an object that has no add-ins, which is no host.
+bool KindOfHost(IDispatch* host, HostKind guess, HostKind& kind) {
+    if (!host) return false;
     LPOLESTR name = const_cast<LPOLESTR>(L"Addins");
     DISPID id = DISPID_UNKNOWN;
-    if (FAILED(host->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id))) return guess;
-    if (id == 200) return HostKind::VisualBasicIde;
-    if (id == 209) return HostKind::OfficeEditor;
-    return guess;
+    if (FAILED(host->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id))) return false;
+    kind = id == 200 ? HostKind::VisualBasicIde : id == 209 ? HostKind::OfficeEditor : guess;
+    return true;
 }
 
 }  // namespace
@@ -48,7 +48,10 @@ HostKind KindOfHost(IDispatch* host, HostKind guess) {
 
 class MenuEventSink final : public IDispatch {
 public:
-    MenuEventSink(std::function<void()> onClick, const IID& events) : onClick_(std::move(onClick)), events_(events) {}
+    MenuEventSink(std::function<void()> onClick, const IID& events) : onClick_(std::move(onClick)), events_(events) {
+        InterlockedIncrement(&gLiveObjects);
+    }
+    ~MenuEventSink() { InterlockedDecrement(&gLiveObjects); }
     void Detach() { onClick_ = nullptr; }
 
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
@@ -140,7 +143,7 @@ void MenuSubscription::End() {
 // ---------------------------------------------------------------------------
 
 Connect::Connect() {
-    InterlockedIncrement(&gServerLocks);
+    InterlockedIncrement(&gLiveObjects);
     if (ITypeLib* library = LoadOwnTypeLib()) {
         library->GetTypeInfoOfGuid(IID__Connect, &typeInfo_);
         library->Release();
@@ -152,7 +155,7 @@ Connect::~Connect() {
     show_.click.End();
     insert_.click.End();
     if (typeInfo_) typeInfo_->Release();
-    InterlockedDecrement(&gServerLocks);
+    InterlockedDecrement(&gLiveObjects);
 }
 
 STDMETHODIMP Connect::QueryInterface(REFIID riid, void** object) {
@@ -408,10 +411,16 @@ void Connect::RemoveCommand(MenuCommand& command) {
 
 bool Connect::DisplayOnConnect() { return forms::GetSetting(kAppTitle, L"Settings", L"DisplayOnConnect", L"0") == L"1"; }
 
-void Connect::Connected(IDispatch* host, LONG nConnectMode, HostKind guess) {
+HRESULT Connect::Connected(IDispatch* host, LONG nConnectMode, HostKind guess) {
+    HostKind kind = guess;
+    // Nothing to show a box about: the caller is no host.
+    if (!KindOfHost(host, guess, kind)) return E_INVALIDARG;
+    // Connected again without a disconnection: one set of commands.
+    if (connected_) RemoveCommands();
+    connected_ = true;
     try {
         VBInstance = ObjectRef(host);
-        host_ = KindOfHost(host, guess);
+        host_ = kind;
         // External (2) and command-line (3) loads get no menu; the IDE's
         // external start shows the generator.
         if (nConnectMode == 2 || nConnectMode == 3) {
@@ -425,13 +434,19 @@ void Connect::Connected(IDispatch* host, LONG nConnectMode, HostKind guess) {
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
     }
+    return S_OK;
 }
 
-void Connect::Disconnected() {
+void Connect::RemoveCommands() {
     commandsPending_ = false;
     StopWatchingPanes();
     RemoveCommand(insert_);
     RemoveCommand(show_);
+}
+
+void Connect::Disconnected() {
+    connected_ = false;
+    RemoveCommands();
     forms::ResumeNext([&] { forms::SaveSetting(kAppTitle, L"Settings", L"DisplayOnConnect", L"0"); });
 }
 
@@ -567,8 +582,7 @@ STDMETHODIMP ConnectionFace<Interface>::Invoke(DISPID id, REFIID, LCID, WORD fla
 template <class Interface>
 STDMETHODIMP ConnectionFace<Interface>::OnConnection(IDispatch* Application, LONG ConnectMode,
                                                      IDispatch* /*AddInInst*/, SAFEARRAY** /*custom*/) {
-    owner_.Connected(Application, ConnectMode, guess_);
-    return S_OK;
+    return owner_.Connected(Application, ConnectMode, guess_);
 }
 
 template <class Interface>

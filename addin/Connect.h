@@ -120,8 +120,9 @@ public:
     // Called by the first command's event subscription.
     void MenuHandler_Click();
 
-    // The behaviour behind both connection interfaces.
-    void Connected(IDispatch* host, LONG nConnectMode, HostKind guess);
+    // The behaviour behind both connection interfaces. E_INVALIDARG for a
+    // host object that is none.
+    HRESULT Connected(IDispatch* host, LONG nConnectMode, HostKind guess);
     void Disconnected();
     void StartupComplete();
 
@@ -138,6 +139,7 @@ private:
     // Subscribes to a command's Click the way the host raises it.
     void SubscribeClick(MenuCommand& command, std::function<void()> onClick);
     void RemoveCommand(MenuCommand& command);
+    void RemoveCommands();
     // The second command: the generator's code into the active module.
     void InsertCode();
     // The second command is enabled while a code pane is active; the hosts
@@ -153,6 +155,7 @@ private:
 
     forms::ObjectRef VBInstance;
     HostKind host_ = HostKind::VisualBasicIde;
+    bool connected_ = false;
     // Connected at the host's start-up: its menus are complete, and the
     // commands built, when start-up is.
     bool commandsPending_ = false;
@@ -166,6 +169,7 @@ private:
     ConnectionFace<IDTExtensibility2> extensibility2_{*this, HostKind::OfficeEditor};
 };
 
-// Objects alive and locks held, for DllCanUnloadNow.
-extern LONG gServerLocks;
+// Objects of this DLL alive (add-ins, event sinks, references to the class
+// factory), for DllCanUnloadNow; locks are counted apart.
+extern LONG gLiveObjects;
 ITypeLib* LoadOwnTypeLib();

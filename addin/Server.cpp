@@ -13,11 +13,12 @@ WINOLEAUTAPI RegisterTypeLibForUser(ITypeLib* library, OLECHAR* path, OLECHAR* h
 WINOLEAUTAPI UnRegisterTypeLibForUser(REFGUID libid, WORD major, WORD minor, LCID lcid, SYSKIND kind);
 }
 
-LONG gServerLocks = 0;
+LONG gLiveObjects = 0;
 
 namespace {
 
 HMODULE gModule = nullptr;
+LONG gLocks = 0;
 
 const wchar_t kProgId[] = L"VHQ.Connect";
 const wchar_t kDescription[] = L"VH Quilloras";
@@ -46,8 +47,9 @@ public:
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }  // a static object
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    // A static object; a caller's reference still keeps the DLL loaded.
+    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(InterlockedIncrement(&gLiveObjects)) + 1; }
+    STDMETHODIMP_(ULONG) Release() override { return ULONG(InterlockedDecrement(&gLiveObjects)) + 1; }
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
@@ -57,11 +59,14 @@ public:
         connect->Release();
         return hr;
     }
+    // An unlock without its lock is ignored: the count never goes below 0.
     STDMETHODIMP LockServer(BOOL lock) override {
-        if (lock)
-            InterlockedIncrement(&gServerLocks);
-        else
-            InterlockedDecrement(&gServerLocks);
+        if (lock) {
+            InterlockedIncrement(&gLocks);
+            return S_OK;
+        }
+        for (LONG held = gLocks; held > 0; held = gLocks)
+            if (InterlockedCompareExchange(&gLocks, held - 1, held) == held) break;
         return S_OK;
     }
 };
@@ -204,7 +209,7 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
     return gFactory.QueryInterface(riid, object);
 }
 
-STDAPI DllCanUnloadNow() { return gServerLocks == 0 ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow() { return gLiveObjects == 0 && gLocks == 0 ? S_OK : S_FALSE; }
 
 STDAPI DllRegisterServer() { return Register(false); }
 

@@ -1,5 +1,6 @@
 // The add-in VHQ.dll: its registration, and its connection driven by
 // stand-ins of the hosts that load it, the way each host drives it.
+#include "FakeObject.h"
 #include "StandInHost.h"
 #include "TestSupport.h"
 #include "VHQ.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -495,6 +497,102 @@ TEST_F(Addin, AHostWithoutAMenuForTheCommandsEndsInTheErrorBox) {
         loaded.Disconnect();  // nothing to delete: no error
         EXPECT_EQ(ReadRegText(kSettingsKey, L"DisplayOnConnect"), L"0");
     }
+}
+
+// Whether an action shows a message box in this process (answered, if so).
+bool ShowsABox(const std::function<void()>& action) {
+    std::atomic<bool> done{false}, seen{false};
+    std::thread watcher([&] {
+        while (!done) {
+            HWND box = FindWindowW(L"#32770", nullptr);
+            DWORD pid = 0;
+            if (box) GetWindowThreadProcessId(box, &pid);
+            if (box && pid == GetCurrentProcessId() && IsWindowVisible(box)) {
+                seen = true;
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+            Sleep(10);
+        }
+    });
+    action();
+    done = true;
+    watcher.join();
+    return seen;
+}
+
+// A call that is no host's connection is refused with an error and shows
+// nothing; a second connection leaves one set of commands.
+TEST_F(Addin, OnConnectionRefusesWhatIsNoHostAndConnectsOnce) {
+    FakeObject* notAHost = new FakeObject();
+    notAHost->Define(L"Name", 0, [](WORD, std::vector<VARIANT*>&, VARIANT* r) {
+        r->vt = VT_BSTR;
+        r->bstrVal = SysAllocString(L"Word");
+        return S_OK;
+    });
+    for (Via via : {Via::Extensibility, Via::Extensibility2})
+        for (bool byDispatch : {false, true}) {
+            SCOPED_TRACE(std::string(via == Via::Extensibility ? "IDTExtensibility" : "IDTExtensibility2") +
+                         (byDispatch ? " by DISPID" : ""));
+            StandInHost ide(via == Via::Extensibility ? HostKind::VisualBasic6 : HostKind::OfficeEditor64);
+            LoadedAddIn& loaded = Load(via);
+            HRESULT nothing = S_OK, other = S_OK;
+            EXPECT_FALSE(ShowsABox([&] {
+                nothing = loaded.ConnectTo(nullptr, 0, byDispatch);
+                other = loaded.ConnectTo(notAHost, 0, byDispatch);
+            }));
+            EXPECT_EQ(nothing, E_INVALIDARG);
+            EXPECT_EQ(other, E_INVALIDARG);
+
+            EXPECT_EQ(loaded.Connect(ide, 0, byDispatch), S_OK);
+            EXPECT_EQ(loaded.Connect(ide, 0, byDispatch), S_OK);
+            EXPECT_EQ(ide.Commands(), kCommands);
+            EXPECT_EQ(ide.Subscribers(), 2);
+            PutOnClipboard(L"just words");
+            int reached = 0;
+            EXPECT_TRUE(ShowsABox([&] { reached = ide.Click(kInsert); }));  // no code to insert: a message
+            EXPECT_EQ(reached, 1);
+            loaded.Disconnect();
+            EXPECT_EQ(ide.Commands(), kNoCommands);
+        }
+    notAHost->Release();
+}
+
+// The DLL may be unloaded only while nothing of it is alive: no add-in, no
+// reference to its class factory, no lock; an unlock too many changes
+// nothing.
+TEST_F(Addin, TheDllCanBeUnloadedOnlyWhileNothingOfItIsHeld) {
+    ReleaseAddIn();
+    HMODULE dll = LoadLibraryW((DistDir() + kAddinFile).c_str());
+    ASSERT_NE(dll, nullptr);
+    auto canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(dll, "DllCanUnloadNow"));
+    auto getClass = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+        GetProcAddress(dll, "DllGetClassObject"));
+    ASSERT_TRUE(canUnload && getClass);
+    EXPECT_EQ(canUnload(), S_OK);
+
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(getClass(CLSID_Connect, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    IUnknown* instance = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&instance)), S_OK);
+    factory->Release();
+    EXPECT_EQ(canUnload(), S_FALSE);
+    instance->Release();
+    EXPECT_EQ(canUnload(), S_OK);
+
+    ASSERT_EQ(getClass(CLSID_Connect, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    factory->LockServer(TRUE);
+    factory->Release();
+    EXPECT_EQ(canUnload(), S_FALSE);
+    ASSERT_EQ(getClass(CLSID_Connect, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    factory->LockServer(FALSE);
+    factory->LockServer(FALSE);  // one too many
+    factory->LockServer(TRUE);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    factory->LockServer(FALSE);
+    factory->Release();
+    EXPECT_EQ(canUnload(), S_OK);
+    FreeLibrary(dll);
 }
 
 // Calls by DISPID with the wrong arguments are refused; both interfaces are

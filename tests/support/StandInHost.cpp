@@ -946,6 +946,13 @@ HRESULT LoadedAddIn::Connect(StandInHost& host, long mode, bool byDispatch) {
     return VIA_VTABLE(OnConnection(host.Object(), mode, addIn, &custom.array));
 }
 
+HRESULT LoadedAddIn::ConnectTo(IDispatch* application, long mode, bool byDispatch) {
+    if (!object_) return E_POINTER;
+    Custom custom;
+    if (byDispatch) return ByDispid(1, {ObjectArg(application), LongArg(mode), ObjectArg(nullptr), custom.ByRef()});
+    return VIA_VTABLE(OnConnection(application, mode, nullptr, &custom.array));
+}
+
 HRESULT LoadedAddIn::Disconnect(long removeMode, bool byDispatch) {
     if (!object_) return E_POINTER;
     Custom custom;

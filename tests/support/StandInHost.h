@@ -106,6 +106,8 @@ public:
     HRESULT Created() const { return created_; }
     // Through the vtable, or (byDispatch) through IDispatch::Invoke.
     HRESULT Connect(StandInHost& host, long mode, bool byDispatch = false);
+    // A connection with whatever a careless caller passes for the host.
+    HRESULT ConnectTo(IDispatch* application, long mode, bool byDispatch = false);
     HRESULT Disconnect(long removeMode = 1, bool byDispatch = false);
     HRESULT AddInsUpdate(bool byDispatch = false);
     HRESULT StartupComplete(bool byDispatch = false);
