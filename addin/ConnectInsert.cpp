@@ -22,8 +22,15 @@ std::vector<GeneratedCode::Item> Missing(const std::vector<GeneratedCode::Item>&
                                          const std::set<std::wstring>& declared) {
     std::vector<GeneratedCode::Item> missing;
     for (const GeneratedCode::Item& item : items)
-        if (item.name.empty() || !declared.count(item.name)) missing.push_back(item);
+        if (!IsDeclared(item, declared)) missing.push_back(item);
     return missing;
+}
+
+// A line as a message quotes it: shortened when long.
+std::wstring Quoted(const std::wstring& line) {
+    std::wstring text = forms::Trim(line);
+    if (text.size() > 80) text = text.substr(0, 77) + L"...";
+    return text;
 }
 
 }  // namespace
@@ -31,10 +38,20 @@ std::vector<GeneratedCode::Item> Missing(const std::vector<GeneratedCode::Item>&
 void Connect::InsertCode() {
     try {
         GeneratedCode code;
-        if (!ParseGeneratedCode(forms::Clipboard::GetText(), code)) {
-            forms::MsgBox(L"The clipboard holds no code from VH Quilloras.\r\n"
-                          L"Generate the properties first, then choose this command.",
-                          forms::vbInformation, kAppTitle);
+        std::wstring foreign;
+        if (!ParseGeneratedCode(forms::Clipboard::GetText(), code, foreign)) {
+            // Only the generator's own code goes in: anything else could
+            // leave the module half a procedure or a second copy of itself.
+            if (foreign.empty())
+                forms::MsgBox(L"The clipboard holds no code from VH Quilloras.\r\n"
+                              L"Generate the properties first, then choose this command.",
+                              forms::vbInformation, kAppTitle);
+            else
+                forms::MsgBox(L"The clipboard holds more than code from VH Quilloras, for example:\r\n\r\n" +
+                                  Quoted(foreign) +
+                                  L"\r\n\r\nNothing was inserted. Copy the code from VH Quilloras again, then "
+                                  L"choose this command.",
+                              forms::vbInformation, kAppTitle);
             return;
         }
         Variant pane = forms::CallByName(VBInstance.get(), L"ActiveCodePane", forms::vbGet);
@@ -56,7 +73,7 @@ void Connect::InsertCode() {
         if (declarationLines > long(lines.size())) declarationLines = long(lines.size());
         while (declarationLines > 0 && IsBlankLine(lines[size_t(declarationLines - 1)])) --declarationLines;
         std::set<std::wstring> declared;
-        CollectDeclaredNames(text, declared);
+        CollectModuleNames(text, declared);
         std::vector<GeneratedCode::Item> declarations = Missing(code.declarations, declared);
         std::vector<GeneratedCode::Item> procedures = Missing(code.procedures, declared);
         if (declarations.empty() && procedures.empty()) {
@@ -73,7 +90,7 @@ void Connect::InsertCode() {
         if (!procedures.empty()) {
             // In an empty module the declarations come before them.
             bool blankBefore = !lines.empty() ? !IsBlankLine(lines.back()) : !declarations.empty();
-            std::wstring text = JoinItems(procedures, true);
+            std::wstring text = JoinProcedures(procedures);
             if (blankBefore) text = L"\r\n" + text;
             forms::CallByName(module.Object(), L"InsertLines", forms::vbMethod, {Variant(count + 1), Variant(text)});
             firstProcedure = count + 1 + (blankBefore ? 1 : 0);
@@ -81,7 +98,7 @@ void Connect::InsertCode() {
         long firstDeclaration = declarationLines + 1;
         if (!declarations.empty()) {
             forms::CallByName(module.Object(), L"InsertLines", forms::vbMethod,
-                              {Variant(firstDeclaration), Variant(JoinItems(declarations, false))});
+                              {Variant(firstDeclaration), Variant(JoinDeclarations(declarations))});
             if (firstProcedure) firstProcedure += long(declarations.size());
         }
         long cursor = firstProcedure ? firstProcedure : firstDeclaration;

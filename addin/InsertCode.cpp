@@ -5,13 +5,63 @@
 
 namespace {
 
-bool StartsWith(const std::wstring& text, const std::wstring& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+std::wstring Trimmed(const std::wstring& line) { return forms::Trim(line); }
 
-// The one name a generated statement declares, in lower case.
-std::wstring DeclaredName(const std::wstring& line) {
-    std::set<std::wstring> names;
-    CollectDeclaredNames(line, names);
-    return names.empty() ? L"" : *names.begin();
+// The words of a line, split at blanks and tabs.
+std::vector<std::wstring> Words(const std::wstring& line) {
+    std::vector<std::wstring> words;
+    std::wstring word;
+    for (wchar_t c : line) {
+        if (c == L' ' || c == L'\t') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// "Private <member> As <type>", as the generator writes a declaration.
+bool IsGeneratedDeclaration(const std::wstring& line, std::wstring& name) {
+    std::vector<std::wstring> words = Words(line);
+    if (words.size() != 4 || forms::LCase(words[0]) != L"private" || forms::LCase(words[2]) != L"as") return false;
+    if (!IdentifierFault(words[1]).empty() || !AsTypeNameFault(words[3]).empty()) return false;
+    name = forms::LCase(words[1]);
+    return true;
+}
+
+// "Public Property Let|Set|Get <name>(...", as the generator begins a
+// property procedure.
+bool IsGeneratedProcedureStart(const std::wstring& line, std::wstring& kind, std::wstring& name) {
+    const std::wstring lead = L"Public Property ";
+    if (line.compare(0, lead.size(), lead) != 0) return false;
+    std::wstring rest = line.substr(lead.size());
+    size_t paren = rest.find(L'(');
+    if (paren == std::wstring::npos) return false;
+    std::vector<std::wstring> words = Words(rest.substr(0, paren));
+    if (words.size() != 2) return false;
+    kind = forms::LCase(words[0]);
+    if (kind != L"let" && kind != L"set" && kind != L"get") return false;
+    if (!IdentifierFault(words[1]).empty()) return false;
+    name = forms::LCase(words[1]);
+    return true;
+}
+
+// Any line that begins or ends a procedure of any kind.
+bool BeginsOrEndsProcedure(const std::wstring& line) {
+    std::vector<std::wstring> words = Words(line);
+    size_t i = 0;
+    while (i < words.size()) {
+        std::wstring word = forms::LCase(words[i]);
+        if (word != L"public" && word != L"private" && word != L"friend" && word != L"static") break;
+        ++i;
+    }
+    if (i >= words.size()) return false;
+    std::wstring word = forms::LCase(words[i]);
+    if (word == L"end" && i + 1 < words.size()) word = forms::LCase(words[i + 1]);
+    return word == L"sub" || word == L"function" || word == L"property";
 }
 
 }  // namespace
@@ -33,36 +83,59 @@ std::vector<std::wstring> SplitLines(const std::wstring& text) {
 
 bool IsBlankLine(const std::wstring& line) { return line.find_first_not_of(L" \t") == std::wstring::npos; }
 
-bool ParseGeneratedCode(const std::wstring& text, GeneratedCode& code) {
+bool ParseGeneratedCode(const std::wstring& text, GeneratedCode& code, std::wstring& foreignLine) {
     code = GeneratedCode();
-    bool inProcedures = false;
-    bool any = false;
+    foreignLine.clear();
+    bool inProcedure = false;
+    std::wstring firstForeign;
     for (const std::wstring& line : SplitLines(text)) {
-        if (StartsWith(line, L"Public Property ")) {
-            inProcedures = true;
-            any = true;
-            std::wstring name = DeclaredName(line);
-            if (code.procedures.empty() || code.procedures.back().name != name) code.procedures.push_back({name, {}});
-        }
         if (IsBlankLine(line)) continue;
-        if (inProcedures) {
+        std::wstring kind, name;
+        if (inProcedure) {
+            // A procedure that ends where another begins is not whole.
+            bool ends = Trimmed(line) == L"End Property";
+            if (!ends && BeginsOrEndsProcedure(line)) {
+                if (firstForeign.empty()) firstForeign = line;
+                inProcedure = false;
+                continue;
+            }
             code.procedures.back().lines.push_back(line);
-            continue;
+            inProcedure = !ends;
+        } else if (IsGeneratedProcedureStart(line, kind, name)) {
+            code.procedures.push_back({kind, name, {line}});
+            inProcedure = true;
+        } else if (IsGeneratedDeclaration(line, name)) {
+            code.declarations.push_back({L"", name, {line}});
+        } else if (firstForeign.empty()) {
+            firstForeign = line;
         }
-        // Only declarations go above the procedures; anything else in front
-        // of them is not the generator's.
-        size_t first = line.find_first_not_of(L" \t");
-        if (forms::LCase(line.substr(first, 8)) != L"private ") continue;
-        any = true;
-        code.declarations.push_back({DeclaredName(line), {line}});
     }
-    return any;
+    // The last procedure never ended.
+    if (inProcedure && firstForeign.empty()) firstForeign = code.procedures.back().lines.front();
+    bool any = !code.declarations.empty() || !code.procedures.empty();
+    if (!firstForeign.empty() || !any) {
+        if (any) foreignLine = firstForeign;
+        code = GeneratedCode();
+        return false;
+    }
+    return true;
 }
 
-std::wstring JoinItems(const std::vector<GeneratedCode::Item>& items, bool blankBetween) {
+bool IsDeclared(const GeneratedCode::Item& item, const std::set<std::wstring>& moduleNames) {
+    if (moduleNames.count(item.name)) return true;
+    if (!item.kind.empty()) return moduleNames.count(item.kind + L" " + item.name) > 0;
+    // A member of the name of a property procedure would clash with it.
+    for (const wchar_t* kind : {L"get ", L"let ", L"set "})
+        if (moduleNames.count(kind + item.name)) return true;
+    return false;
+}
+
+namespace {
+
+std::wstring Join(const std::vector<GeneratedCode::Item>& items, bool blankBetweenNames) {
     std::wstring text;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) text += blankBetween ? L"\r\n\r\n" : L"\r\n";
+        if (i > 0) text += blankBetweenNames && items[i].name != items[i - 1].name ? L"\r\n\r\n" : L"\r\n";
         for (size_t j = 0; j < items[i].lines.size(); ++j) {
             if (j > 0) text += L"\r\n";
             text += items[i].lines[j];
@@ -70,3 +143,8 @@ std::wstring JoinItems(const std::vector<GeneratedCode::Item>& items, bool blank
     }
     return text;
 }
+
+}  // namespace
+
+std::wstring JoinDeclarations(const std::vector<GeneratedCode::Item>& items) { return Join(items, false); }
+std::wstring JoinProcedures(const std::vector<GeneratedCode::Item>& items) { return Join(items, true); }

@@ -50,6 +50,11 @@ std::wstring AsTypeNameFault(const std::wstring& sAsType);
 // procedures, properties), in lower case: Visual Basic ignores case in
 // names. Continued lines are joined and comments dropped before looking.
 void CollectDeclaredNames(const std::wstring& sText, std::set<std::wstring>& names);
+// The names a module declares at module level, in lower case: its
+// variables, constants, types and procedures; a property procedure by its
+// kind and name ("get count", "let count"), each kind apart. Statements
+// joined by ":" count one by one; nothing inside a procedure counts.
+void CollectModuleNames(const std::wstring& sText, std::set<std::wstring>& names);
 
 // Names kept as 64-bit hashes: eight bytes a name, however long a session
 // grows. It can only tell that a name may be among them; whoever must be

@@ -193,3 +193,71 @@ void NameHashes::Insert(const std::wstring& sName) {
 bool NameHashes::MayHold(const std::wstring& sName) const {
     return std::binary_search(hashes_.begin(), hashes_.end(), Hash(sName));
 }
+
+namespace {
+
+// A line's statements: split at each ":" outside strings.
+std::vector<std::wstring> Statements(const std::wstring& line) {
+    std::vector<std::wstring> statements;
+    std::wstring statement;
+    bool inString = false;
+    for (wchar_t c : line) {
+        if (c == L'"') inString = !inString;
+        if (c == L':' && !inString) {
+            statements.push_back(statement);
+            statement.clear();
+            continue;
+        }
+        statement += c;
+    }
+    statements.push_back(statement);
+    return statements;
+}
+
+}  // namespace
+
+// Module level only: what stands between procedures. A procedure's header
+// names the procedure (a property by its kind as well); nothing inside a
+// procedure, a Type or an Enum counts.
+void CollectModuleNames(const std::wstring& sText, std::set<std::wstring>& names) {
+    static const std::set<std::wstring> modifiers = {L"private", L"public", L"friend", L"static", L"global"};
+    std::wstring endOf;  // the block we are in ("sub", "type", ...), or none
+    std::wstring logical;
+    size_t start = 0;
+    while (start <= sText.size()) {
+        size_t end = sText.find(L'\n', start);
+        if (end == std::wstring::npos) end = sText.size();
+        std::wstring line = WithoutComment(sText.substr(start, end - start));
+        start = end + 1;
+        size_t last = line.find_last_not_of(L" \t\r");
+        line = last == std::wstring::npos ? L"" : line.substr(0, last + 1);
+        if (line.size() >= 2 && line.compare(line.size() - 2, 2, L" _") == 0) {
+            logical += line.substr(0, line.size() - 1);
+            continue;
+        }
+        logical += line;
+        for (const std::wstring& statement : Statements(logical)) {
+            std::vector<std::wstring> words = Words(statement);
+            if (words.empty()) continue;
+            if (!endOf.empty()) {
+                if (forms::LCase(words[0]) == L"end" && words.size() > 1 && forms::LCase(words[1]) == endOf)
+                    endOf.clear();
+                continue;
+            }
+            size_t i = 0;
+            while (i < words.size() && modifiers.count(forms::LCase(words[i]))) ++i;
+            std::wstring kind = i < words.size() ? forms::LCase(words[i]) : L"";
+            if (kind == L"property" && i + 2 < words.size()) {
+                names.insert(forms::LCase(words[i + 1]) + L" " + forms::LCase(words[i + 2]));
+                endOf = kind;
+            } else if ((kind == L"sub" || kind == L"function" || kind == L"type" || kind == L"enum") &&
+                       i + 1 < words.size()) {
+                names.insert(forms::LCase(words[i + 1]));
+                endOf = kind;
+            } else {
+                AddStatementNames(words, names);
+            }
+        }
+        logical.clear();
+    }
+}

@@ -722,8 +722,28 @@ const InsertCase kInsertCases[] = {
      L"Option Explicit\r\nPrivate MBA As Boolean\r\nPrivate mbB  As Boolean\r\n\r\n" + kGetB.substr(0, kGetB.size() - 2), 5},
     {"a member on a continued line", L"Private mX As Long, _\r\n    mbB As Boolean\r\n", kDeclarations,
      L"Private mX As Long, _\r\n    mbB As Boolean\r\nPrivate mbA  As Boolean\r\n", 3},
-    {"a property there already", L"Public Property Get BA() As Boolean\r\nEnd Property", kProcedures,
-     L"Public Property Get BA() As Boolean\r\nEnd Property\r\n\r\n" + kGetB.substr(0, kGetB.size() - 2), 4},
+    // Each procedure counts by itself: the missing Let goes in beside the Get.
+    {"a Get there already", L"Public Property Get BA() As Boolean\r\nEnd Property", kProcedures,
+     L"Public Property Get BA() As Boolean\r\nEnd Property\r\n\r\n" + kLetA + L"\r\n" +
+         kGetB.substr(0, kGetB.size() - 2), 4},
+    // Names inside a procedure are not the module's.
+    {"a local variable of the member's name",
+     L"Option Explicit\r\n\r\nPublic Sub Foo()\r\n    Dim bA As Long\r\n    Dim mbA As Boolean\r\nEnd Sub",
+     kDeclarations,
+     L"Option Explicit\r\nPrivate mbA  As Boolean\r\nPrivate mbB  As Boolean\r\n\r\n"
+     L"Public Sub Foo()\r\n    Dim bA As Long\r\n    Dim mbA As Boolean\r\nEnd Sub", 2},
+    {"a member declared after a colon", L"Private mX As Long: Private mbA As Boolean", kDeclarations,
+     L"Private mX As Long: Private mbA As Boolean\r\nPrivate mbB  As Boolean", 2},
+    // Only the generator's code goes in; anything else leaves the module as it is.
+    {"a Sub", L"Option Explicit", L"Public Sub Foo()\r\n    Beep\r\nEnd Sub\r\n", L"Option Explicit", 0},
+    {"a whole module", L"Option Explicit", L"Option Explicit\r\n" + kDeclarations + kProcedures,
+     L"Option Explicit", 0},
+    {"the generator's code with a comment", L"Option Explicit", kDeclarations + L"' a note\r\n" + kProcedures,
+     L"Option Explicit", 0},
+    {"a procedure without its end", L"Option Explicit", kDeclarations + L"Public Property Get bB() As Boolean\r\n",
+     L"Option Explicit", 0},
+    {"a procedure with a Sub inside", L"Option Explicit",
+     L"Public Property Get bB() As Boolean\r\nPublic Sub Foo()\r\nEnd Sub\r\nEnd Property\r\n", L"Option Explicit", 0},
     {"procedures only", L"Option Explicit\r\n", kGetB,
      L"Option Explicit\r\n\r\n" + kGetB.substr(0, kGetB.size() - 2), 3},
     {"everything there already", L"Private mbA As Boolean\r\nPrivate mbB As Boolean", kDeclarations,
@@ -790,6 +810,11 @@ TEST_F(Inserting, MessagesSayWhyNothingChanged) {
     PutOnClipboard(L"just words");
     EXPECT_EQ(Insert(ide), L"The clipboard holds no code from VH Quilloras.\r\n"
                            L"Generate the properties first, then choose this command.");
+    PutOnClipboard(kDeclarations + L"Public Sub Foo()\r\nEnd Sub\r\n");
+    EXPECT_EQ(Insert(ide), L"The clipboard holds more than code from VH Quilloras, for example:\r\n\r\n"
+                           L"Public Sub Foo()\r\n\r\n"
+                           L"Nothing was inserted. Copy the code from VH Quilloras again, then choose this command.");
+    EXPECT_EQ(ide.ModuleLines(), std::vector<std::wstring>{L"Option Explicit"});
     PutOnClipboard(kDeclarations);
     EXPECT_EQ(Insert(ide), L"");
     EXPECT_EQ(Insert(ide), L"Everything on the clipboard is in the module already; nothing was inserted.");
