@@ -129,7 +129,6 @@ void Application::DoEvents() {
 }
 
 void Application::End() {
-    internal::RenderClipboardNow();
     gEnded = true;
     internal::State().eventsStopped = true;
     // Destroy every form without raising events.
@@ -225,11 +224,6 @@ HFONT UiFont() {
 
 namespace {
 
-// The text offered with SetTextLater, while this program owns the clipboard,
-// and whether it is a copy kept already.
-std::function<std::wstring()> gLaterText;
-bool gLaterTextKept = false;
-
 HGLOBAL TextBlock(std::initializer_list<std::wstring_view> pieces) {
     // The block holds exactly the text and its zero: other programs (and
     // Linux programs under Wine) take the whole block for the text.
@@ -248,41 +242,12 @@ HGLOBAL TextBlock(std::initializer_list<std::wstring_view> pieces) {
     return memory;
 }
 
-// Hands the offered text over; the clipboard is open.
-void RenderLaterText() {
-    if (!gLaterText) return;
-    std::wstring text = gLaterText();
-    if (HGLOBAL block = TextBlock({text}))
-        if (!SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
-}
-
-LRESULT CALLBACK ClipboardWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_RENDERFORMAT:
-        if (wParam == CF_UNICODETEXT) RenderLaterText();
-        return 0;
-    case WM_RENDERALLFORMATS:
-        if (gLaterText && OpenClipboard(hwnd)) {
-            if (GetClipboardOwner() == hwnd) RenderLaterText();
-            CloseClipboard();
-        }
-        gLaterText = nullptr;
-        return 0;
-    case WM_DESTROYCLIPBOARD:
-        // Another copy took the clipboard's place.
-        gLaterText = nullptr;
-        return 0;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-// The clipboard's owner: a window of the run time's own that renders
-// offered text when asked.
+// The clipboard's owner: a window of the run time's own.
 HWND ClipboardWindow() {
     static HWND window = [] {
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = ClipboardWindowProc;
+        wc.lpfnWndProc = DefWindowProcW;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"forms.Clipboard";
         RegisterClassExW(&wc);
@@ -305,20 +270,6 @@ bool OpenClipboardPatiently() {
 
 }  // namespace
 
-namespace internal {
-// Before the program ends: offered text is handed over, since nobody could
-// ask for it afterwards.
-void RenderClipboardNow() {
-    if (!gLaterText) return;
-    HWND owner = ClipboardWindow();
-    if (OpenClipboardPatiently()) {
-        if (GetClipboardOwner() == owner) RenderLaterText();
-        CloseClipboard();
-    }
-    gLaterText = nullptr;
-}
-}  // namespace internal
-
 bool Clipboard::Clear() {
     if (!OpenClipboardPatiently()) return false;
     BOOL ok = EmptyClipboard();
@@ -340,24 +291,6 @@ bool Clipboard::SetText(std::initializer_list<std::wstring_view> pieces) {
     if (!ok) GlobalFree(memory);
     CloseClipboard();
     return ok;
-}
-
-bool Clipboard::SetTextLater(std::function<std::wstring()> text) {
-    if (!OpenClipboardPatiently()) return false;
-    EmptyClipboard();  // also ends an earlier offer of ours
-    SetClipboardData(CF_UNICODETEXT, nullptr);
-    gLaterText = std::move(text);
-    gLaterTextKept = false;
-    CloseClipboard();
-    return true;
-}
-
-// Every key typed into a source may ask for this: only the first time
-// copies.
-void Clipboard::KeepText() {
-    if (!gLaterText || gLaterTextKept) return;
-    gLaterText = [kept = gLaterText()] { return kept; };
-    gLaterTextKept = true;
 }
 
 std::wstring Clipboard::GetText() {

@@ -549,14 +549,6 @@ public:
     static bool SetText(const std::wstring& text);
     // The pieces one after the other, as one text.
     static bool SetText(std::initializer_list<std::wstring_view> pieces);
-    // Offers text that is made only when a program asks for it (and at the
-    // latest when this program ends): a long text then costs nothing at the
-    // copy. The function must give the text as it stood at the copy until
-    // KeepText is called.
-    static bool SetTextLater(std::function<std::wstring()> text);
-    // Takes a copy of the text offered by SetTextLater now, for the moment
-    // its source is about to change or go.
-    static void KeepText();
     static std::wstring GetText();
 };
 

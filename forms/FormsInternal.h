@@ -22,8 +22,6 @@ HFONT UiFont();
 
 // The full path of a module's file (null: the program's).
 std::wstring ModuleFilePath(HMODULE module);
-// Hands text offered with Clipboard::SetTextLater over to the clipboard.
-void RenderClipboardNow();
 // A window's whole text, into a string whose storage is reused.
 void ReadWindowText(HWND hwnd, std::wstring& target);
 

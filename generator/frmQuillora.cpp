@@ -23,9 +23,7 @@ const int kMaxPrefix = 255;
 
 frmQuillora::frmQuillora() : Form(L"frmQuillora") { gfrmQuillora = this; }
 
-// The clipboard may still offer text read from the panes.
 frmQuillora::~frmQuillora() {
-    forms::Clipboard::KeepText();
     if (gfrmQuillora == this) gfrmQuillora = nullptr;
 }
 
@@ -106,10 +104,7 @@ void frmQuillora::CreateControls() {
 
     for (int i = 0; i < cmd.Count(); ++i) cmd[i].Click = [this, i] { cmd_Click(i); };
     for (int i = 0; i < chk.Count(); ++i) chk[i].Click = [this, i] { chk_Click(i); };
-    for (int i = 0; i < Text2.Count(); ++i) {
-        Text2[i].Change = [this, i] { Text2_Change(i); };
-        Text2[i].Editing = [this, i] { Text2_Editing(i); };
-    }
+    for (int i = 0; i < Text2.Count(); ++i) Text2[i].Change = [this, i] { Text2_Change(i); };
     List1.Click = [this] { List1_Click(); };
     List1.KeyPress = [this](int& KeyAscii) { List1_KeyPress(KeyAscii); };
     Text1.Change = [this] { Text1_Change(); };
@@ -227,8 +222,6 @@ bool frmQuillora::ClearOutput(const bool& bClearClipboard) {
                           forms::vbRetryCancel | forms::vbExclamation) != forms::vbRetry)
             return false;
     }
-    // What the clipboard offers is read from the panes about to be emptied.
-    forms::Clipboard::KeepText();
     Text1.SetText(L"");
     Text2[0].SetText(L"");
     Text2[1].SetText(L"");
@@ -295,15 +288,9 @@ void frmQuillora::Text1_Paste(std::wstring& sText) {
     sText = sNames;
 }
 
-// The clipboard offers the panes' first characters as they stood at the
-// copy: before anything but a generation changes them, it keeps a copy.
-void frmQuillora::Text2_Editing(int /*Index*/) { forms::Clipboard::KeepText(); }
-
 void frmQuillora::Text2_Change(int /*Index*/) {
     // A generation has added what it knows of.
     if (mbAppending) return;
-    // Editing came first; this is for a change it could not foresee.
-    forms::Clipboard::KeepText();
     // The names in the output are read again at the next generation.
     mbNamesKnown = false;
 }
@@ -462,19 +449,16 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
 }
 
 // Nothing is generated again on a retry: the panes' text is copied as it
-// stands, without the procedures' last line break. The text is made only
-// when another program asks for it: until then it is the panes' first
-// characters, since generating only appends to them (anything else keeps a
-// copy first).
+// stands, without the procedures' last line break. It is handed over at
+// once, so that the clipboard holds it whatever becomes of the program.
 bool frmQuillora::CopyToClip() {
     for (;;) {
         if (OutputEmpty()) return true;
         int nDeclarations = Text2[0].TextLength(), nProcedures = Text2[1].TextLength();
-        if (nProcedures >= 2 && Text2[1].Mid(nProcedures - 2, 2) == kCrLf) nProcedures -= 2;
-        if (forms::Clipboard::SetTextLater([this, nDeclarations, nProcedures] {
-                return Text2[0].Mid(0, nDeclarations) + Text2[1].Mid(0, nProcedures);
-            }))
-            return true;
+        std::wstring sProcedures = Text2[1].Mid(0, nProcedures);
+        if (sProcedures.size() >= 2 && sProcedures.compare(sProcedures.size() - 2, 2, kCrLf) == 0)
+            sProcedures.resize(sProcedures.size() - 2);
+        if (forms::Clipboard::SetText({Text2[0].Mid(0, nDeclarations), sProcedures})) return true;
         if (forms::MsgBox(L"The text could not be put on the clipboard, because another program is using it.\r\n"
                           L"Retry to copy the panes' text now; Cancel to leave it in the panes only.",
                           forms::vbRetryCancel | forms::vbExclamation) != forms::vbRetry)

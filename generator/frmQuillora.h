@@ -81,7 +81,6 @@ private:
     void Text1_KeyPress(int& KeyAscii);
     void Text1_Paste(std::wstring& sText);
     void Text2_Change(int Index);
-    void Text2_Editing(int Index);
     void Timer1_Timer();
     void mnuFileItem_Click(int Index);
     void mnuWindowItem_Click(int Index);

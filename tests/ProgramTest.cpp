@@ -266,9 +266,8 @@ TEST_F(ProgramTest, TheClipboardBlockHoldsExactlyTheText) {
     }
 }
 
-// The text is made when a program asks for it; what it gets is the text as
-// it stood at the copy, however the panes were edited since, and also after
-// the program has ended.
+// The clipboard holds the text as it stood at the copy, however the panes
+// were edited since, and also after the program has ended.
 TEST_F(ProgramTest, ACopyPastesAsItWasTakenAfterEditsAndAfterTheEnd) {
     const std::wstring copied = L"Private mbCustomer  As Boolean\r\n"
                                 L"Public Property Let bCustomer(bCustomer As Boolean)\r\n"
@@ -330,6 +329,50 @@ TEST_F(ProgramTest, ACopyPastesAsItWasTakenAfterEditsAndAfterTheEnd) {
         }
         PostMessageW(program->Window(), WM_CHAR, 27, 0);  // Escape
         ASSERT_TRUE(program->WaitForExit());
+        EXPECT_EQ(ClipboardText(), copied);
+    }
+}
+
+// The text is on the clipboard the moment a generation returns: the program
+// killed right after it (a crash, Task Manager), or ending while another
+// program holds the clipboard, loses nothing.
+TEST_F(ProgramTest, TheClipboardHoldsTheTextWhateverBecomesOfTheProgram) {
+    const std::wstring copied = L"Private mbCustomer  As Boolean\r\n"
+                                L"Public Property Let bCustomer(bCustomer As Boolean)\r\n"
+                                L"    mbCustomer = bCustomer\r\n"
+                                L"End Property\r\n"
+                                L"Public Property Get bCustomer() As Boolean\r\n"
+                                L"    bCustomer = mbCustomer\r\n"
+                                L"End Property\r\n";
+    struct Way { const char* name; bool byEnter, killed, clipboardHeld; } ways[] = {
+        {"killed right after Add", false, true, false},
+        {"killed right after Enter", true, true, false},
+        {"ended while another program holds the clipboard", false, false, true},
+        {"killed while another program holds the clipboard", true, true, true},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Start();
+        SetName(L"Customer");
+        // Sent, not posted: the call returns when the generation has.
+        if (way.byEnter)
+            SendMessageW(program->NameField(), WM_CHAR, VK_RETURN, 0);
+        else
+            Click(L"&Add to Clipboard");
+        if (way.clipboardHeld) {
+            ASSERT_TRUE(OpenClipboard(nullptr));
+        }
+        if (way.killed) {
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, program->ProcessId());
+            ASSERT_NE(process, nullptr);
+            TerminateProcess(process, 1);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+        } else {
+            PostMessageW(program->Window(), WM_CHAR, 27, 0);  // Escape
+        }
+        ASSERT_TRUE(program->WaitForExit());
+        if (way.clipboardHeld) CloseClipboard();
         EXPECT_EQ(ClipboardText(), copied);
     }
 }

@@ -212,23 +212,4 @@ TEST(Clipboard, PiecesAreCopiedAsOneText) {
     }
 }
 
-// Offered text is made when asked for; once kept, the source is read no
-// more, however often a keep is asked for.
-TEST(Clipboard, OfferedTextIsKeptOnceAndPastedAsKept) {
-    std::wstring source = L"as copied";
-    int reads = 0;
-    ASSERT_TRUE(forms::Clipboard::SetTextLater([&] {
-        ++reads;
-        return source;
-    }));
-    EXPECT_EQ(reads, 0);
-    forms::Clipboard::KeepText();
-    source = L"edited";
-    forms::Clipboard::KeepText();
-    forms::Clipboard::KeepText();
-    EXPECT_EQ(reads, 1);
-    EXPECT_EQ(test::ClipboardText(), L"as copied");
-    EXPECT_EQ(reads, 1);
-}
-
 }  // namespace
