@@ -4,7 +4,7 @@
 //
 //   bench.exe <output.md> <folder of the shipped binaries for their sizes> [sections]
 //
-// sections: some of start,generation,rewrite,size (all by default), for a
+// sections: some of start,generation,rewrite,types,size (all by default), for a
 // quicker look at one of them while working on it.
 #include <windows.h>
 #include <psapi.h>
@@ -310,13 +310,115 @@ std::string Spread(std::vector<double> values, int decimals = 1) {
            Fixed(values[(3 * n) / 4], decimals) + ")";
 }
 
+// The stored type list of a user with this many types (the built-in nine
+// and then "Type10" ... as object types), as the program stores it.
+void StoreTypes(int count) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Varnholt");
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Varnholt\\VH Quillora", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                    nullptr);
+    const wchar_t* builtIn[][2] = {{L"Boolean", L"b"}, {L"Byte", L"c"},   {L"Date", L"d"},
+                                   {L"Double", L"f"},  {L"Integer", L"i"}, {L"Long", L"l"},
+                                   {L"Single", L"r"},  {L"String", L"s"},  {L"Variant", L"vnt"}};
+    auto set = [&](const std::wstring& name, const std::wstring& text) {
+        RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       DWORD((text.size() + 1) * sizeof(wchar_t)));
+    };
+    for (int n = 1; n <= count; ++n) {
+        wchar_t number[16];
+        swprintf(number, 16, L"%02d", n);
+        std::wstring name = std::wstring(L"As Type ") + number;
+        set(name, n <= 9 ? builtIn[n - 1][0] : L"Type" + std::to_wstring(n));
+        set(name + L" Prefix", n <= 9 ? builtIn[n - 1][1] : L"t" + std::to_wstring(n));
+        if (n > 9) set(name + L" Object", L"1");
+    }
+    RegCloseKey(key);
+}
+
+// Waits until a window of the process answers, as it does once it has
+// painted and is waiting for input again.
+void WaitAnswer(HWND window) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 600000, &result);
+}
+
+// "&Edit" until the dialog answers; then a new type typed and OK until the
+// main window's list shows it (after the list is stored and read again).
+struct EditTimes { double open, ok; };
+EditTimes EditAsTypeOk(Started& run, int round) {
+    EditTimes times = {0, 0};
+    HWND edit = Child(run.window, L"Button", L"&Edit");
+    HWND list = Child(run.window, L"ListBox", nullptr, 0);
+    double begin = Now();
+    PostMessageW(edit, BM_CLICK, 0, 0);
+    HWND dialog = nullptr;
+    while (!dialog && Now() - begin < 600000) {
+        dialog = FindWindowOf(run.pid, L" Edit As Type");
+        if (!dialog) Sleep(1);
+    }
+    WaitAnswer(dialog);
+    times.open = Now() - begin;
+    std::wstring type = L"BenchType" + std::to_wstring(round);
+    for (int i = 0; i < 2; ++i)
+        SendMessageW(Child(dialog, L"Edit", nullptr, i), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(type.c_str()));
+    std::wstring line = type + L"\t [" + type + L"]";
+    begin = Now();
+    SendMessageW(Child(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
+    while (SendMessageW(list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(line.c_str())) == LB_ERR &&
+           Now() - begin < 600000)
+        Sleep(1);
+    WaitAnswer(run.window);
+    times.ok = Now() - begin;
+    return times;
+}
+
+// A row's measure, with the measure above it for an indented one, which
+// reads "  program / minimal window" and the like.
+std::vector<std::pair<std::string, std::string>> TableRows(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::string parent;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.compare(0, 2, "| ") != 0 || line.compare(0, 9, "| Measure") == 0) continue;
+        std::string measure = line.substr(2, line.find(" | ") - 2);
+        if (measure.compare(0, 2, "  ") != 0) parent = measure;
+        rows.push_back({measure.compare(0, 2, "  ") == 0 ? parent + measure : measure, line + "\n"});
+    }
+    return rows;
+}
+
+// The page's old rows, each replaced by its new measurement; new rows that
+// the page did not have go at the end.
+std::string MergedTable(const std::string& page, const std::string& table) {
+    std::vector<std::pair<std::string, std::string>> old = TableRows(page), fresh = TableRows(table);
+    std::string merged;
+    std::vector<bool> used(fresh.size(), false);
+    for (const auto& row : old) {
+        std::string line = row.second;
+        for (size_t i = 0; i < fresh.size(); ++i)
+            if (!used[i] && fresh[i].first == row.first) {
+                line = fresh[i].second;
+                used[i] = true;
+                break;
+            }
+        merged += line;
+    }
+    for (size_t i = 0; i < fresh.size(); ++i)
+        if (!used[i]) merged += fresh[i].second;
+    return merged;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     std::wstring output = argc > 1 ? argv[1] : L"performance.md";
     std::wstring shipped = argc > 2 ? argv[2] : ExeDir() + L"\\..\\dist";
     std::wstring dist = ExeDir() + L"\\..\\dist";
-    std::wstring sections = argc > 3 ? L"," + std::wstring(argv[3]) + L"," : L",start,generation,rewrite,size,";
+    std::wstring sections = argc > 3 ? L"," + std::wstring(argv[3]) + L"," : L",start,generation,rewrite,types,size,";
     auto wanted = [&](const wchar_t* section) { return sections.find(L"," + std::wstring(section) + L",") != std::wstring::npos; };
     std::wstring program = dist + L"\\VHQuillora.exe";
     std::wstring minimal = ExeDir() + L"\\MinimalWindow.exe";
@@ -455,6 +557,37 @@ int wmain(int argc, wchar_t** argv) {
         DeleteFileW(rewriter.c_str());
     }
 
+    if (wanted(L"types")) {
+        // 5. A long type list: start-up, opening Edit As Type and its OK, at
+        // 100 and 10,000 stored types against the nine built-in ones.
+        const int kTypeRuns = 5;
+        std::vector<double> start9, open9, ok9;
+        for (int count : {9, 100, 10000}) {
+            std::vector<double> start, open, ok;
+            for (int i = 0; i < kTypeRuns; ++i) {
+                StoreTypes(count);
+                Started run = Start(program, L" VH Quilloras");
+                start.push_back(run.readyMs);
+                EditTimes times = EditAsTypeOk(run, i);
+                open.push_back(times.open);
+                ok.push_back(times.ok);
+                Stop(run);
+            }
+            if (count == 9) {
+                start9 = start, open9 = open, ok9 = ok;
+                continue;
+            }
+            std::string n = std::to_string(count);
+            row("Start-up with " + n + " stored types (ms, whole process) / with the nine built-in ones", Spread(start),
+                Spread(start9), Fixed(Median(start) / Median(start9)), "");
+            row("  opening Edit As Type (ms, click to answering) with " + n + " types / nine", Spread(open),
+                Spread(open9), Fixed(Median(open) / Median(open9)), "");
+            row("  Edit As Type OK (ms, click to the list shown again) with " + n + " types / nine", Spread(ok),
+                Spread(ok9), Fixed(Median(ok) / Median(ok9)), "");
+        }
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Varnholt");
+    }
+
     if (wanted(L"size")) {
         // 5. Size on disk of the shipped binaries.
         long long exe = FileSize(shipped + L"\\VHQuillora.exe"), dll = FileSize(shipped + L"\\VHQ.dll");
@@ -463,16 +596,18 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     // The page's account of where the time goes is written by hand and
-    // kept: everything from its heading on.
-    std::string account;
+    // kept: everything from its heading on. So are the rows of sections not
+    // run this time.
+    std::string account, page;
     if (FILE* old = _wfopen(output.c_str(), L"rb")) {
         char chunk[4096];
         size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, old)) > 0) account.append(chunk, got);
+        while ((got = fread(chunk, 1, sizeof chunk, old)) > 0) page.append(chunk, got);
         fclose(old);
-        size_t heading = account.find("\n## ");
-        account = heading == std::string::npos ? "" : account.substr(heading + 1);
+        size_t heading = page.find("\n## ");
+        account = heading == std::string::npos ? "" : page.substr(heading + 1);
     }
+    table = MergedTable(page, table);
     FILE* file = _wfopen(output.c_str(), L"wb");
     if (!file) return 1;
     fprintf(file,

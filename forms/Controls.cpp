@@ -520,6 +520,33 @@ void ListBox::AddItem(const std::wstring& text) {
     newIndex_ = index < 0 ? -1 : int(index);
 }
 
+void ListBox::AddItems(const std::vector<std::pair<std::wstring, int32_t>>& items) {
+    if (!hwnd_ || items.empty()) return;
+    // A visible list box redraws its scroll bar at every line otherwise.
+    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    size_t chars = 0;
+    for (const auto& item : items) chars += item.first.size() + 1;
+    SendMessageW(hwnd_, LB_INITSTORAGE, WPARAM(items.size()), LPARAM(chars * sizeof(wchar_t)));
+    // In the order a sorted list keeps, each line lands at the end instead
+    // of moving every line after it.
+    std::vector<const std::pair<std::wstring, int32_t>*> order;
+    order.reserve(items.size());
+    for (const auto& item : items) order.push_back(&item);
+    if (Sorted)
+        std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
+            return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a->first.c_str(), -1, b->first.c_str(), -1) ==
+                   CSTR_LESS_THAN;
+        });
+    for (const auto* item : order) {
+        LRESULT index = SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item->first.c_str()));
+        if (index < 0) continue;
+        SendMessageW(hwnd_, LB_SETITEMDATA, WPARAM(index), LPARAM(item->second));
+        newIndex_ = int(index);
+    }
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 int ListBox::ListCount() const { return hwnd_ ? int(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0)) : 0; }
 
 std::wstring ListBox::List(int index) const {

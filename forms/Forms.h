@@ -249,6 +249,9 @@ public:
 
     void Clear();
     void AddItem(const std::wstring& text);
+    // Many lines at once, each with its item data, drawn once at the end: a
+    // long list fills in proportion to its length.
+    void AddItems(const std::vector<std::pair<std::wstring, int32_t>>& items);
     int NewIndex() const { return newIndex_; }
     int ListCount() const;
     std::wstring List(int index) const;

@@ -68,11 +68,13 @@ void AddAsType(const std::wstring& sAsType, const std::wstring& sPrefix, int32_t
 
 void FillAsTypeList(forms::ListBox& lst, bool bListAll) {
     lst.Clear();
+    std::vector<std::pair<std::wstring, int32_t>> lines;
+    lines.reserve(size_t(gcolAsTypes.Count()));
     for (const auto& entry : gcolAsTypes) {
         if (!bListAll && entry->bDeleted) continue;
-        lst.AddItem(MakeAsTypeListText(*entry));
-        lst.SetItemData(lst.NewIndex(), int32_t(std::stol(entry->sKey)));
+        lines.push_back({MakeAsTypeListText(*entry), int32_t(std::stol(entry->sKey))});
     }
+    lst.AddItems(lines);
     lst.FitTabStop();
 }
 

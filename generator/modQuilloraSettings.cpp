@@ -147,8 +147,56 @@ struct StoredList {
     bool bAnyEntry = false;  // a value of some entry, readable or not
 };
 
+// The product key's values as the list's own load or save last saw them,
+// with the key's stamp of that moment. Reading a value costs a round trip
+// to the registry (under Wine tens of microseconds: seconds for a long
+// list), and between a save and the reload that follows it, or a load and
+// the next save, nothing else has usually written the key.
+struct Snapshot {
+    bool bValid = false;
+    RegKeyStamp stamp;
+    std::vector<RegRawValue> values;
+};
+Snapshot gSnapshot;
+
+std::vector<RegRawValue> ProductKeyValues() {
+    RegKeyStamp stamp;
+    bool bStamped = GetRegKeyStamp(GetProductKey(), stamp);
+    if (bStamped && gSnapshot.bValid && stamp == gSnapshot.stamp) return gSnapshot.values;
+    // Stamped before reading: a write while we read changes the stamp, and
+    // the next look reads again.
+    std::vector<RegRawValue> values = GetRegRawValues(GetProductKey());
+    gSnapshot = {bStamped, stamp, values};
+    return values;
+}
+
+// After a save whose every write went through: the values it left.
+void RememberSavedValues(const std::vector<RegRawValue>& before, const std::vector<StoredEntry>& entries) {
+    Snapshot snapshot;
+    for (const RegRawValue& value : before) {
+        int32_t n = 0;
+        EntryPart part = kTypePart;
+        if (!EntryValueOf(value.sName, n, part) && value.sName != kSaving) snapshot.values.push_back(value);
+    }
+    auto text = [](const std::wstring& sName, const std::wstring& sText) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(sText.c_str());
+        return RegRawValue{sName, REG_SZ,
+                           std::vector<unsigned char>(bytes, bytes + (sText.size() + 1) * sizeof(wchar_t))};
+    };
+    int32_t n = 0;
+    for (const StoredEntry& entry : entries) {
+        std::wstring sName = AsTypeValueName(++n);
+        snapshot.values.push_back(text(sName, entry.sAsType));
+        snapshot.values.push_back(text(sName + kEntrySuffixes[kPrefixPart], entry.sPrefix));
+        if (entry.bObject) snapshot.values.push_back(text(sName + kEntrySuffixes[kObjectPart], L"1"));
+    }
+    snapshot.bValid = GetRegKeyStamp(GetProductKey(), snapshot.stamp) &&
+                      snapshot.stamp.nValues == snapshot.values.size();
+    gSnapshot = std::move(snapshot);
+}
+
 void ReadStoredList(StoredList& list) {
-    list.values = GetRegRawValues(GetProductKey());
+    list.values = ProductKeyValues();
     std::map<int32_t, StoredValues> byNumber;
     for (const RegRawValue& value : list.values) {
         int32_t n = 0;
@@ -219,10 +267,11 @@ std::vector<StoredEntry> StorableEntries() {
 
 // Rewrites the numbered values; a value that holds what it should already
 // is left as it is, so a long list with few changes costs few writes.
-void WriteNumberedAsTypes(const std::vector<StoredEntry>& entries, const std::vector<RegRawValue>& before) {
+bool WriteNumberedAsTypes(const std::vector<StoredEntry>& entries, const std::vector<RegRawValue>& before) {
     std::map<std::wstring, const RegRawValue*> stored;
     for (const RegRawValue& value : before) stored[value.sName] = &value;
     RegValueWriter writer(GetProductKey());
+    bool bAllWritten = true;
     auto write = [&](const std::wstring& sName, const std::wstring& sData) {
         auto there = stored.find(sName);
         std::wstring sText;
@@ -232,7 +281,7 @@ void WriteNumberedAsTypes(const std::vector<StoredEntry>& entries, const std::ve
                    there->second->data.size() == (sData.size() + 1) * sizeof(wchar_t)) {
             return;
         }
-        writer.Set(sName, sData);
+        bAllWritten &= writer.Set(sName, sData);
     };
     int32_t n = 0;
     for (const StoredEntry& entry : entries) {
@@ -245,8 +294,9 @@ void WriteNumberedAsTypes(const std::vector<StoredEntry>& entries, const std::ve
     for (const RegRawValue& value : before) {
         int32_t number = 0;
         EntryPart part = kTypePart;
-        if (EntryValueOf(value.sName, number, part) && number > n) writer.Set(value.sName, L"");
+        if (EntryValueOf(value.sName, number, part) && number > n) bAllWritten &= writer.Set(value.sName, L"");
     }
+    return bAllWritten;
 }
 
 void SaveEntries(const std::vector<StoredEntry>& entries, bool bSetAside) {
@@ -260,9 +310,13 @@ void SaveEntries(const std::vector<StoredEntry>& entries, bool bSetAside) {
         list.push_back(entry.sPrefix);
         list.push_back(entry.bObject ? L"1" : L"0");
     }
-    SetRegTextList(GetProductKey(), kSaving, list);
-    WriteNumberedAsTypes(entries, stored.values);
-    SetRegValue(GetProductKey(), kSaving, L"");
+    bool bAllWritten = SetRegTextList(GetProductKey(), kSaving, list);
+    bAllWritten = WriteNumberedAsTypes(entries, stored.values) && bAllWritten;
+    bAllWritten = SetRegValue(GetProductKey(), kSaving, L"") && bAllWritten;
+    if (bAllWritten)
+        RememberSavedValues(stored.values, entries);
+    else
+        gSnapshot = Snapshot();
 }
 
 }  // namespace

@@ -224,3 +224,16 @@ bool RegValueWriter::Set(const std::wstring& sValueName, const std::wstring& sDa
                                         reinterpret_cast<const BYTE*>(sData.c_str()),
                                         DWORD((sData.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
+
+bool GetRegKeyStamp(const std::wstring& sKey, RegKeyStamp& stamp) {
+    HKEY handle = OpenKey(sKey, KEY_QUERY_VALUE);
+    if (!handle) return false;
+    DWORD values = 0;
+    FILETIME written = {};
+    bool ok = RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, &written) == ERROR_SUCCESS;
+    RegCloseKey(handle);
+    stamp.nLastWrite = (unsigned long long)written.dwHighDateTime << 32 | written.dwLowDateTime;
+    stamp.nValues = values;
+    return ok;
+}

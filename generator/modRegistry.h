@@ -36,6 +36,17 @@ std::vector<RegRawValue> GetRegRawValues(const std::wstring& sKey);
 // Writes a value unchanged, creating the key when missing.
 bool SetRegRawValue(const std::wstring& sKey, const RegRawValue& value);
 
+// What tells whether a key changed: the time of its last write and the
+// number of its values.
+struct RegKeyStamp {
+    unsigned long long nLastWrite = 0;
+    unsigned long nValues = 0;
+    bool operator==(const RegKeyStamp& other) const {
+        return nLastWrite == other.nLastWrite && nValues == other.nValues;
+    }
+};
+bool GetRegKeyStamp(const std::wstring& sKey, RegKeyStamp& stamp);
+
 // Writes and deletes many values of one key through one handle: a long
 // list is saved in proportion to its length. The key is created on the
 // first write.
