@@ -212,6 +212,12 @@ std::wstring TextBox::Mid(int start, int length) const {
     return lent ? part : Text().substr(size_t(start), size_t(length));
 }
 
+void TextBox::ReadText(const std::function<void(std::wstring_view text)>& read) const {
+    if (MultiLine && ReadOwnText([&](const wchar_t* chars, size_t length) { read({chars, length}); })) return;
+    std::wstring text = Text();
+    read(text);
+}
+
 // Hands a multi-line edit's own text and its length to read, without a
 // copy; false when the edit lends none.
 bool TextBox::ReadOwnText(const std::function<void(const wchar_t* chars, size_t length)>& read) const {
@@ -391,6 +397,9 @@ void TextBox::BeforeMessage(UINT message) {
 
 void TextBox::OnCommand(int notification) {
     if (notification == EN_CHANGE && raising_ == 0 && Change) Change();
+    // Typed or pasted text the box's limit cut off: the user hears that
+    // something was left out.
+    if (notification == EN_MAXTEXT && MaxLength > 0) MessageBeep(MB_OK);
 }
 
 int TextBox::SelStart() const {

@@ -576,6 +576,7 @@ LRESULT CALLBACK Form::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         // Tab and Shift+Tab always move the focus on: a multi-line edit
         // would otherwise keep them, and a keyboard user could not leave it.
         if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) code &= ~(DLGC_WANTTAB | DLGC_WANTMESSAGE);
+        if (!control->SelectsAllWhenTabbedTo()) code &= ~DLGC_HASSETSEL;
         return code;
     }
     case WM_CHAR: {

@@ -127,6 +127,9 @@ protected:
     virtual void AfterCreate() {}
     virtual void OnCommand(int /*notification*/) {}
     virtual bool WantsEnterKey() const { return true; }
+    // Whether Tab into the control selects all of its text, as Windows
+    // does for a text field.
+    virtual bool SelectsAllWhenTabbedTo() const { return true; }
     // A paste into the control; true when the control has done it itself.
     virtual bool OnPaste() { return false; }
     // Every message, before the control's own window procedure has it.
@@ -170,6 +173,9 @@ public:
     // length characters of the text from start (0 is the first), without
     // a copy of the rest.
     std::wstring Mid(int start, int length) const;
+    // Lends the whole text to read, without a copy where the box can lend
+    // its own (a multi-line box); the view is good only during the call.
+    void ReadText(const std::function<void(std::wstring_view text)>& read) const;
     // Raises Change before it returns.
     void SetText(const std::wstring& text);
     // Adds text at the end, then puts the caret at selStart: the box ends as
@@ -196,6 +202,9 @@ protected:
     void OnCommand(int notification) override;
     bool OnPaste() override;
     void BeforeMessage(UINT message) override;
+    // A multi-line box is a document: Tab into it leaves its selection and
+    // caret where they were, so that the next key replaces nothing.
+    bool SelectsAllWhenTabbedTo() const override { return !MultiLine; }
 
 private:
     void PutText(const std::wstring& text);

@@ -193,6 +193,10 @@ void frmEditType::cmd_Click(int Index) {
         break;
     }
     Timer1_Timer();
+    // Ready for the next type. Add and Update turn themselves off, and the
+    // focus must not fall to Delete, where Enter would delete what was just
+    // added.
+    if (Index == kAdd || Index == kUpdate) Text3[kType].SetFocus();
 }
 
 void frmEditType::mnuHelpItem_Click(int Index) {

@@ -18,6 +18,8 @@ const wchar_t kCaption[] = L" VH Quilloras";
 const wchar_t kCrLf[] = L"\r\n";
 // Visual Basic's identifiers end at 255 characters; a prefix is never longer.
 const int kMaxPrefix = 255;
+// The refused names a message lists one by one.
+const int kMaxRefusedShown = 20;
 
 }  // namespace
 
@@ -111,6 +113,10 @@ void frmQuillora::CreateControls() {
     Text1.GotFocus = [this] { Text1_GotFocus(); };
     Text1.KeyPress = [this](int& KeyAscii) { Text1_KeyPress(KeyAscii); };
     Text1.Paste = [this](std::wstring& sText) { Text1_Paste(sText); };
+    for (int i = 0; i < Text3.Count(); ++i) {
+        Text3[i].KeyPress = [this, i](int& KeyAscii) { Text3_KeyPress(i, KeyAscii); };
+        Text3[i].Paste = [this, i](std::wstring& sText) { Text3_Paste(i, sText); };
+    }
     Timer1.Tick = [this] { Timer1_Timer(); };
     mnuFile.ItemClick = [this](int Index) { mnuFileItem_Click(Index); };
     mnuWindow.ItemClick = [this](int Index) { mnuWindowItem_Click(Index); };
@@ -131,6 +137,13 @@ void frmQuillora::Form_Load() {
     }
     SetCaption(kCaption);
     FitCheckBoxes();
+    // The options as stored, once: from here on they are the user's, also
+    // across the Edit As Type dialog, until they are stored at the end.
+    std::wstring sPrefix;
+    int16_t nAddTab = 0;
+    DeclarationFieldSettings(sPrefix, nAddTab, false);
+    Text3[1].SetText(sPrefix);
+    chk[3].SetValue(nAddTab);
     Text1.SetText(L"");
     RegisterAddIn();
     LoadAsTypes();
@@ -143,11 +156,6 @@ void frmQuillora::Form_Load() {
 
 void frmQuillora::Form_Activate() {
     mbDirty = true;
-    std::wstring sPrefix;
-    int16_t nAddTab = 0;
-    DeclarationFieldSettings(sPrefix, nAddTab, false);
-    Text3[1].SetText(sPrefix);
-    chk[3].SetValue(nAddTab);
     FocusNameField();
     Timer1_Timer();
 }
@@ -288,6 +296,18 @@ void frmQuillora::Text1_Paste(std::wstring& sText) {
     sText = sNames;
 }
 
+// The prefixes become part of every name: only what a name may hold.
+void frmQuillora::Text3_KeyPress(int /*Index*/, int& KeyAscii) {
+    if (KeyAscii >= 32 && !IsIdentifierCharacter(wchar_t(KeyAscii))) KeyAscii = 0;
+}
+
+void frmQuillora::Text3_Paste(int /*Index*/, std::wstring& sText) {
+    std::wstring sKept;
+    for (wchar_t c : sText)
+        if (IsIdentifierCharacter(c)) sKept += c;
+    sText = sKept;
+}
+
 void frmQuillora::Text2_Change(int /*Index*/) {
     // A generation has added what it knows of.
     if (mbAppending) return;
@@ -391,14 +411,19 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
         std::wstring sFault;
         for (const std::wstring* identifier : {&sFullName, &sMemberName}) {
             std::wstring why = IdentifierFault(*identifier);
-            if (sFault.empty() && !why.empty()) sFault = L"'" + *identifier + L"' " + why;
+            if (sFault.empty() && !why.empty()) {
+                sFault = L"'" + *identifier + L"' " + why;
+                // The property's own name is fine: the member prefix is why.
+                if (identifier == &sMemberName) sFault += L" (member prefix '" + sDeclaredPrefix + L"')";
+            }
         }
         if (sFault.empty() && (taken(sFullName) || taken(sMemberName))) {
             if (bSkipGenerated) continue;
             sFault = L"'" + sName + L"' is already in the output";
         }
         if (!sFault.empty()) {
-            sRefused += kCrLf + sFault;
+            // A box of a few hundred lines would not fit any screen.
+            if (result.nRefused < kMaxRefusedShown) sRefused += kCrLf + sFault;
             ++result.nRefused;
             continue;
         }
@@ -435,12 +460,21 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
     if (result.nGenerated > 0) {
         // Each pane with its caret at 9999: at its end while it is shorter
         // than that.
+        // A generation starts on a line of its own, whatever an edit left at
+        // the end of a pane.
+        for (auto* pane : {&sDeclarations, &sProcedures}) {
+            forms::TextBox& box = Text2[pane == &sDeclarations ? 0 : 1];
+            int n = box.TextLength();
+            if (!pane->empty() && n > 0 && box.Mid(n - 1, 1) != L"\n") *pane = kCrLf + *pane;
+        }
         mbAppending = true;
         Text2[0].AppendText(sDeclarations, 9999);
         Text2[1].AppendText(sProcedures, 9999);
         mbAppending = false;
     }
     mbDirty = false;
+    if (result.nRefused > kMaxRefusedShown)
+        sRefused += std::wstring(kCrLf) + L"and " + std::to_wstring(result.nRefused - kMaxRefusedShown) + L" more";
     if (!sRefused.empty())
         forms::MsgBox(std::wstring(result.nRefused == 1 ? L"This name was left out:" : L"These names were left out:") +
                           sRefused,
@@ -454,11 +488,16 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
 bool frmQuillora::CopyToClip() {
     for (;;) {
         if (OutputEmpty()) return true;
-        int nDeclarations = Text2[0].TextLength(), nProcedures = Text2[1].TextLength();
-        std::wstring sProcedures = Text2[1].Mid(0, nProcedures);
-        if (sProcedures.size() >= 2 && sProcedures.compare(sProcedures.size() - 2, 2, kCrLf) == 0)
-            sProcedures.resize(sProcedures.size() - 2);
-        if (forms::Clipboard::SetText({Text2[0].Mid(0, nDeclarations), sProcedures})) return true;
+        // Straight from the panes' own text into the clipboard's block.
+        bool bCopied = false;
+        Text2[0].ReadText([&](std::wstring_view sDeclarations) {
+            Text2[1].ReadText([&](std::wstring_view sProcedures) {
+                if (sProcedures.size() >= 2 && sProcedures.substr(sProcedures.size() - 2) == kCrLf)
+                    sProcedures.remove_suffix(2);
+                bCopied = forms::Clipboard::SetText({sDeclarations, sProcedures});
+            });
+        });
+        if (bCopied) return true;
         if (forms::MsgBox(L"The text could not be put on the clipboard, because another program is using it.\r\n"
                           L"Retry to copy the panes' text now; Cancel to leave it in the panes only.",
                           forms::vbRetryCancel | forms::vbExclamation) != forms::vbRetry)
@@ -552,7 +591,9 @@ void frmQuillora::picSplit_MouseMove(int /*Button*/, int /*Shift*/, double /*X*/
 void frmQuillora::picSplit_MouseUp(int /*Button*/, int /*Shift*/, double /*X*/, double /*Y*/) {
     txtSplit.SetVisible(false);
     mbSplitMoving = false;
-    int32_t v = int32_t(R(txtSplit.Top()) - R(Text2[0].Top()));
+    // Dragged past the top it stops at its least height, as when dragged
+    // just there; the layout holds the lower bound.
+    int32_t v = std::max(int32_t(R(txtSplit.Top()) - R(Text2[0].Top())), int32_t(kMinSplitter));
     glSplitter = v;
     SplitterSetting(*this, v, true);
     ArrangeControls();

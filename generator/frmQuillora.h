@@ -80,6 +80,8 @@ private:
     void Text1_GotFocus();
     void Text1_KeyPress(int& KeyAscii);
     void Text1_Paste(std::wstring& sText);
+    void Text3_KeyPress(int Index, int& KeyAscii);
+    void Text3_Paste(int Index, std::wstring& sText);
     void Text2_Change(int Index);
     void Timer1_Timer();
     void mnuFileItem_Click(int Index);

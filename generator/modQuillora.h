@@ -35,6 +35,8 @@ bool IsVbValueType(const std::wstring& sAsType);
 // A character the name field takes as typed: a letter of any script, a
 // digit, "_", or a comma or semicolon between names.
 bool IsNameCharacter(wchar_t c);
+// A character an identifier may hold anywhere: a letter, a digit or "_".
+bool IsIdentifierCharacter(wchar_t c);
 // The names in the name field: separated by commas, semicolons, blanks,
 // tabs and line breaks; empty pieces are no names.
 std::vector<std::wstring> SplitPropertyNames(const std::wstring& sText);

@@ -102,6 +102,8 @@ void AddStatementNames(const std::vector<std::wstring>& words, std::set<std::wst
 
 bool IsNameCharacter(wchar_t c) { return IsLetter(c) || IsDigit(c) || c == L'_' || c == L',' || c == L';'; }
 
+bool IsIdentifierCharacter(wchar_t c) { return IsLetter(c) || IsDigit(c) || c == L'_'; }
+
 std::vector<std::wstring> SplitPropertyNames(const std::wstring& sText) {
     std::vector<std::wstring> names;
     std::wstring name;

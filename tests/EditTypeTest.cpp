@@ -273,12 +273,24 @@ TEST_F(EditTypeInProgram, AddAndUpdateFromTheKeyboardLeaveTheFocusOnAnEnabledCon
         ASSERT_EQ(FocusedControl(dialog), button) << testing::PrintToString(std::wstring(c.button));
         Keyboard(VK_SPACE);
         HWND list = ChildrenOfClass(dialog, L"ListBox")[0];
-        EXPECT_NE(FindListLine(list, std::wstring(c.type) + L"\t [cur]"), -1);
+        std::wstring line = std::wstring(c.type) + L"\t [cur]";
+        EXPECT_NE(FindListLine(list, line), -1);
         EXPECT_FALSE(IsWindowEnabled(button));
+        // Ready for the next type: the type field, never Delete.
+        EXPECT_EQ(FocusedControl(dialog), ChildrenOfClass(dialog, L"Edit")[0]);
+        int count = ListCount(list);
+        Keyboard(VK_RETURN);
+        Pump(300);
+        if (IsWindow(dialog)) {
+            EXPECT_EQ(ListCount(list), count);
+            EXPECT_NE(FindListLine(list, line), -1);
+        }
         HWND focus = FocusedControl(dialog);
-        EXPECT_TRUE(focus && IsWindowEnabled(focus) && IsWindowVisible(focus) && GetParent(focus) == dialog);
-        Keyboard(VK_ESCAPE);
+        EXPECT_TRUE(!IsWindow(dialog) ||
+                    (focus && IsWindowEnabled(focus) && IsWindowVisible(focus) && GetParent(focus) == dialog));
+        if (IsWindow(dialog)) Keyboard(VK_ESCAPE);
         EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
+        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(program->Window()) != FALSE; }));
     }
 }
 
@@ -334,11 +346,27 @@ TEST_F(EditTypeInProgram, TextOfAnyScriptSurvivesTheStoreAndARestart) {
     EXPECT_EQ(ReadRegText(kProductKey, L"As Type 12 Prefix"), L"\U0001F600");
 }
 
-TEST_F(EditTypeInProgram, ReturningFromTheDialogReloadsTheDeclarationOptions) {
+// The member prefix and Add vbTab the user is working with stay as they
+// are, whichever way the dialog closes.
+TEST_F(EditTypeInProgram, TheOptionsTheUserSetSurviveTheDialog) {
     SendMessageW(program->DeclaredPrefix(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"changed"));
-    HWND dialog = Open();
-    Close(dialog, [&] { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); });
-    EXPECT_TRUE(WaitFor([&] { return WindowText(program->DeclaredPrefix()) == L"m"; }));
+    HWND tab = program->Button(L"Add vbTab");
+    bool tabbed = IsChecked(tab);
+    SendMessageW(tab, BM_CLICK, 0, 0);
+    ASSERT_NE(IsChecked(tab), tabbed);
+    struct Way { const char* what; std::function<void(HWND)> close; } ways[] = {
+        {"the close box", [](HWND dialog) { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"Escape", [](HWND dialog) { PostMessageW(dialog, WM_KEYUP, VK_ESCAPE, 0); }},
+        {"OK", [](HWND dialog) { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        HWND dialog = Open();
+        Close(dialog, [&] { way.close(dialog); });
+        Pump(200);
+        EXPECT_EQ(WindowText(program->DeclaredPrefix()), L"changed");
+        EXPECT_NE(IsChecked(tab), tabbed);
+    }
 }
 
 }  // namespace

@@ -275,6 +275,52 @@ TEST_F(Generation, NamesVisualBasicWouldRefuseAreLeftOutAndNamed) {
     in.declaredPrefix = L"";
     box = test::AnswerMessageBox([&] { Generate(in); });
     EXPECT_EQ(box.text, L"This name was left out:\r\n'Me' is a Visual Basic keyword");
+    // Twenty are listed, the rest counted.
+    in.name.clear();
+    std::wstring listed;
+    for (int i = 1; i <= 23; ++i) {
+        in.name += L"," + std::to_wstring(i) + L"x";
+        if (i <= 20) listed += L"\r\n'" + std::to_wstring(i) + L"x' must start with a letter";
+    }
+    box = test::AnswerMessageBox([&] { Generate(in); });
+    EXPECT_EQ(box.text, L"These names were left out:" + listed + L"\r\nand 3 more");
+}
+
+// A generation starts on a line of its own, whatever an edit left at the
+// end of a pane.
+TEST_F(Generation, AGenerationAfterAnEditWithoutALineBreakStartsOnANewLine) {
+    Generate(Inputs());
+    for (int i : {0, 1}) {
+        form->Text2[i].SetSelStart(form->Text2[i].TextLength());
+        SendMessageW(form->Text2[i].hwnd(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"' my note"));
+    }
+    std::wstring declarations = form->Text2[0].Text(), procedures = form->Text2[1].Text();
+    Inputs second;
+    second.name = L"Name";
+    Generate(second);
+    EXPECT_EQ(form->Text2[0].Text(), declarations + L"\r\nPrivate mvntName  As Variant\r\n");
+    EXPECT_EQ(form->Text2[1].Text(), procedures + L"\r\nPublic Property Let vntName(vntName As Variant)\r\n"
+                                                  L"    mvntName = vntName\r\n"
+                                                  L"End Property\r\n"
+                                                  L"Public Property Get vntName() As Variant\r\n"
+                                                  L"    vntName = mvntName\r\n"
+                                                  L"End Property\r\n\r\n");
+    // A pane that ends with its line break gets none more.
+    Inputs third;
+    third.name = L"Size";
+    Generate(third);
+    EXPECT_EQ(form->Text2[0].Text(),
+              declarations + L"\r\nPrivate mvntName  As Variant\r\nPrivate mvntSize  As Variant\r\n");
+}
+
+// A name that only the member prefix spoils: the message says so.
+TEST_F(Generation, AFaultOfTheMemberPrefixIsNamed) {
+    Inputs in;
+    in.name = L"Total";
+    in.typePrefix = L"";
+    in.declaredPrefix = L"2";
+    test::MessageBoxSeen box = test::AnswerMessageBox([&] { Generate(in); });
+    EXPECT_EQ(box.text, L"This name was left out:\r\n'2Total' must start with a letter (member prefix '2')");
 }
 
 // OK generates only what is not in the output yet, without a word.

@@ -172,12 +172,17 @@ TEST_F(Layout, TheSplitterDropSetsTheUpperPaneWithinItsBounds) {
     }
 }
 
-TEST_F(Layout, ABarDroppedAboveThePaneChangesNothingButIsStored) {
+// Dragged past its upper limit, the bar stops there, as when dropped just
+// at it.
+TEST_F(Layout, ABarDroppedAboveThePaneStopsAtTheLimit) {
     form->Move(form->Left(), form->Top(), 9000, 9000);
-    int height = form->Text2[0].Height();
-    DragBarTo(-300);
-    EXPECT_EQ(form->Text2[0].Height(), height);
-    EXPECT_EQ(StoredSplitter(), L"-300");
+    for (int drop : {-300, 0}) {
+        DragBarTo(2505);
+        DragBarTo(drop);
+        ExpectUpperPane(1000);
+        ExpectLaidOut();
+        EXPECT_EQ(StoredSplitter(), L"1000");
+    }
 }
 
 TEST_F(Layout, AClickOnTheBarTakesTheOverlapOffTheUpperPane) {

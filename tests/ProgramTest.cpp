@@ -134,6 +134,35 @@ TEST_F(ProgramTest, TabAndShiftTabLeaveThePanes) {
     EXPECT_EQ(WindowText(program->ProceduresPane()), procedures);
 }
 
+// Tab into a pane selects nothing: a key typed there adds to the output
+// instead of replacing it.
+TEST_F(ProgramTest, TabIntoAPaneSelectsNothing) {
+    SetName(L"Customer");
+    Click(L"&Add to Clipboard");
+    for (HWND pane : {program->DeclarationsPane(), program->ProceduresPane()}) {
+        std::wstring before = WindowText(pane);
+        for (int i = 0; i < 20 && FocusedControl(program->Window()) != pane; ++i) Keyboard(VK_TAB);
+        ASSERT_EQ(FocusedControl(program->Window()), pane);
+        DWORD start = 0, end = 0;
+        SendMessageW(pane, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, end);
+        Keyboard('X');
+        EXPECT_EQ(WindowText(pane).size(), before.size() + 1);
+    }
+}
+
+// The prefix fields take only what a name may hold, as the name field does.
+TEST_F(ProgramTest, ThePrefixFieldsRefuseWhatNoNameMayHold) {
+    for (HWND field : {program->DeclaredPrefix(), program->TypePrefix()}) {
+        SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+        TypeChars(field, L"m' _x-1 ");
+        EXPECT_EQ(WindowText(field), L"m_x1");
+        PutOnClipboard(L"a b'c\r\nd");
+        SendMessageW(field, WM_PASTE, 0, 0);
+        EXPECT_EQ(WindowText(field), L"m_x1abcd");
+    }
+}
+
 // Type a name, press Enter, type the next: it replaces the first, however
 // the first was generated.
 TEST_F(ProgramTest, TheNameIsSelectedAfterEveryGeneration) {
