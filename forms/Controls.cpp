@@ -514,8 +514,43 @@ void ListBox::Design(double left, double top, double width, double height) {
 }
 
 Control::Design ListBox::GetDesign() const {
-    DWORD style = LBS_NOTIFY | LBS_HASSTRINGS | LBS_USETABSTOPS | WS_VSCROLL | (Sorted ? LBS_SORT : 0);
+    DWORD style = LBS_NOTIFY | LBS_HASSTRINGS | LBS_USETABSTOPS | WS_VSCROLL | (Sorted ? LBS_SORT : 0) |
+                  (TabColumn ? LBS_OWNERDRAWFIXED : 0);
     return {L"LISTBOX", L"", style, WS_EX_CLIENTEDGE};
+}
+
+// An owner-drawn list measured its lines before it had its font; they
+// keep the height a list of text gives them.
+void ListBox::AfterCreate() {
+    if (!TabColumn) return;
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(FontDC(hwnd_), &metrics);
+    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, LPARAM(metrics.tmHeight));
+}
+
+double ListBox::TabColumnLeft() const { return columnPixels_ * Screen::TwipsPerPixelX(); }
+
+bool ListBox::OnDrawItem(const DRAWITEMSTRUCT& item) {
+    if (!TabColumn) return false;
+    HDC dc = item.hDC;
+    RECT r = item.rcItem;
+    bool selected = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(dc, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (int(item.itemID) >= 0) {
+        std::wstring line = List(int(item.itemID));
+        size_t tab = line.find(L'\t');
+        std::wstring before = line.substr(0, tab), after = tab == std::wstring::npos ? L"" : line.substr(tab + 1);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        int margin = 2;
+        RECT name = {r.left + margin, r.top, after.empty() ? r.right : r.left + columnPixels_, r.bottom};
+        DrawTextW(dc, before.c_str(), int(before.size()), &name,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        RECT column = {r.left + columnPixels_, r.top, r.right, r.bottom};
+        DrawTextW(dc, after.c_str(), int(after.size()), &column, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &r);
+    return true;
 }
 
 void ListBox::Clear() {
@@ -619,6 +654,16 @@ void ListBox::FitTabStop() {
         widestAfter = std::max(widestAfter, int(after.cx));
     }
     if (average <= 0) return;
+    if (TabColumn) {
+        // Every second part whole; the first parts as far as room allows.
+        RECT client = {};
+        GetClientRect(hwnd_, &client);
+        int gap = (average + 1) / 2;
+        columnPixels_ = std::min(2 + widest + gap, int(client.right) - widestAfter - 2);
+        columnPixels_ = std::max(columnPixels_, 2);
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return;
+    }
     // A quarter of a character to spare. Where one long name would push
     // every line's second part out of sight, the stop stays where the
     // others still fit; the long name's line alone loses its second part.

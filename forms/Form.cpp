@@ -512,6 +512,12 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
         return 0;
     }
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (Control* control = item ? FindControl(item->hwndItem) : nullptr)
+            if (control->OnDrawItem(*item)) return TRUE;
+        break;
+    }
     case WM_COMMAND:
         if (quiet) return 0;
         if (lParam) {

@@ -126,6 +126,8 @@ protected:
     virtual Design GetDesign() const = 0;
     virtual void AfterCreate() {}
     virtual void OnCommand(int /*notification*/) {}
+    // An owner-drawn control draws an item; false when it draws none.
+    virtual bool OnDrawItem(const DRAWITEMSTRUCT& /*item*/) { return false; }
     virtual bool WantsEnterKey() const { return true; }
     // Whether Tab into the control selects all of its text, as Windows
     // does for a text field.
@@ -274,14 +276,23 @@ public:
     // Puts the tab stop just past the widest text before a tab in any line,
     // so that what follows the tab lines up and shows as far as room allows.
     void FitTabStop();
+    // With TabColumn, what follows a line's tab is a column of its own that
+    // is always shown whole; the text before the tab ends in an ellipsis
+    // where it would run into it. Set before the form loads.
+    bool TabColumn = false;
+    // Where that column begins, from the list's left edge, in twips.
+    double TabColumnLeft() const;
     std::function<void()> Click;
 
 protected:
     Control::Design GetDesign() const override;
+    void AfterCreate() override;
     void OnCommand(int notification) override;
+    bool OnDrawItem(const DRAWITEMSTRUCT& item) override;
 
 private:
     int newIndex_ = -1;
+    int columnPixels_ = 0;
 };
 
 class Label : public Control {

@@ -31,6 +31,8 @@ void frmEditType::CreateControls() {
     lblHint.Design(1620, 1620, 2595, 615, L"");
     List1.Design(180, 360, 1335, 3375);
     List1.Sorted = true;
+    // Long type names end in an ellipsis; every prefix shows whole.
+    List1.TabColumn = true;
     List1.TabIndex = 0;
     Text3[kType].Design(1620, 360, 1980, 315, L"Variant");
     Text3[kType].MaxLength = kMaxField;

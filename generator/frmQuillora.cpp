@@ -58,6 +58,8 @@ void frmQuillora::CreateControls() {
     cmd[2].TabIndex = 7;
     List1.Design(5280, 420, 1335, 2595);
     List1.Sorted = true;
+    // Long type names end in an ellipsis; every prefix shows whole.
+    List1.TabColumn = true;
     List1.TabIndex = 8;
     Text3[1].Design(180, 3060, 495, 315, L"m_");
     Text3[1].AlignRight = true;

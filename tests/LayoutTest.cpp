@@ -343,10 +343,17 @@ TEST(Fit, CaptionsAndPrefixesShowWholeAtEveryResolution) {
     EXPECT_LE(first.right, beside.left);
     EXPECT_LT(beside.right, frame.right);
     ExpectPrefixesShow(form->List1.hwnd());
-    // One name too long for the list leaves the other prefixes in sight.
-    AddAsType(L"CollectionOfThings", L"col", gcolAsTypes.Count() + 1, true);
+    // Names too long for the list end in an ellipsis; every prefix, theirs
+    // too, shows whole, in one column.
+    AddAsType(L"Scripting.Dictionary", L"dic", gcolAsTypes.Count() + 1, true);
+    AddAsType(L"CollectionOfCustomerAddresses1", L"col", gcolAsTypes.Count() + 1, true);  // 30 characters
     FillAsTypeList(form->List1, true);
-    ExpectPrefixesShow(form->List1.hwnd(), L"CollectionOfThings");
+    ExpectPrefixesShow(form->List1.hwnd());
+    double column = form->List1.TabColumnLeft();
+    EXPECT_GT(column, 0);
+    RECT client;
+    GetClientRect(form->List1.hwnd(), &client);
+    EXPECT_LT(column / forms::Screen::TwipsPerPixelX(), client.right);
     form.reset();
     test::ResetSettings();
 }
