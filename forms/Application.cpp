@@ -316,3 +316,15 @@ int MsgBox(const std::wstring& text, int style, const std::wstring& caption) {
 }
 
 }  // namespace forms
+
+namespace forms::internal {
+
+bool RunsOnWine() {
+    static const bool wine = [] {
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return wine;
+}
+
+}  // namespace forms::internal

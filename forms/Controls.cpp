@@ -250,15 +250,27 @@ void TextBox::AppendText(const std::wstring& text, int selStart) {
     }
     ++raising_;
     size_t end = size_t(GetWindowTextLengthW(hwnd_));
-    // With the caret short of the end, appending scrolls to the new end and
-    // the caret's place scrolls back: nothing is drawn in between, and the
-    // box paints once, where it ends.
-    bool back = MultiLine && !text.empty() && size_t(std::max(selStart, 0)) < end + text.size() &&
-                IsWindowVisible(hwnd_);
-    if (back) SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    // Appending scrolls to the new end, the caret's place may scroll back:
+    // nothing is drawn in between, and the box paints once, where it ends.
+    bool quiet = MultiLine && !text.empty() && IsWindowVisible(hwnd_);
+    // Windows' edit stops drawing on WM_SETREDRAW; Wine's draws on, its
+    // scroll bar at every scroll, unless it takes itself for hidden. The
+    // style alone changes: the window stays on screen, focused if it was.
+    bool unseen = quiet && internal::RunsOnWine();
+    if (quiet) SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+    if (unseen) SetWindowLongPtrW(hwnd_, GWL_STYLE, style & ~LONG_PTR(WS_VISIBLE));
     if (!text.empty()) AppendAt(end, text.c_str(), text.size());
     PlaceCaretFromTop(selStart);
-    if (back) {
+    if (unseen) {
+        SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
+        // The caret stayed where the hidden box could not move it: the same
+        // selection again puts it there, the view already showing it.
+        DWORD start = 0, finish = 0;
+        SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&finish));
+        SendMessageW(hwnd_, EM_SETSEL, WPARAM(start), LPARAM(finish));
+    }
+    if (quiet) {
         SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
         RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
     }

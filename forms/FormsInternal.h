@@ -19,6 +19,9 @@ double TwipsPerPixel(int axis);  // LOGPIXELSX or LOGPIXELSY
 int ToPixels(double twips, int axis);
 int ToTwips(int pixels, int axis);
 HFONT UiFont();
+// Whether the program runs under Wine, whose controls differ from Windows'
+// in a few ways that cost time.
+bool RunsOnWine();
 
 // The full path of a module's file (null: the program's).
 std::wstring ModuleFilePath(HMODULE module);

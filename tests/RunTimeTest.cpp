@@ -104,6 +104,51 @@ TEST(MultiLineTextBox, AppendTextAddsAtTheEndWithOneChangeAndTheCaretWhereAsked)
     }
 }
 
+// An append leaves the box exactly as a rewrite of the whole text and the
+// caret placed after it do: the first line shown, the selection, the caret
+// where the selection is, the box visible and focused, at a short text and
+// past the 9,999 characters where the caret stops short of the end.
+TEST(MultiLineTextBox, AnAppendLeavesTheViewAsARewriteWould) {
+    struct Case { const char* what; int lines; } cases[] = {{"short", 5}, {"past 9,999 characters", 400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring first = Lines(c.lines, L" Public Property Get Customer() As Variant");
+        std::wstring added = Lines(8, L" Private mvntCustomer  As Variant");
+        struct View { int firstLine; DWORD start, end; bool visible, focused; POINT caret; };
+        auto look = [](forms::TextBox& pane) {
+            View v = {};
+            v.firstLine = int(SendMessageW(pane.hwnd(), EM_GETFIRSTVISIBLELINE, 0, 0));
+            SendMessageW(pane.hwnd(), EM_GETSEL, reinterpret_cast<WPARAM>(&v.start), reinterpret_cast<LPARAM>(&v.end));
+            v.visible = IsWindowVisible(pane.hwnd()) && (GetWindowLongPtrW(pane.hwnd(), GWL_STYLE) & WS_VISIBLE);
+            v.focused = GetFocus() == pane.hwnd();
+            GetCaretPos(&v.caret);
+            return v;
+        };
+        PaneForm appended, rewritten;
+        for (PaneForm* form : {&appended, &rewritten}) {
+            form->Show();
+            form->Pane.SetText(first);
+        }
+        appended.Pane.SetFocus();
+        appended.Pane.AppendText(added, 9999);
+        View a = look(appended.Pane);
+        rewritten.Pane.SetFocus();
+        rewritten.Pane.SetText(first + added);
+        rewritten.Pane.SetSelStart(9999);
+        View b = look(rewritten.Pane);
+        EXPECT_EQ(a.firstLine, b.firstLine);
+        EXPECT_EQ(a.start, b.start);
+        EXPECT_EQ(a.end, b.end);
+        EXPECT_TRUE(a.visible);
+        EXPECT_TRUE(a.focused);
+        EXPECT_EQ(a.caret.x, b.caret.x);
+        EXPECT_EQ(a.caret.y, b.caret.y);
+        EXPECT_EQ(appended.Pane.Text(), first + added);
+        appended.Unload();
+        rewritten.Unload();
+    }
+}
+
 // Editing comes before every way a key, the mouse or another program can
 // change the text, while the text is still the old one; never for the
 // program's own SetText and AppendText.
