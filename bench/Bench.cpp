@@ -188,6 +188,11 @@ std::wstring ProceduresOf(int n) {
            L"\r\nEnd Property\r\n\r\n";
 }
 
+// Until a window and its controls have painted what is pending: what the
+// user waits for. Painting a window of another process is asked of that
+// process, and waited for.
+void Paint(HWND window) { RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
+
 // The floor of a generation: two bare multi-line edits, of the panes' size
 // and style, given the same text by appending.
 struct BareEdits {
@@ -217,6 +222,7 @@ struct BareEdits {
         double begin = Now();
         Append(upper, declaration);
         Append(lower, procedures);
+        Paint(window);
         return Now() - begin;
     }
 };
@@ -241,6 +247,7 @@ struct Generator {
         SetNextName();
         double begin = Now();
         SendMessageW(name, WM_CHAR, L'\r', 1);
+        Paint(run.window);
         return Now() - begin;
     }
     // The same by a click on the button, which also takes the focus there
@@ -249,6 +256,7 @@ struct Generator {
         SetNextName();
         double begin = Now();
         SendMessageW(add, BM_CLICK, 0, 0);
+        Paint(run.window);
         return Now() - begin;
     }
     void SetNextName() {
@@ -279,6 +287,7 @@ struct Generator {
         double begin = Now();
         SendMessageW(upper, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.c_str()));
         SendMessageW(lower, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(b.c_str()));
+        Paint(run.window);
         return Now() - begin;
     }
 };
