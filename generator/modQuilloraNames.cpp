@@ -3,6 +3,7 @@
 #include "modQuillora.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <windows.h>
 
@@ -150,30 +151,36 @@ std::wstring AsTypeNameFault(const std::wstring& sAsType) {
     }
 }
 
-// The names a text of Visual Basic declares: variables (each of
-// "Private a As Long, b As String"), constants, procedures and properties.
-// Continued lines are joined and comments dropped before looking.
-void CollectDeclaredNames(const std::wstring& sText, std::set<std::wstring>& names) {
-    std::wstring statement;
+// Each statement line of a text: continued lines joined, the comment
+// dropped, trailing blanks cut.
+static void ForEachLogicalLine(const std::wstring& sText, const std::function<void(const std::wstring&)>& take) {
+    std::wstring logical;
     size_t start = 0;
     while (start <= sText.size()) {
         size_t end = sText.find(L'\n', start);
         if (end == std::wstring::npos) end = sText.size();
-        std::wstring line = sText.substr(start, end - start);
+        std::wstring line = WithoutComment(sText.substr(start, end - start));
         start = end + 1;
-        line = WithoutComment(line);
         size_t last = line.find_last_not_of(L" \t\r");
         line = last == std::wstring::npos ? L"" : line.substr(0, last + 1);
         // " _" at the end continues the statement on the next line.
         if (line.size() >= 2 && line.compare(line.size() - 2, 2, L" _") == 0) {
-            statement += line.substr(0, line.size() - 1);
+            logical += line.substr(0, line.size() - 1);
             continue;
         }
-        statement += line;
+        logical += line;
+        take(logical);
+        logical.clear();
+    }
+}
+
+// The names a text of Visual Basic declares: variables (each of
+// "Private a As Long, b As String"), constants, procedures and properties.
+void CollectDeclaredNames(const std::wstring& sText, std::set<std::wstring>& names) {
+    ForEachLogicalLine(sText, [&](const std::wstring& statement) {
         std::vector<std::wstring> words = Words(statement);
         if (!words.empty() && forms::LCase(words[0]) != L"rem") AddStatementNames(words, names);
-        statement.clear();
-    }
+    });
 }
 
 // FNV-1a over the characters.
@@ -224,20 +231,7 @@ std::vector<std::wstring> Statements(const std::wstring& line) {
 void CollectModuleNames(const std::wstring& sText, std::set<std::wstring>& names) {
     static const std::set<std::wstring> modifiers = {L"private", L"public", L"friend", L"static", L"global"};
     std::wstring endOf;  // the block we are in ("sub", "type", ...), or none
-    std::wstring logical;
-    size_t start = 0;
-    while (start <= sText.size()) {
-        size_t end = sText.find(L'\n', start);
-        if (end == std::wstring::npos) end = sText.size();
-        std::wstring line = WithoutComment(sText.substr(start, end - start));
-        start = end + 1;
-        size_t last = line.find_last_not_of(L" \t\r");
-        line = last == std::wstring::npos ? L"" : line.substr(0, last + 1);
-        if (line.size() >= 2 && line.compare(line.size() - 2, 2, L" _") == 0) {
-            logical += line.substr(0, line.size() - 1);
-            continue;
-        }
-        logical += line;
+    ForEachLogicalLine(sText, [&](const std::wstring& logical) {
         for (const std::wstring& statement : Statements(logical)) {
             std::vector<std::wstring> words = Words(statement);
             if (words.empty()) continue;
@@ -260,6 +254,5 @@ void CollectModuleNames(const std::wstring& sText, std::set<std::wstring>& names
                 AddStatementNames(words, names);
             }
         }
-        logical.clear();
-    }
+    });
 }

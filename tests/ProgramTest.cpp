@@ -295,16 +295,19 @@ TEST_F(ProgramTest, TheClipboardBlockHoldsExactlyTheText) {
     }
 }
 
+// What the clipboard holds after Customer is generated as Boolean.
+const std::wstring kCustomerCopied = L"Private mbCustomer  As Boolean\r\n"
+                                     L"Public Property Let bCustomer(bCustomer As Boolean)\r\n"
+                                     L"    mbCustomer = bCustomer\r\n"
+                                     L"End Property\r\n"
+                                     L"Public Property Get bCustomer() As Boolean\r\n"
+                                     L"    bCustomer = mbCustomer\r\n"
+                                     L"End Property\r\n";
+
 // The clipboard holds the text as it stood at the copy, however the panes
 // were edited since, and also after the program has ended.
 TEST_F(ProgramTest, ACopyPastesAsItWasTakenAfterEditsAndAfterTheEnd) {
-    const std::wstring copied = L"Private mbCustomer  As Boolean\r\n"
-                                L"Public Property Let bCustomer(bCustomer As Boolean)\r\n"
-                                L"    mbCustomer = bCustomer\r\n"
-                                L"End Property\r\n"
-                                L"Public Property Get bCustomer() As Boolean\r\n"
-                                L"    bCustomer = mbCustomer\r\n"
-                                L"End Property\r\n";
+    const std::wstring copied = kCustomerCopied;
     auto send = [](HWND pane, UINT message, const wchar_t* text) {
         SendMessageW(pane, message, TRUE, reinterpret_cast<LPARAM>(text));
     };
@@ -366,13 +369,7 @@ TEST_F(ProgramTest, ACopyPastesAsItWasTakenAfterEditsAndAfterTheEnd) {
 // killed right after it (a crash, Task Manager), or ending while another
 // program holds the clipboard, loses nothing.
 TEST_F(ProgramTest, TheClipboardHoldsTheTextWhateverBecomesOfTheProgram) {
-    const std::wstring copied = L"Private mbCustomer  As Boolean\r\n"
-                                L"Public Property Let bCustomer(bCustomer As Boolean)\r\n"
-                                L"    mbCustomer = bCustomer\r\n"
-                                L"End Property\r\n"
-                                L"Public Property Get bCustomer() As Boolean\r\n"
-                                L"    bCustomer = mbCustomer\r\n"
-                                L"End Property\r\n";
+    const std::wstring copied = kCustomerCopied;
     struct Way { const char* name; bool byEnter, killed, clipboardHeld; } ways[] = {
         {"killed right after Add", false, true, false},
         {"killed right after Enter", true, true, false},
