@@ -82,10 +82,6 @@ const int kMaxAsTypeField = 255;
 // readable or not.
 bool LoadStoredAsTypes(bool& bAnyStored);
 void SaveAsTypes();
-bool ReadWriteAsType(int32_t nNumber, std::wstring& sAsType, std::wstring& sPrefix, bool& bObject, bool bWrite);
-// The numbers under which entries are stored, found by the values' names,
-// in ascending order.
-std::vector<int32_t> StoredAsTypeNumbers();
 void SelectLastAsType(forms::ListBox& lst);
 void SaveLastAsType(forms::ListBox& lst);
 void SelectListItemContaining(forms::ListBox& lst, const std::wstring& sText);

@@ -321,30 +321,6 @@ void SaveEntries(const std::vector<StoredEntry>& entries, bool bSetAside) {
 
 }  // namespace
 
-bool ReadWriteAsType(int32_t nNumber, std::wstring& sAsType, std::wstring& sPrefix, bool& bObject, bool bWrite) {
-    std::wstring sTypeName = AsTypeValueName(nNumber);
-    std::wstring sPrefixName = sTypeName + L" Prefix";
-    std::wstring sObjectName = sTypeName + L" Object";
-    if (bWrite) {
-        SetRegValue(GetProductKey(), sTypeName, sAsType);
-        SetRegValue(GetProductKey(), sPrefixName, sPrefix);
-        SetRegValue(GetProductKey(), sObjectName, bObject ? L"1" : L"");
-        return false;
-    }
-    sAsType = GetRegValue(GetProductKey(), sTypeName);
-    sPrefix = GetRegValue(GetProductKey(), sPrefixName);
-    bObject = GetRegValue(GetProductKey(), sObjectName) == L"1";
-    return !sAsType.empty() && !sPrefix.empty();
-}
-
-std::vector<int32_t> StoredAsTypeNumbers() {
-    std::vector<int32_t> numbers;
-    for (const std::wstring& sName : GetRegValueNames(GetProductKey()))
-        if (int32_t n = AsTypeNumberOf(sName, L"")) numbers.push_back(n);
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
-}
-
 bool LoadStoredAsTypes(bool& bAnyStored) {
     std::vector<std::wstring> saving;
     if (GetRegTextList(GetProductKey(), kSaving, saving) && saving.size() % 3 == 0) {

@@ -460,7 +460,7 @@ namespace {
 
 // The hosts' own menus: built-in Ids (the editor's from its menus, the
 // IDE's for the stand-in's own use) and a few of their built-in commands.
-struct MenuSpec {
+struct MenuOfHost {
     const wchar_t* name;
     long id;
     std::vector<std::wstring> builtIns;
@@ -589,22 +589,22 @@ StandInHost::StandInHost(HostKind kind, HostMenus menus) : world_(new HostWorld)
     w.events = new TableObject(w.vbide + L" Events");
     w.addInObject = new TableObject(w.vbide + L" AddIn");
 
-    std::vector<MenuSpec> specs;
+    std::vector<MenuOfHost> menuList;
     if (w.Editor()) {
-        specs = {{L"File", 30002, {L"&Save"}}, {L"Edit", 30003, {L"&Undo"}}, {L"View", 30004, {L"&Code"}},
-                 {L"Insert", 30005, {L"&Module"}}};
-        if (menus != HostMenus::None) specs.push_back({L"Tools", 30007, {L"&References...", L"&Options..."}});
-        if (menus == HostMenus::Usual) specs.push_back({L"Add-Ins", 30038, {L"&Add-In Manager..."}});
-        specs.push_back({L"Window", 30009, {L"&Cascade"}});
-        specs.push_back({L"Help", 30010, {L"&Microsoft Visual Basic Help"}});
+        menuList = {{L"File", 30002, {L"&Save"}}, {L"Edit", 30003, {L"&Undo"}}, {L"View", 30004, {L"&Code"}},
+                    {L"Insert", 30005, {L"&Module"}}};
+        if (menus != HostMenus::None) menuList.push_back({L"Tools", 30007, {L"&References...", L"&Options..."}});
+        if (menus == HostMenus::Usual) menuList.push_back({L"Add-Ins", 30038, {L"&Add-In Manager..."}});
+        menuList.push_back({L"Window", 30009, {L"&Cascade"}});
+        menuList.push_back({L"Help", 30010, {L"&Microsoft Visual Basic Help"}});
     } else {
-        specs = {{L"File", 30002, {L"&Save Project"}}, {L"Edit", 30003, {L"&Undo"}},
-                 {L"Tools", 30007, {L"&Options..."}}};
+        menuList = {{L"File", 30002, {L"&Save Project"}}, {L"Edit", 30003, {L"&Undo"}},
+                    {L"Tools", 30007, {L"&Options..."}}};
         if (menus == HostMenus::Usual)
-            specs.push_back({L"Add-Ins", 30038, {L"&Visual Data Manager...", L"&Add-In Manager..."}});
-        specs.push_back({L"Help", 30010, {L"&Contents"}});
+            menuList.push_back({L"Add-Ins", 30038, {L"&Visual Data Manager...", L"&Add-In Manager..."}});
+        menuList.push_back({L"Help", 30010, {L"&Contents"}});
     }
-    for (const MenuSpec& spec : specs) w.AddMenu(spec.name, spec.id, spec.builtIns);
+    for (const MenuOfHost& menu : menuList) w.AddMenu(menu.name, menu.id, menu.builtIns);
 
     HostWorld* world = world_;
     w.menuBar->On(L"Name", L'G', [](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, L"Menu Bar"); });
