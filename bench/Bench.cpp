@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include "Forms.h"
+
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
@@ -48,8 +50,8 @@ struct Started {
     HANDLE process = nullptr;
     DWORD pid = 0;
     HWND window = nullptr;
-    double readyMs = 0;  // CreateProcess to input idle
-    double ownMs = -1;   // the program's entry point to input idle
+    std::wstring token;   // tells this process apart in Z:\proc
+    double readyMs = 0;   // CreateProcess to the window shown and painted
 };
 
 HWND FindWindowOf(DWORD pid, const wchar_t* caption) {
@@ -71,25 +73,20 @@ HWND FindWindowOf(DWORD pid, const wchar_t* caption) {
     return find.found;
 }
 
-// The program writes the moment its code begins into this block (see
-// forms/StartStamp.h).
-struct StampBlock {
-    HANDLE block = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, L"VHQBenchStartStamp");
-    LONGLONG* stamp = static_cast<LONGLONG*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, 8));
-    StampBlock() { SetEnvironmentVariableW(L"VHQ_START_STAMP", L"VHQBenchStartStamp"); }
-};
+// Until a window and its controls have painted what is pending: what the
+// user waits for. Painting a window of another process is asked of that
+// process, and waited for.
+void Paint(HWND window) { RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
 
-double CounterMs(LONGLONG counter) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return double(counter) * 1000.0 / double(frequency.QuadPart);
-}
-
+// From CreateProcess until the window is visible and has painted, the same
+// for every program: nothing is asked of the program itself.
 Started Start(const std::wstring& exe, const wchar_t* caption) {
-    static StampBlock stamp;
-    *stamp.stamp = 0;
+    static int runs = 0;
     Started s;
-    std::wstring line = L"\"" + exe + L"\"";
+    // Each process carries a token of its own on its command line (which
+    // none of the programs reads), where Z:\proc shows it.
+    s.token = L"bench-run-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++runs);
+    std::wstring line = L"\"" + exe + L"\" " + s.token;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
@@ -98,23 +95,12 @@ Started Start(const std::wstring& exe, const wchar_t* caption) {
         fwprintf(stderr, L"cannot start %ls\n", exe.c_str());
         ExitProcess(1);
     }
-    // Input idle counts only once the program's own code has begun: Wine
-    // may report it idle while it is still being loaded.
-    for (;;) {
-        WaitForInputIdle(info.hProcess, 20000);
-        if (*stamp.stamp != 0 || Now() - begin > 20000) break;
-        Sleep(1);
-    }
-    double idle = Now();
-    s.readyMs = idle - begin;
-    if (*stamp.stamp) s.ownMs = idle - CounterMs(*stamp.stamp);
-    CloseHandle(info.hThread);
     s.process = info.hProcess;
     s.pid = info.dwProcessId;
-    for (int i = 0; i < 1000 && !s.window; ++i) {
-        s.window = FindWindowOf(s.pid, caption);
-        if (!s.window) Sleep(5);
-    }
+    CloseHandle(info.hThread);
+    while (!(s.window = FindWindowOf(s.pid, caption)) && Now() - begin < 20000) Sleep(1);
+    Paint(s.window);
+    s.readyMs = Now() - begin;
     return s;
 }
 
@@ -140,28 +126,30 @@ HWND Child(HWND parent, const wchar_t* cls, const wchar_t* text, int index = 0) 
     return nullptr;
 }
 
-// Private memory as Linux counts it for the Wine process that runs a
-// program: its anonymous resident memory, found through Z:\proc by the
-// program's file name on its command line. Wine's own figure for private
-// memory reads 0.
-double PrivateMb(const std::wstring& exeName) {
+// Private memory as Linux counts it for the Wine process that runs the
+// program the benchmark started: its anonymous resident memory, found
+// through Z:\proc by the token on its command line. Wine's own figure for
+// private memory reads 0.
+double PrivateMb(const std::wstring& token) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &found);
     if (search == INVALID_HANDLE_VALUE) return -1;
-    std::string name(exeName.begin(), exeName.end());
+    std::string wanted = " " + std::string(token.begin(), token.end());
     double result = -1;
     do {
         if (!iswdigit(found.cFileName[0])) continue;
         std::wstring dir = std::wstring(L"Z:\\proc\\") + found.cFileName;
         FILE* file = _wfopen((dir + L"\\cmdline").c_str(), L"rb");
         if (!file) continue;
+        std::string commandLine;
         char buffer[4096];
-        size_t got = fread(buffer, 1, sizeof buffer, file);
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) commandLine.append(buffer, got);
         fclose(file);
-        std::string cmdline(buffer, got);
-        for (char& c : cmdline)
+        commandLine += ' ';
+        for (char& c : commandLine)
             if (c == '\0') c = ' ';
-        if (cmdline.find(name) == std::string::npos || cmdline.find("bench.exe") != std::string::npos) continue;
+        if (commandLine.find(wanted + " ") == std::string::npos) continue;
         file = _wfopen((dir + L"\\status").c_str(), L"rb");
         if (!file) continue;
         char line[256];
@@ -173,8 +161,6 @@ double PrivateMb(const std::wstring& exeName) {
     FindClose(search);
     return result;
 }
-
-std::wstring FileName(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
 
 // What one generation of "Property<n>" as Boolean writes into each pane.
 std::wstring DeclarationOf(int n) {
@@ -188,41 +174,114 @@ std::wstring ProceduresOf(int n) {
            L"\r\nEnd Property\r\n\r\n";
 }
 
-// Until a window and its controls have painted what is pending: what the
-// user waits for. Painting a window of another process is asked of that
-// process, and waited for.
-void Paint(HWND window) { RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
+// The panes' face, made as the program makes it.
+HFONT PaneFont() {
+    static HFONT font = [] {
+        NONCLIENTMETRICSW metrics = {};
+        metrics.cbSize = sizeof metrics;
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        LOGFONTW face = metrics.lfMessageFont;
+        HDC dc = GetDC(nullptr);
+        face.lfHeight = -MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72);
+        ReleaseDC(nullptr, dc);
+        face.lfWidth = 0;
+        lstrcpynW(face.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
+        return CreateFontIndirectW(&face);
+    }();
+    return font;
+}
 
-// The floor of a generation: two bare multi-line edits, of the panes' size
-// and style, given the same text by appending.
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+std::wstring TextOf(HWND edit) {
+    LRESULT length = SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(size_t(length) + 1, L'\0');
+    SendMessageW(edit, WM_GETTEXT, WPARAM(length + 1), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(size_t(length));
+    return text;
+}
+
+// The yardstick of a generation: two bare multi-line edits built like the
+// panes (the same visual styles, face, size and style), given the same text
+// by plain appends, pumped and painted; or, hidden, the physical floor of
+// the appends alone.
 struct BareEdits {
     HWND window = nullptr, upper = nullptr, lower = nullptr;
-    void Open(HWND likeUpper, HWND likeLower) {
-        window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    int properties = 0;
+    void Open(HWND likeUpper, HWND likeLower, bool visible) {
+        window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1000, 800, nullptr, nullptr, nullptr, nullptr);
         auto make = [&](HWND like) {
             RECT r;
             GetWindowRect(like, &r);
-            HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                                        0, 0, r.right - r.left, r.bottom - r.top, window, nullptr, nullptr, nullptr);
+            DWORD style = DWORD(GetWindowLongW(like, GWL_STYLE)) & ~WS_DISABLED;
+            if (!visible) style &= ~WS_VISIBLE;
+            HWND edit = CreateWindowExW(DWORD(GetWindowLongW(like, GWL_EXSTYLE)), L"EDIT", L"", style, 0, 0,
+                                        r.right - r.left, r.bottom - r.top, window, nullptr, nullptr, nullptr);
+            SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(PaneFont()), FALSE);
             SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
             return edit;
         };
         upper = make(likeUpper);
         lower = make(likeLower);
-        ShowWindow(window, SW_SHOWNOACTIVATE);
+        if (visible) ShowWindow(window, SW_SHOWNOACTIVATE);
+        Pump();
+        Paint(window);
     }
     static void Append(HWND edit, const std::wstring& text) {
         int end = GetWindowTextLengthW(edit);
         SendMessageW(edit, EM_SETSEL, WPARAM(end), LPARAM(end));
         SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
     }
-    double Generate(int n) {
+    double Generate() {
+        int n = ++properties;
         std::wstring declaration = DeclarationOf(n), procedures = ProceduresOf(n);
         double begin = Now();
         Append(upper, declaration);
         Append(lower, procedures);
+        Pump();
         Paint(window);
+        return Now() - begin;
+    }
+    void FillTo(int count) {
+        while (properties < count) Generate();
+    }
+    // A bare program's hand-over of the same text: both edits' text read
+    // with WM_GETTEXT and put on the clipboard in one block.
+    double BareHandOver() {
+        double begin = Now();
+        std::wstring a = TextOf(upper), b = TextOf(lower);
+        if (b.size() >= 2) b.resize(b.size() - 2);
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (a.size() + b.size() + 1) * sizeof(wchar_t));
+        auto* chars = static_cast<wchar_t*>(GlobalLock(memory));
+        memcpy(chars, a.data(), a.size() * sizeof(wchar_t));
+        memcpy(chars + a.size(), b.data(), b.size() * sizeof(wchar_t));
+        chars[a.size() + b.size()] = L'\0';
+        GlobalUnlock(memory);
+        if (OpenClipboard(window)) {
+            EmptyClipboard();
+            if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+            CloseClipboard();
+        } else {
+            GlobalFree(memory);
+        }
+        return Now() - begin;
+    }
+    // The program's own code for the same: the panes' text read in place
+    // and put on the clipboard as one block.
+    double ProgramHandOver() {
+        double begin = Now();
+        forms::ReadEditText(upper, [&](const wchar_t* a, size_t aLength) {
+            forms::ReadEditText(lower, [&](const wchar_t* b, size_t bLength) {
+                if (bLength >= 2) bLength -= 2;
+                forms::Clipboard::SetText({std::wstring_view(a, aLength), std::wstring_view(b, bLength)});
+            });
+        });
         return Now() - begin;
     }
 };
@@ -271,19 +330,12 @@ struct Generator {
         SendMessageW(Child(run.window, L"Button", L"&Clear Clipboard"), BM_CLICK, 0, 0);
         for (int i = 0; i < count; ++i) Generate();
     }
-    std::wstring Text(HWND pane) {
-        LRESULT length = SendMessageW(pane, WM_GETTEXTLENGTH, 0, 0);
-        std::wstring text(size_t(length) + 1, L'\0');
-        SendMessageW(pane, WM_GETTEXT, WPARAM(length + 1), reinterpret_cast<LPARAM>(&text[0]));
-        text.resize(size_t(length));
-        return text;
-    }
     double HeldMb() {
-        return double((Text(upper).size() + Text(lower).size()) * sizeof(wchar_t)) / 1048576.0;
+        return double((TextOf(upper).size() + TextOf(lower).size()) * sizeof(wchar_t)) / 1048576.0;
     }
     // The old way: both panes rewritten with their own text.
     double RewritePanes() {
-        std::wstring a = Text(upper), b = Text(lower);
+        std::wstring a = TextOf(upper), b = TextOf(lower);
         double begin = Now();
         SendMessageW(upper, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.c_str()));
         SendMessageW(lower, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(b.c_str()));
@@ -454,10 +506,10 @@ int wmain(int argc, wchar_t** argv) {
         struct Subject {
             std::wstring exe;
             const wchar_t* caption;
-            std::vector<double> whole, own, peak, priv;
-        } subjects[] = {{program, L" VH Quilloras", {}, {}, {}, {}},
-                        {minimal, L"Minimal window", {}, {}, {}, {}},
-                        {sameControls, L"Same controls window", {}, {}, {}, {}}};
+            std::vector<double> whole, peak, priv;
+        } subjects[] = {{program, L" VH Quilloras", {}, {}, {}},
+                        {minimal, L"Minimal window", {}, {}, {}},
+                        {sameControls, L"Same controls window", {}, {}, {}}};
         for (Subject& subject : subjects) {
             Started s = Start(subject.exe, subject.caption);
             Stop(s);
@@ -467,19 +519,15 @@ int wmain(int argc, wchar_t** argv) {
                 Subject& subject = subjects[(round + k) % 3];
                 Started s = Start(subject.exe, subject.caption);
                 subject.whole.push_back(s.readyMs);
-                subject.own.push_back(s.ownMs);
                 Sleep(200);
                 subject.peak.push_back(double(PeakWorkingSet(s.process)) / 1048576.0);
-                subject.priv.push_back(PrivateMb(FileName(subject.exe)));
+                subject.priv.push_back(PrivateMb(s.token));
                 Stop(s);
             }
         Subject &P = subjects[0], &M = subjects[1], &S = subjects[2];
-        row("Start-up, the program's own work (ms, entry point to input idle): program / same controls",
-            Spread(P.own), Spread(S.own), Fixed(Median(P.own) / Median(S.own)),
-            "<= 1.05" + verdict(Median(P.own) / Median(S.own) <= 1.05));
-        row("  program / minimal window", Spread(P.own), Spread(M.own), Fixed(Median(P.own) / Median(M.own)), "");
-        row("Start-up, whole process (ms, CreateProcess to input idle): program / same controls", Spread(P.whole),
-            Spread(S.whole), Fixed(Median(P.whole) / Median(S.whole)), "");
+        row("Start-up (ms, CreateProcess to the window shown and painted): program / same controls", Spread(P.whole),
+            Spread(S.whole), Fixed(Median(P.whole) / Median(S.whole)),
+            "<= 1.05" + verdict(Median(P.whole) / Median(S.whole) <= 1.05));
         row("  program / minimal window", Spread(P.whole), Spread(M.whole), Fixed(Median(P.whole) / Median(M.whole)), "");
         row("Private memory right after start (MB): program / same controls", Spread(P.priv, 2), Spread(S.priv, 2),
             "+" + Fixed(Median(P.priv) - Median(S.priv)) + " MB",
@@ -491,45 +539,72 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     if (wanted(L"generation")) {
-        // 2. One generation as the panes fill up, against the bare edits' appends
-        // of the same text and against a second copy of the program holding
-        // 10 properties, measured in turn.
+        // 2. One generation as the panes fill up, painted, against bare edits
+        // built like the panes given the same text (painted, and hidden: the
+        // floor), and against a second copy of the program holding 10
+        // properties, measured in turn. The clipboard hand-over is measured
+        // on its own, on edits holding the same text, with the program's code
+        // and a bare program's, and taken out of the program's figure.
         Generator small, large;
         small.Open(program);
         large.Open(twin);
         Sleep(200);
-        double privateAtStart = PrivateMb(FileName(twin));
-        BareEdits bare;
-        bare.Open(large.upper, large.lower);
-        int bareFilled = 0;
+        double privateAtStart = PrivateMb(large.run.token);
+        BareEdits bare, hidden, bareSmall;
+        bare.Open(large.upper, large.lower, true);
+        hidden.Open(large.upper, large.lower, false);
+        bareSmall.Open(large.upper, large.lower, false);
+        bareSmall.FillTo(10);
         struct Growth { int properties; double privateMb, heldMb; };
         std::vector<Growth> growth;
-        for (int count : {10, 1000, 3000, 5000}) {
+        std::vector<double> withoutAt10;
+        for (int count : {10, 1000, 5000}) {
             large.FillTo(count);
-            while (bareFilled < large.properties) bare.Generate(++bareFilled);
+            bare.FillTo(large.properties);
+            hidden.FillTo(large.properties);
             small.RefillTo(10);
-            std::vector<double> a, floor, ten;
+            std::vector<double> whole, without, ten, painted, floor, yardstick, handOver, bareHandOver;
             for (int i = 0; i < kRuns; ++i) {
-                a.push_back(large.Generate());
-                floor.push_back(bare.Generate(++bareFilled));
-                ten.push_back(small.Generate());
+                double a = large.Generate();
+                double b = bare.Generate();
+                floor.push_back(hidden.Generate());
+                double hand = bare.ProgramHandOver(), bareHand = bare.BareHandOver();
+                double smallWhole = small.Generate(), smallHand = bareSmall.ProgramHandOver();
+                whole.push_back(a);
+                without.push_back(a - hand);
+                painted.push_back(b);
+                yardstick.push_back(b + bareHand);
+                handOver.push_back(hand);
+                bareHandOver.push_back(bareHand);
+                ten.push_back(smallWhole - smallHand);
             }
-            row("One generation (ms) with " + std::to_string(count) + " properties: program / bare edits' appends",
-                Spread(a, 2), Spread(floor, 2), Fixed(Median(a) / Median(floor)),
-                "<= 1.1" + verdict(Median(a) / Median(floor) <= 1.1));
-            if (count > 10)
-                row("  against the program with 10 properties", Spread(a, 2), Spread(ten, 2),
-                    Fixed(Median(a) / Median(ten)), count == 5000 ? "<= 2.2" + verdict(Median(a) / Median(ten) <= 2.2) : "");
+            std::string n = std::to_string(count);
+            row("One generation, painted, without the clipboard hand-over (ms), " + n +
+                    " properties: program / bare edits' appends, painted",
+                Spread(without, 2), Spread(painted, 2), Fixed(Median(without) / Median(painted)),
+                "<= 1.1" + verdict(Median(without) / Median(painted) <= 1.1));
+            row("  program / a hidden bare edit's appends (the floor)", Spread(without, 2), Spread(floor, 2),
+                Fixed(Median(without) / Median(floor)), "");
+            row("  the whole generation as the user waits for it / the bare edits and a bare hand-over",
+                Spread(whole, 2), Spread(yardstick, 2), Fixed(Median(whole) / Median(yardstick)), "");
             if (count == 10) {
+                withoutAt10 = without;
                 std::vector<double> click, clickFloor;
                 for (int i = 0; i < kRuns; ++i) {
-                    click.push_back(large.GenerateByClick());
-                    clickFloor.push_back(bare.Generate(++bareFilled));
+                    click.push_back(large.GenerateByClick() - bare.ProgramHandOver());
+                    clickFloor.push_back(bare.Generate());
                 }
                 row("  the same by a click on \"&Add to Clipboard\"", Spread(click, 2), Spread(clickFloor, 2),
                     Fixed(Median(click) / Median(clickFloor)), "");
+            } else {
+                row("  against the program with 10 properties", Spread(without, 2), Spread(ten, 2),
+                    Fixed(Median(without) / Median(ten)),
+                    count == 5000 ? "<= 1.2" + verdict(Median(without) / Median(ten) <= 1.2) : "");
             }
-            growth.push_back({large.properties, PrivateMb(FileName(twin)), large.HeldMb()});
+            row("Clipboard hand-over (ms), " + n + " properties: the program's code / a bare program's",
+                Spread(handOver, 2), Spread(bareHandOver, 2), Fixed(Median(handOver) / Median(bareHandOver)),
+                "<= 1.1" + verdict(Median(handOver) / Median(bareHandOver) <= 1.1));
+            growth.push_back({large.properties, PrivateMb(large.run.token), large.HeldMb()});
         }
 
         // 3. Memory over the session: private growth against the text held.
@@ -550,7 +625,7 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     if (wanted(L"rewrite")) {
-        // 4. The old way, rewriting both panes, on an instance of its own.
+        // 5. The old way, rewriting both panes, on an instance of its own.
         Generator rewrite;
         rewrite.Open(rewriter);
         rewrite.FillTo(1000);
@@ -567,38 +642,36 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     if (wanted(L"types")) {
-        // 5. A long type list: start-up, opening Edit As Type and its OK, at
-        // 100 and 10,000 stored types against the nine built-in ones.
+        // 4. A long type list: start-up (the list loaded), opening Edit As
+        // Type and its OK (the list saved and loaded again), with 10,000
+        // stored types against 100, in turn.
         const int kTypeRuns = 5;
-        std::vector<double> start9, open9, ok9;
-        for (int count : {9, 100, 10000}) {
-            std::vector<double> start, open, ok;
-            for (int i = 0; i < kTypeRuns; ++i) {
-                StoreTypes(count);
+        struct Times { std::vector<double> start, open, ok; } times[2];
+        const int counts[2] = {100, 10000};
+        for (int i = 0; i < kTypeRuns; ++i)
+            for (int k = 0; k < 2; ++k) {
+                StoreTypes(counts[k]);
                 Started run = Start(program, L" VH Quilloras");
-                start.push_back(run.readyMs);
-                EditTimes times = EditAsTypeOk(run, i);
-                open.push_back(times.open);
-                ok.push_back(times.ok);
+                times[k].start.push_back(run.readyMs);
+                EditTimes edit = EditAsTypeOk(run, i);
+                times[k].open.push_back(edit.open);
+                times[k].ok.push_back(edit.ok);
                 Stop(run);
             }
-            if (count == 9) {
-                start9 = start, open9 = open, ok9 = ok;
-                continue;
-            }
-            std::string n = std::to_string(count);
-            row("Start-up with " + n + " stored types (ms, whole process) / with the nine built-in ones", Spread(start),
-                Spread(start9), Fixed(Median(start) / Median(start9)), "");
-            row("  opening Edit As Type (ms, click to answering) with " + n + " types / nine", Spread(open),
-                Spread(open9), Fixed(Median(open) / Median(open9)), "");
-            row("  Edit As Type OK (ms, click to the list shown again) with " + n + " types / nine", Spread(ok),
-                Spread(ok9), Fixed(Median(ok) / Median(ok9)), "");
-        }
+        auto typesRow = [&](const std::string& what, const std::vector<double>& many, const std::vector<double>& few) {
+            row(what, Spread(many), Spread(few), Fixed(Median(many) / Median(few)),
+                "<= 100" + verdict(Median(many) / Median(few) <= 100));
+        };
+        typesRow("Start-up with 10000 stored types (ms, to painted) / with 100", times[1].start, times[0].start);
+        typesRow("  opening Edit As Type (ms, click to answering) with 10000 types / 100", times[1].open,
+                 times[0].open);
+        typesRow("  Edit As Type OK (ms, click to the list shown again) with 10000 types / 100", times[1].ok,
+                 times[0].ok);
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Varnholt");
     }
 
     if (wanted(L"size")) {
-        // 5. Size on disk of the shipped binaries.
+        // 6. Size on disk of the shipped binaries.
         long long exe = FileSize(shipped + L"\\VHQuillora.exe"), dll = FileSize(shipped + L"\\VHQ.dll");
         row("Size on disk (KB): VHQuillora.exe + VHQ.dll, shipped 32-bit build", Fixed(exe / 1024.0, 0),
             Fixed(dll / 1024.0, 0), Fixed((exe + dll) / 1048576.0) + " MB", "< 1.3 MB together");

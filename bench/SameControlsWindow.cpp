@@ -3,8 +3,6 @@
 // behind them. What the program takes beyond this is its own doing.
 #include <windows.h>
 
-#include "StartStamp.h"
-
 namespace {
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -53,7 +51,6 @@ const wchar_t* const kTypes[] = {L"Boolean\t [b]", L"Byte\t [c]",   L"Date\t [d]
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-    ReportStartStamp();
     WNDCLASSW wc = {};
     wc.lpfnWndProc = Proc;
     wc.hInstance = instance;

@@ -221,10 +221,14 @@ void TextBox::ReadText(const std::function<void(std::wstring_view text)>& read) 
 // Hands a multi-line edit's own text and its length to read, without a
 // copy; false when the edit lends none.
 bool TextBox::ReadOwnText(const std::function<void(const wchar_t* chars, size_t length)>& read) const {
-    HLOCAL buffer = hwnd_ ? reinterpret_cast<HLOCAL>(SendMessageW(hwnd_, EM_GETHANDLE, 0, 0)) : nullptr;
+    return hwnd_ && ReadEditText(hwnd_, read);
+}
+
+bool ReadEditText(HWND edit, const std::function<void(const wchar_t* chars, size_t length)>& read) {
+    HLOCAL buffer = reinterpret_cast<HLOCAL>(SendMessageW(edit, EM_GETHANDLE, 0, 0));
     const auto* chars = buffer ? static_cast<const wchar_t*>(LocalLock(buffer)) : nullptr;
     if (!chars) return false;
-    read(chars, size_t(GetWindowTextLengthW(hwnd_)));
+    read(chars, size_t(GetWindowTextLengthW(edit)));
     LocalUnlock(buffer);
     return true;
 }

@@ -123,10 +123,6 @@ void Form::CreateWindowAndControls() {
         SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
     }
 
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
-
     // Controls in tab order: the z-order of the children is the order in
     // which the Tab key moves the focus.
     std::vector<Control*> ordered = controls_;
@@ -157,7 +153,6 @@ void Form::CreateWindowAndControls() {
         control->baseProc_ = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(control->hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc)));
         control->AfterCreate();
-        if (!control->toolTip_.empty()) RegisterToolTip(*control);
     }
 
     UINT_PTR timerId = 1;
@@ -410,6 +405,17 @@ Control* Form::FindControl(HWND hwnd) const {
     return nullptr;
 }
 
+// The tips' window is made when the mouse first comes over a control that
+// has a tip: a window that is never pointed at costs nothing for them.
+void Form::CreateToolTips() {
+    if (tooltip_ || !hwnd_) return;
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    for (Control* control : controls_)
+        if (!control->toolTip_.empty()) RegisterToolTip(*control);
+}
+
 void Form::RegisterToolTip(Control& control) {
     if (!tooltip_ || !control.hwnd_) return;
     TOOLINFOW info = {};
@@ -565,7 +571,8 @@ LRESULT CALLBACK Form::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     if (!control) return DefWindowProcW(hwnd, message, wParam, lParam);
     Form* form = control->form_;
     WNDPROC base = control->baseProc_;
-    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && form->tooltip_ && !control->toolTip_.empty()) {
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !control->toolTip_.empty()) {
+        form->CreateToolTips();
         MSG relayed = {hwnd, message, wParam, lParam, 0, {}};
         SendMessageW(form->tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
     }

@@ -507,6 +507,7 @@ private:
     void Destroy();
     void ForgetWindow();
     Control* FindControl(HWND hwnd) const;
+    void CreateToolTips();
     void RegisterToolTip(Control& control);
     void RaiseKeyPress(Control* control, int& keyAscii);
     void RaiseKeyUp(Control* control, int& keyCode);
@@ -562,6 +563,10 @@ private:
     static void PumpOne(MSG& msg);
     friend class Form;
 };
+
+// Hands a multi-line edit's own text and its length to read, without a
+// copy; false when the edit lends none (a single-line edit).
+bool ReadEditText(HWND edit, const std::function<void(const wchar_t* chars, size_t length)>& read);
 
 // The clipboard, as plain Unicode text (Windows supplies the ANSI form to
 // programs that ask for it). All return false when the clipboard stays

@@ -2,6 +2,7 @@
 
 #include "modAddToINI.h"
 #include "modQuillora.h"
+#include "modRegistry.h"
 #include "resource.h"
 
 #include <algorithm>
@@ -139,6 +140,8 @@ void frmQuillora::Form_Load() {
     }
     SetCaption(kCaption);
     FitCheckBoxes();
+    // Everything stored is read now, each key opened once.
+    RegKeysHeldOpen held;
     // The options as stored, once: from here on they are the user's, also
     // across the Edit As Type dialog, until they are stored at the end.
     std::wstring sPrefix;

@@ -1,10 +1,8 @@
-#include "StartStamp.h"
 #include "frmQuillora.h"
 
 #include <commctrl.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    ReportStartStamp();
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     forms::Application::Title = L"VHQuillora";

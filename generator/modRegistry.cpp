@@ -25,6 +25,32 @@ HKEY OpenKey(const std::wstring& sKey, REGSAM access) {
     return handle;
 }
 
+// The keys a RegKeysHeldOpen keeps open for reading, each opened once.
+struct HeldKey {
+    std::wstring sKey;
+    HKEY handle;
+};
+std::vector<HeldKey>* gHeldKeys = nullptr;
+
+// A key to read from: the held handle while reads are held, else one of
+// its own that DoneReading closes.
+HKEY OpenForReading(const std::wstring& sKey) {
+    if (!gHeldKeys) return OpenKey(sKey, KEY_READ);
+    for (const HeldKey& held : *gHeldKeys)
+        if (_wcsicmp(held.sKey.c_str(), sKey.c_str()) == 0) return held.handle;
+    // A missing key is not remembered: it may be written while held.
+    HKEY handle = OpenKey(sKey, KEY_READ);
+    if (handle) gHeldKeys->push_back({sKey, handle});
+    return handle;
+}
+
+void DoneReading(HKEY handle) {
+    if (gHeldKeys)
+        for (const HeldKey& held : *gHeldKeys)
+            if (held.handle == handle) return;
+    RegCloseKey(handle);
+}
+
 // Opens the key for writing, creating it (and its parents) once when missing.
 HKEY OpenKeyForWriting(const std::wstring& sKey) {
     bool created = false;
@@ -53,6 +79,20 @@ bool DeleteValue(const std::wstring& sKey, const std::wstring& sValueName) {
 
 void LimitRegWrites(long nWrites) { gnWritesLeft = nWrites; }
 
+RegKeysHeldOpen::RegKeysHeldOpen() {
+    if (!gHeldKeys) {
+        gHeldKeys = new std::vector<HeldKey>();
+        owner_ = true;
+    }
+}
+
+RegKeysHeldOpen::~RegKeysHeldOpen() {
+    if (!owner_) return;
+    for (const HeldKey& held : *gHeldKeys) RegCloseKey(held.handle);
+    delete gHeldKeys;
+    gHeldKeys = nullptr;
+}
+
 int32_t CreateRegKey(const std::wstring& sKey) {
     SECURITY_ATTRIBUTES security = {};
     security.nLength = sizeof security;
@@ -66,7 +106,7 @@ int32_t CreateRegKey(const std::wstring& sKey) {
 }
 
 std::wstring GetRegValue(const std::wstring& sKey, const std::wstring& sValueName) {
-    HKEY handle = OpenKey(sKey, KEY_READ);
+    HKEY handle = OpenForReading(sKey);
     if (!handle) return L"";
     wchar_t buffer[kBufferChars];
     DWORD bytes = sizeof buffer;
@@ -81,7 +121,7 @@ std::wstring GetRegValue(const std::wstring& sKey, const std::wstring& sValueNam
         while (length < count && buffer[length] != L'\0') ++length;
         result.assign(buffer, length);
     }
-    RegCloseKey(handle);
+    DoneReading(handle);
     return result;
 }
 
@@ -98,7 +138,7 @@ bool SetRegValue(const std::wstring& sKey, const std::wstring& sValueName, const
 
 std::vector<std::wstring> GetRegValueNames(const std::wstring& sKey) {
     std::vector<std::wstring> names;
-    HKEY handle = OpenKey(sKey, KEY_READ);
+    HKEY handle = OpenForReading(sKey);
     if (!handle) return names;
     DWORD count = 0, longest = 0;
     if (RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longest, nullptr,
@@ -118,13 +158,13 @@ std::vector<std::wstring> GetRegValueNames(const std::wstring& sKey) {
             names.emplace_back(name.c_str(), length);
         }
     }
-    RegCloseKey(handle);
+    DoneReading(handle);
     return names;
 }
 
 bool GetRegTextList(const std::wstring& sKey, const std::wstring& sValueName, std::vector<std::wstring>& texts) {
     texts.clear();
-    HKEY handle = OpenKey(sKey, KEY_READ);
+    HKEY handle = OpenForReading(sKey);
     if (!handle) return false;
     DWORD type = 0, bytes = 0;
     std::wstring data;
@@ -137,7 +177,7 @@ bool GetRegTextList(const std::wstring& sKey, const std::wstring& sValueName, st
              type == REG_MULTI_SZ;
         data.resize(bytes / sizeof(wchar_t));
     }
-    RegCloseKey(handle);
+    DoneReading(handle);
     if (!ok) return false;
     // Texts end at a zero each; an empty text (two zeros) ends the list.
     size_t start = 0;
@@ -170,7 +210,7 @@ bool SetRegTextList(const std::wstring& sKey, const std::wstring& sValueName, co
 
 std::vector<RegRawValue> GetRegRawValues(const std::wstring& sKey) {
     std::vector<RegRawValue> values;
-    HKEY handle = OpenKey(sKey, KEY_READ);
+    HKEY handle = OpenForReading(sKey);
     if (!handle) return values;
     DWORD count = 0, longestName = 0, longestData = 0;
     if (RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName,
@@ -193,7 +233,7 @@ std::vector<RegRawValue> GetRegRawValues(const std::wstring& sKey) {
                               std::vector<unsigned char>(data.begin(), data.begin() + bytes)});
         }
     }
-    RegCloseKey(handle);
+    DoneReading(handle);
     return values;
 }
 
@@ -226,13 +266,13 @@ bool RegValueWriter::Set(const std::wstring& sValueName, const std::wstring& sDa
 }
 
 bool GetRegKeyStamp(const std::wstring& sKey, RegKeyStamp& stamp) {
-    HKEY handle = OpenKey(sKey, KEY_QUERY_VALUE);
+    HKEY handle = OpenForReading(sKey);
     if (!handle) return false;
     DWORD values = 0;
     FILETIME written = {};
     bool ok = RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
                                nullptr, &written) == ERROR_SUCCESS;
-    RegCloseKey(handle);
+    DoneReading(handle);
     stamp.nLastWrite = (unsigned long long)written.dwHighDateTime << 32 | written.dwLowDateTime;
     stamp.nValues = values;
     return ok;

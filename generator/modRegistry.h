@@ -1,5 +1,6 @@
 // String values under HKEY_CURRENT_USER. Every call opens the key, does one
-// thing and closes it again; failures are never reported.
+// thing and closes it again (unless reads are held, below); failures are
+// never reported.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,20 @@ public:
 private:
     std::wstring key_;
     void* handle_ = nullptr;
+};
+
+// While one lives, every key read from is opened once and kept open until
+// it ends: start-up reads many values of a few keys. Writes open keys of
+// their own as always. Nested holds share the outermost one.
+class RegKeysHeldOpen {
+public:
+    RegKeysHeldOpen();
+    ~RegKeysHeldOpen();
+    RegKeysHeldOpen(const RegKeysHeldOpen&) = delete;
+    RegKeysHeldOpen& operator=(const RegKeysHeldOpen&) = delete;
+
+private:
+    bool owner_ = false;
 };
 
 // For tests: after this many more writes or deletions every further one

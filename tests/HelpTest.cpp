@@ -224,4 +224,21 @@ TEST(About, TheProgramShowsItsVersionInTheCaption) {
     ResetSettings();
 }
 
+// The program as shipped loads COM only when the guide is first asked for;
+// with no word processor here the guide opens in its own viewer.
+TEST(Readme, TheProgramOpensTheGuideInItsViewerWithoutAWordProcessor) {
+    ResetSettings();
+    Program program;
+    ASSERT_TRUE(program.Started());
+    program.ChooseMenu(L'h', L'r');
+    HWND viewer = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        return (viewer = FindProcessWindow(program.ProcessId(), L"Readme - VH Quilloras (read-only)")) != nullptr;
+    }));
+    PostMessageW(viewer, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(viewer); }));
+    EXPECT_TRUE(program.Running());
+    ResetSettings();
+}
+
 }  // namespace

@@ -217,6 +217,11 @@ std::wstring TipText(HWND tip, HWND owner, HWND control) {
 TEST(ToolTips, AControlsTipIsKnownAndGetsTheMouseMessages) {
     TipForm form;
     form.Show();
+    // No tips' window until the mouse first comes over a control with a tip.
+    EXPECT_EQ(ToolTipOf(form), nullptr);
+    SendMessageW(form.Button.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 5));
+    EXPECT_EQ(ToolTipOf(form), nullptr);
+    SendMessageW(form.Field.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 5));
     HWND tip = ToolTipOf(form);
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
