@@ -22,6 +22,8 @@
 namespace {
 
 const int kRuns = 11;
+// Start-up varies most from run to run on these machines.
+const int kStartRuns = 25;
 
 std::wstring ExeDir() {
     wchar_t path[MAX_PATH];
@@ -514,7 +516,7 @@ int wmain(int argc, wchar_t** argv) {
             Started s = Start(subject.exe, subject.caption);
             Stop(s);
         }
-        for (int round = 0; round < kRuns; ++round)
+        for (int round = 0; round < kStartRuns; ++round)
             for (int k = 0; k < 3; ++k) {
                 Subject& subject = subjects[(round + k) % 3];
                 Started s = Start(subject.exe, subject.caption);
@@ -568,8 +570,13 @@ int wmain(int argc, wchar_t** argv) {
                 double a = large.Generate();
                 double b = bare.Generate();
                 floor.push_back(hidden.Generate());
+                // Each hand-over finds the clipboard owned by this process,
+                // as the program finds it owned by itself after its first.
+                bare.BareHandOver();
                 double hand = bare.ProgramHandOver(), bareHand = bare.BareHandOver();
-                double smallWhole = small.Generate(), smallHand = bareSmall.ProgramHandOver();
+                double smallWhole = small.Generate();
+                bareSmall.BareHandOver();
+                double smallHand = bareSmall.ProgramHandOver();
                 whole.push_back(a);
                 without.push_back(a - hand);
                 painted.push_back(b);
@@ -591,7 +598,9 @@ int wmain(int argc, wchar_t** argv) {
                 withoutAt10 = without;
                 std::vector<double> click, clickFloor;
                 for (int i = 0; i < kRuns; ++i) {
-                    click.push_back(large.GenerateByClick() - bare.ProgramHandOver());
+                    double clicked = large.GenerateByClick();
+                    bare.BareHandOver();
+                    click.push_back(clicked - bare.ProgramHandOver());
                     clickFloor.push_back(bare.Generate());
                 }
                 row("  the same by a click on \"&Add to Clipboard\"", Spread(click, 2), Spread(clickFloor, 2),

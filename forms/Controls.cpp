@@ -17,24 +17,26 @@ int Quantized(int twips, int axis) { return ToTwips(ToPixels(twips, axis), axis)
 
 int Whole(double twips) { return int(RoundHalfEven(twips)); }
 
-// A control's device context with the control's own font selected, for
-// measuring text as the control draws it.
+// A device context with the control's own font selected, for measuring
+// text as the control draws it. Measuring needs no window's context: one
+// memory context per thread, made once, measures the same and costs no
+// trip to the window server.
 class FontDC {
 public:
-    explicit FontDC(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {
+    explicit FontDC(HWND hwnd) : dc_(MeasuringDC()) {
         HFONT font = hwnd ? reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)) : nullptr;
         old_ = SelectObject(dc_, font ? font : internal::UiFont());
     }
-    ~FontDC() {
-        SelectObject(dc_, old_);
-        ReleaseDC(hwnd_, dc_);
-    }
+    ~FontDC() { SelectObject(dc_, old_); }
     FontDC(const FontDC&) = delete;
     FontDC& operator=(const FontDC&) = delete;
     operator HDC() const { return dc_; }
 
 private:
-    HWND hwnd_;
+    static HDC MeasuringDC() {
+        thread_local HDC dc = CreateCompatibleDC(nullptr);
+        return dc;
+    }
     HDC dc_;
     HGDIOBJ old_;
 };
@@ -520,6 +522,10 @@ void CheckBox::OnCommand(int notification) {
     if (notification != BN_CLICKED) return;
     value_ = Value();
     if (Click) Click();
+}
+
+Control::Design OptionButton::GetDesign() const {
+    return {L"BUTTON", text_, DWORD(BS_AUTORADIOBUTTON) | (GroupStart ? WS_GROUP : 0), 0};
 }
 
 // ---------------------------------------------------------------------------

@@ -540,11 +540,13 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_TIMER:
         if (quiet) return 0;
-        for (Timer* timer : timers_)
-            if (timer->id_ == wParam && timer->Enabled && timer->Tick) {
-                timer->Tick();
-                break;
-            }
+        for (Timer* timer : timers_) {
+            if (timer->id_ != wParam) continue;
+            if (timer->Enabled && timer->Tick) timer->Tick();
+            // A timer switched off stops ticking.
+            if (!timer->Enabled && hwnd_) KillTimer(hwnd_, timer->id_);
+            break;
+        }
         return 0;
     case WM_CHAR:
         if (!quiet) {

@@ -252,6 +252,18 @@ private:
     int value_ = 0;
 };
 
+// A round option button; the buttons of one group (from one with
+// GroupStart up to the next) exclude each other, and the arrow keys move
+// among them.
+class OptionButton : public CheckBox {
+public:
+    OptionButton(Form& form, Control* container = nullptr) : CheckBox(form, container) {}
+    bool GroupStart = false;
+
+protected:
+    Control::Design GetDesign() const override;
+};
+
 class ListBox : public Control {
 public:
     ListBox(Form& form, Control* container = nullptr) : Control(form, container) {}

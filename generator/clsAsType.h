@@ -2,6 +2,8 @@
 // that type, and its key in the catalogue.
 #pragma once
 
+#include "modStatements.h"
+
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -13,9 +15,9 @@ public:
     std::wstring sAsType;
     std::wstring sAsTypePrefix;
     bool bDeleted = false;
-    // Values of the type are object references: assigned with Set, and the
-    // property gets a Property Set instead of a Property Let.
-    bool bObject = false;
+    // What the type's values are: values get a Property Let, object
+    // references a Property Set, either (a Variant) both.
+    AsTypeKind kind = AsTypeKind::Value;
 };
 
 // The catalogue: entries in insertion order, each found by its key's text.

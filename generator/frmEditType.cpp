@@ -28,7 +28,7 @@ void frmEditType::CreateControls() {
     Label1[1].Design(240, 120, 585, 195, L"As Type", true);
     Label1[0].Design(1680, 120, 360, 195, L"Type", true);
     Label1[2].Design(3660, 120, 390, 195, L"Prefix", true);
-    lblHint.Design(1620, 1620, 2595, 615, L"");
+    lblHint.Design(1620, 2000, 2595, 615, L"");
     List1.Design(180, 360, 1335, 3375);
     List1.Sorted = true;
     // Long type names end in an ellipsis; every prefix shows whole.
@@ -40,9 +40,16 @@ void frmEditType::CreateControls() {
     Text3[kPrefix].Design(3660, 360, 540, 315, L"vnt");
     Text3[kPrefix].MaxLength = kMaxField;
     Text3[kPrefix].TabIndex = 2;
-    chkObject.Design(1620, 1260, 2595, 240, L"&Object (Set)", 0);
-    chkObject.SetToolTipText(L" Values of this type are objects: the property gets a Property Set ");
-    chkObject.TabIndex = 3;
+    const wchar_t* const kinds[] = {L"&Value (Let)", L"&Object (Set)", L"Ei&ther (Let and Set)"};
+    const wchar_t* const tips[] = {L" Values of this type are values: the property gets a Property Let ",
+                                   L" Values of this type are objects: the property gets a Property Set ",
+                                   L" A Variant holds values or objects: the property gets a Let and a Set "};
+    for (int i = 0; i < 3; ++i) {
+        optKind[i].Design(1620, 1200 + 240 * i, 2595, 240, kinds[i], i == 0 ? 1 : 0);
+        optKind[i].SetToolTipText(tips[i]);
+        optKind[i].TabIndex = 3;
+    }
+    optKind[0].GroupStart = true;
     cmd[kAdd].Design(1620, 780, 795, 375, L"&Add");
     cmd[kAdd].TabIndex = 4;
     cmd[kDelete].Design(2520, 780, 795, 375, L"&Delete");
@@ -59,7 +66,7 @@ void frmEditType::CreateControls() {
         Text3[i].Change = [this, i] { Text3_Change(i); };
         Text3[i].GotFocus = [this, i] { Text3_GotFocus(i); };
     }
-    chkObject.Click = [this] { chkObject_Click(); };
+    for (int i = 0; i < optKind.Count(); ++i) optKind[i].Click = [this, i] { optKind_Click(i); };
     for (int i = 0; i < cmd.Count(); ++i) cmd[i].Click = [this, i] { cmd_Click(i); };
     Timer1.Tick = [this] { Timer1_Timer(); };
     mnuHelp.ItemClick = [this](int Index) { mnuHelpItem_Click(Index); };
@@ -88,33 +95,41 @@ void frmEditType::Form_QueryUnload(int& /*Cancel*/, int UnloadMode) {
 }
 
 void frmEditType::List1_Click() {
-    mbObjectChosen = false;
+    mbKindChosen = false;
     GetSelectedPrefix(List1, Text3[kPrefix]);
     Text3[kType].SetText(GetSelectedAsType(List1));
 }
 
 void frmEditType::Text3_Change(int Index) {
-    if (Index == kType) SuggestObjectFlag();
+    if (Index == kType) SuggestKind();
     Timer1_Timer();
 }
 
-void frmEditType::chkObject_Click() {
-    if (!mbSettingObject) mbObjectChosen = true;
+void frmEditType::optKind_Click(int Index) {
+    // A button switched off by its neighbour says nothing of its own.
+    if (optKind[Index].Value() == 0) return;
+    if (!mbSettingKind) mbKindChosen = true;
     Timer1_Timer();
 }
 
-void frmEditType::SuggestObjectFlag() {
-    if (mbObjectChosen) return;
-    int value;
+AsTypeKind frmEditType::ChosenKind() const {
+    for (int i = 0; i < optKind.Count(); ++i)
+        if (optKind[i].Value() == 1) return AsTypeKind(i);
+    return AsTypeKind::Value;
+}
+
+void frmEditType::SuggestKind() {
+    if (mbKindChosen) return;
+    AsTypeKind kind;
     if (NamesSelectedEntry())
-        value = GetSelectedAsTypeEntry(List1)->bObject ? 1 : 0;
+        kind = GetSelectedAsTypeEntry(List1)->kind;
     else
         // A class wrongly taken for a value fails only at run time; an enum
         // wrongly taken for an object already fails to compile.
-        value = IsVbValueType(Text3[kType].Text()) ? 0 : 1;
-    mbSettingObject = true;
-    chkObject.SetValue(value);
-    mbSettingObject = false;
+        kind = IsVbValueType(Text3[kType].Text()) ? AsTypeKind::Value : AsTypeKind::Object;
+    mbSettingKind = true;
+    for (int i = 0; i < optKind.Count(); ++i) optKind[i].SetValue(i == int(kind) ? 1 : 0);
+    mbSettingKind = false;
 }
 
 void frmEditType::Text3_GotFocus(int Index) {
@@ -130,7 +145,7 @@ bool frmEditType::NamesSelectedEntry() {
 bool frmEditType::IsChangePending() {
     if (!NamesSelectedEntry()) return false;
     const clsAsType* entry = GetSelectedAsTypeEntry(List1);
-    return Text3[kPrefix].Text() != entry->sAsTypePrefix || (chkObject.Value() == 1) != entry->bObject;
+    return Text3[kPrefix].Text() != entry->sAsTypePrefix || ChosenKind() != entry->kind;
 }
 
 // Enabling of Add, Delete and Update; run by the timer and at every change
@@ -173,13 +188,13 @@ void frmEditType::cmd_Click(int Index) {
         // A name or prefix left typed in the fields counts as if its button
         // had been pressed.
         if (cmd[kAdd].Enabled())
-            AddNewAsType(List1, Text3[kPrefix].Text(), Text3[kType].Text(), chkObject.Value() == 1);
+            AddNewAsType(List1, Text3[kPrefix].Text(), Text3[kType].Text(), ChosenKind());
         else if (cmd[kUpdate].Enabled() && IsChangePending())
-            UpdateAsType(List1, Text3[kPrefix].Text(), Text3[kType].Text(), chkObject.Value() == 1);
+            UpdateAsType(List1, Text3[kPrefix].Text(), Text3[kType].Text(), ChosenKind());
         Unload();
         return;
     case kAdd:
-        AddNewAsType(List1, Text3[kPrefix].Text(), Text3[kType].Text(), chkObject.Value() == 1);
+        AddNewAsType(List1, Text3[kPrefix].Text(), Text3[kType].Text(), ChosenKind());
         if (List1.ListCount() > 0) cmd[kDelete].SetEnabled(true);
         break;
     case kDelete:
@@ -191,7 +206,7 @@ void frmEditType::cmd_Click(int Index) {
         }
         break;
     case kUpdate:
-        UpdateAsType(List1, Text3[kPrefix].Text(), Text3[kType].Text(), chkObject.Value() == 1);
+        UpdateAsType(List1, Text3[kPrefix].Text(), Text3[kType].Text(), ChosenKind());
         break;
     }
     Timer1_Timer();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Forms.h"
+#include "modStatements.h"
 
 class frmEditType : public forms::Form {
 public:
@@ -15,7 +16,9 @@ public:
     forms::Label lblHint{*this};                         // says why Add or Update is not offered
     forms::ListBox List1{*this};                         // the catalogue, sorted
     forms::ControlArray<forms::TextBox> Text3{*this, 2};  // [0] the prefix field, [1] the type field
-    forms::CheckBox chkObject{*this};                    // "&Object (Set)": the type holds object references
+    // What the type holds, as the property assigns it: [0] "&Value (Let)",
+    // [1] "&Object (Set)", [2] "Ei&ther (Let and Set)"; indexed by AsTypeKind
+    forms::ControlArray<forms::OptionButton> optKind{*this, 3};
     forms::ControlArray<forms::CommandButton> cmd{*this, 4};  // [0] OK, [1] Add, [2] Delete, [3] Update
     forms::Timer Timer1{*this};                          // re-evaluates which buttons are enabled
     forms::Menu mnuHelp{*this, L"&Help"};                // [0] "&Information": the user guide
@@ -31,20 +34,21 @@ private:
     void List1_Click();
     void Text3_Change(int Index);
     void Text3_GotFocus(int Index);
-    void chkObject_Click();
+    void optKind_Click(int Index);
     void Timer1_Timer();
     void cmd_Click(int Index);
     void mnuHelpItem_Click(int Index);
 
     // The selected entry's type is in the type field and only its prefix or
-    // its object flag was changed.
+    // its kind was changed.
     bool IsChangePending();
     // The type field names the selected entry (ignoring case and blanks).
     bool NamesSelectedEntry();
-    // Shows the object flag that goes with the type field's name, unless
-    // the user has set the box since a line was selected.
-    void SuggestObjectFlag();
+    // Shows the kind that goes with the type field's name, unless the user
+    // has chosen one since a line was selected.
+    void SuggestKind();
+    AsTypeKind ChosenKind() const;
 
-    bool mbObjectChosen = false;   // the user set the box himself
-    bool mbSettingObject = false;  // the box is being set from code
+    bool mbKindChosen = false;   // the user chose the kind himself
+    bool mbSettingKind = false;  // the kind is being set from code
 };

@@ -121,6 +121,9 @@ void frmQuillora::CreateControls() {
         Text3[i].Paste = [this, i](std::wstring& sText) { Text3_Paste(i, sText); };
     }
     Timer1.Tick = [this] { Timer1_Timer(); };
+    // A timer's turn comes after the window's first painting.
+    tmrShown.Interval = 1;
+    tmrShown.Tick = [this] { tmrShown_Timer(); };
     mnuFile.ItemClick = [this](int Index) { mnuFileItem_Click(Index); };
     mnuWindow.ItemClick = [this](int Index) { mnuWindowItem_Click(Index); };
     mnuHelp.ItemClick = [this](int Index) { mnuHelpItem_Click(Index); };
@@ -150,7 +153,6 @@ void frmQuillora::Form_Load() {
     Text3[1].SetText(sPrefix);
     chk[3].SetValue(nAddTab);
     Text1.SetText(L"");
-    RegisterAddIn();
     LoadAsTypes();
     FillAsTypeList(List1, true);
     PlaceMainWindow();
@@ -322,6 +324,22 @@ void frmQuillora::Text2_Change(int /*Index*/) {
 
 void frmQuillora::Timer1_Timer() { cmd[3].SetEnabled(!OutputEmpty()); }
 
+// What the window does not need in order to appear waits until it has.
+void frmQuillora::tmrShown_Timer() {
+    tmrShown.Enabled = false;
+    RegisterAddIn();
+}
+
+// The options as the window shows them now.
+StatementOptions frmQuillora::CurrentOptions() const {
+    StatementOptions options;
+    options.bDeclaration = chk[0].Value() == 1;
+    options.bLet = chk[1].Value() == 1;
+    options.bGet = chk[2].Value() == 1;
+    options.bTab = chk[3].Value() == 1;
+    return options;
+}
+
 bool frmQuillora::OutputEmpty() const { return Text2[0].TextLength() == 0 && Text2[1].TextLength() == 0; }
 
 std::set<std::wstring> frmQuillora::NamesInOutput() const {
@@ -379,8 +397,8 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
     std::wstring sTypePrefix = Trim(Text3[0].Text());
     const clsAsType* entry = GetSelectedAsTypeEntry(List1);
     std::wstring sAsType = entry ? entry->sAsType : std::wstring();
-    bool bObject = entry && entry->bObject;
-    bool bTab = chk[3].Value() == 1;
+    AsTypeKind kind = entry ? entry->kind : AsTypeKind::Value;
+    StatementOptions options = CurrentOptions();
 
     // The names in the output are read from the panes only after the user
     // changed them; otherwise each generation adds its own. A name whose
@@ -435,31 +453,15 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
         ++result.nGenerated;
 
         // What stands in the output from now on, as reading it would find it.
-        if (chk[0].Value() == 1) {
-            sDeclarations += std::wstring(bTab ? L"    " : L"") + L"Private " + sMemberName + (bTab ? L"\t" : L" ") +
-                             L" As " + sAsType + kCrLf;
+        PropertyStatements statements = BuildProperty({sFullName, sMemberName, sAsType, kind}, options);
+        if (!statements.sMember.empty()) {
+            sDeclarations += statements.sMember;
             take(sMemberName);
         }
-        std::wstring sProcedure;
-        // Object references are assigned with Set, and callers assign the
-        // property with Set too, which needs a Property Set.
-        std::wstring sAssign = bObject ? L"    Set " : L"    ";
-        if (chk[1].Value() == 1) {
-            sProcedure += std::wstring(bObject ? L"Public Property Set " : L"Public Property Let ") + sFullName + L"(" +
-                          sFullName + L" As " + sAsType + L")" + kCrLf;
-            sProcedure += sAssign + sMemberName + L" = " + sFullName + kCrLf;
-            sProcedure += std::wstring(L"End Property") + kCrLf;
-        }
-        if (chk[2].Value() == 1) {
-            sProcedure += L"Public Property Get " + sFullName + L"() As " + sAsType + kCrLf;
-            sProcedure += sAssign + sFullName + L" = " + sMemberName + kCrLf;
-            sProcedure += std::wstring(L"End Property") + kCrLf;
-        }
-        if (!sProcedure.empty()) {
-            sProcedure += kCrLf;
+        if (!statements.sProcedures.empty()) {
+            sProcedures += statements.sProcedures;
             take(sFullName);
         }
-        sProcedures += sProcedure;
     }
 
     if (result.nGenerated > 0) {

@@ -4,6 +4,7 @@
 
 #include "Forms.h"
 #include "modQuillora.h"
+#include "modStatements.h"
 
 #include <cstdint>
 #include <set>
@@ -58,6 +59,7 @@ public:
     forms::PictureBox picSplit{*this};  // the splitter bar between the panes
     forms::PictureBox txtSplit{*this};  // the bar's shadow while it is dragged
     forms::Timer Timer1{*this};         // re-evaluates "&Clear Clipboard" every second
+    forms::Timer tmrShown{*this};       // once, when the window has appeared
     forms::Menu mnuFile{*this, L"&File"};      // [0] "E&xit"
     forms::Menu mnuWindow{*this, L"Window"};   // [0] "&Center"
     forms::Menu mnuHelp{*this, L"&Help"};      // [0] "&Readme...", [1] "&About"
@@ -84,6 +86,7 @@ private:
     void Text3_Paste(int Index, std::wstring& sText);
     void Text2_Change(int Index);
     void Timer1_Timer();
+    void tmrShown_Timer();
     void mnuFileItem_Click(int Index);
     void mnuWindowItem_Click(int Index);
     void mnuHelpItem_Click(int Index);
@@ -93,6 +96,7 @@ private:
 
     bool CopyToClip();
     bool OutputEmpty() const;
+    StatementOptions CurrentOptions() const;
     std::set<std::wstring> NamesInOutput() const;
     bool ClearOutput(const bool& bClearClipboard);
     void DoClose();

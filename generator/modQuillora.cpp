@@ -57,12 +57,12 @@ void LoadAsTypes() {
     if (!bAnyStored) SaveAsTypes();
 }
 
-void AddAsType(const std::wstring& sAsType, const std::wstring& sPrefix, int32_t nNumber, bool bObject) {
+void AddAsType(const std::wstring& sAsType, const std::wstring& sPrefix, int32_t nNumber, AsTypeKind kind) {
     auto entry = std::make_shared<clsAsType>();
     entry->sAsType = sAsType;
     entry->sAsTypePrefix = sPrefix;
     entry->sKey = std::to_wstring(nNumber);
-    entry->bObject = bObject;
+    entry->kind = kind;
     gcolAsTypes.Add(entry);
 }
 
@@ -97,11 +97,11 @@ bool IsNewAsType(const std::wstring& sCandidate) {
     return true;
 }
 
-void AddNewAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType, bool bObject) {
+void AddNewAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType, AsTypeKind kind) {
     auto entry = std::make_shared<clsAsType>();
     entry->sAsType = sAsType;
     entry->sAsTypePrefix = sPrefix;
-    entry->bObject = bObject;
+    entry->kind = kind;
     entry->sKey = std::to_wstring(gcolAsTypes.Count() + 1);
     lst.AddItem(MakeAsTypeListText(*entry));
     lst.SetItemData(lst.NewIndex(), int32_t(std::stol(entry->sKey)));
@@ -118,12 +118,12 @@ void DeleteAsType(forms::ListBox& lst) {
     if (lst.ListCount() > 0) lst.SetListIndex(0);
 }
 
-void UpdateAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType, bool bObject) {
+void UpdateAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType, AsTypeKind kind) {
     clsAsType* entry = GetSelectedAsTypeEntry(lst);
     if (!entry) return;
     entry->sAsType = sAsType;
     entry->sAsTypePrefix = sPrefix;
-    entry->bObject = bObject;
+    entry->kind = kind;
     FillAsTypeList(lst, false);
     SelectLineWithKey(lst, entry->sKey);
 }

@@ -13,7 +13,8 @@
 // --- the As-Type catalogue --------------------------------------------------
 
 void LoadAsTypes();
-void AddAsType(const std::wstring& sAsType, const std::wstring& sPrefix, int32_t nNumber, bool bObject = false);
+void AddAsType(const std::wstring& sAsType, const std::wstring& sPrefix, int32_t nNumber,
+               AsTypeKind kind = AsTypeKind::Value);
 void FillAsTypeList(forms::ListBox& lst, bool bListAll);
 std::wstring MakeAsTypeListText(const clsAsType& entry);
 // The entry of the selected line, or nullptr when none is selected.
@@ -23,9 +24,9 @@ std::wstring GetSelectedAsType(forms::ListBox& lst);
 // Leaves the text box alone when no line is selected.
 void GetSelectedPrefix(forms::ListBox& lst, forms::TextBox& txt);
 bool IsNewAsType(const std::wstring& sCandidate);
-void AddNewAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType, bool bObject);
+void AddNewAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType, AsTypeKind kind);
 void DeleteAsType(forms::ListBox& lst);
-void UpdateAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType, bool bObject);
+void UpdateAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType, AsTypeKind kind);
 // Visual Basic's own value types (Boolean, Long, Variant, ...), whatever the
 // case: a new type of another name is taken for an object type.
 bool IsVbValueType(const std::wstring& sAsType);

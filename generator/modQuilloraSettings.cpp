@@ -114,19 +114,26 @@ bool IsStorableText(const std::wstring& sText) {
     return !forms::Trim(sText).empty() && sText.size() <= size_t(kMaxAsTypeField);
 }
 
-// The object flag: -1 not understood, else 0 or 1.
+// The kind flag: -1 not understood, else 0 (value), 1 (object) or 2
+// (either).
 int ObjectFlagOf(const RegRawValue& value) {
     if (value.nType == REG_DWORD && value.data.size() == 4) {
         uint32_t number = 0;
         memcpy(&number, value.data.data(), 4);
-        return number <= 1 ? int(number) : -1;
+        return number <= 2 ? int(number) : -1;
     }
     std::wstring sText;
     if (!StoredText(value, sText)) return -1;
     std::wstring s = forms::LCase(sText);
     if (s == L"1" || s == L"true") return 1;
+    if (s == L"2") return 2;
     if (s.empty() || s == L"0" || s == L"false") return 0;
     return -1;
+}
+
+// How a kind is stored: nothing for a value type.
+std::wstring KindFlagText(AsTypeKind kind) {
+    return kind == AsTypeKind::Object ? L"1" : kind == AsTypeKind::Either ? L"2" : L"";
 }
 
 struct StoredValues {
@@ -135,7 +142,7 @@ struct StoredValues {
 
 struct StoredEntry {
     std::wstring sAsType, sPrefix;
-    bool bObject = false;
+    AsTypeKind kind = AsTypeKind::Value;
 };
 
 // What the product key holds of the list: the entries that can be read, in
@@ -188,7 +195,8 @@ void RememberSavedValues(const std::vector<RegRawValue>& before, const std::vect
         std::wstring sName = AsTypeValueName(++n);
         snapshot.values.push_back(text(sName, entry.sAsType));
         snapshot.values.push_back(text(sName + kEntrySuffixes[kPrefixPart], entry.sPrefix));
-        if (entry.bObject) snapshot.values.push_back(text(sName + kEntrySuffixes[kObjectPart], L"1"));
+        if (entry.kind != AsTypeKind::Value)
+            snapshot.values.push_back(text(sName + kEntrySuffixes[kObjectPart], KindFlagText(entry.kind)));
     }
     snapshot.bValid = GetRegKeyStamp(GetProductKey(), snapshot.stamp) &&
                       snapshot.stamp.nValues == snapshot.values.size();
@@ -220,7 +228,7 @@ void ReadStoredList(StoredList& list) {
             int flag = ObjectFlagOf(*stored.parts[kObjectPart]);
             // The type is usable without its flag; the flag is kept aside.
             if (flag < 0) list.unreadable.push_back(stored.parts[kObjectPart]);
-            entry.bObject = flag == 1;
+            if (flag > 0) entry.kind = AsTypeKind(flag);
         }
         list.entries.push_back(std::move(entry));
     }
@@ -260,7 +268,7 @@ std::vector<StoredEntry> StorableEntries() {
     std::vector<StoredEntry> entries;
     for (const auto& entry : gcolAsTypes) {
         if (entry->bDeleted || !IsStorableText(entry->sAsType) || !IsStorableText(entry->sAsTypePrefix)) continue;
-        entries.push_back({entry->sAsType, entry->sAsTypePrefix, entry->bObject});
+        entries.push_back({entry->sAsType, entry->sAsTypePrefix, entry->kind});
     }
     return entries;
 }
@@ -288,7 +296,7 @@ bool WriteNumberedAsTypes(const std::vector<StoredEntry>& entries, const std::ve
         std::wstring sName = AsTypeValueName(++n);
         write(sName, entry.sAsType);
         write(sName + kEntrySuffixes[kPrefixPart], entry.sPrefix);
-        write(sName + kEntrySuffixes[kObjectPart], entry.bObject ? L"1" : L"");
+        write(sName + kEntrySuffixes[kObjectPart], KindFlagText(entry.kind));
     }
     // Whatever an earlier, longer list left behind goes, at any number.
     for (const RegRawValue& value : before) {
@@ -308,7 +316,7 @@ void SaveEntries(const std::vector<StoredEntry>& entries, bool bSetAside) {
     for (const StoredEntry& entry : entries) {
         list.push_back(entry.sAsType);
         list.push_back(entry.sPrefix);
-        list.push_back(entry.bObject ? L"1" : L"0");
+        list.push_back(std::to_wstring(int(entry.kind)));
     }
     bool bAllWritten = SetRegTextList(GetProductKey(), kSaving, list);
     bAllWritten = WriteNumberedAsTypes(entries, stored.values) && bAllWritten;
@@ -328,7 +336,10 @@ bool LoadStoredAsTypes(bool& bAnyStored) {
         // had to be set aside was set aside before it began.
         std::vector<StoredEntry> entries;
         for (size_t i = 0; i < saving.size(); i += 3)
-            entries.push_back({saving[i], saving[i + 1], saving[i + 2] == L"1"});
+            entries.push_back({saving[i], saving[i + 1],
+                               saving[i + 2] == L"2"   ? AsTypeKind::Either
+                               : saving[i + 2] == L"1" ? AsTypeKind::Object
+                                                       : AsTypeKind::Value});
         SaveEntries(entries, false);
     }
     // Every readable entry, in number order; a missing or unreadable number
@@ -336,7 +347,7 @@ bool LoadStoredAsTypes(bool& bAnyStored) {
     StoredList stored;
     ReadStoredList(stored);
     int32_t n = 0;
-    for (const StoredEntry& entry : stored.entries) AddAsType(entry.sAsType, entry.sPrefix, ++n, entry.bObject);
+    for (const StoredEntry& entry : stored.entries) AddAsType(entry.sAsType, entry.sPrefix, ++n, entry.kind);
     bAnyStored = stored.bAnyEntry;
     return n > 0;
 }

@@ -894,6 +894,8 @@ TEST_F(AddInList, TheGeneratorEntersTheAddInAtStartAndASecondStartWritesNothing)
     {
         Program program;
         ASSERT_TRUE(program.Started());
+        // Written once the window has appeared.
+        EXPECT_TRUE(WaitFor([&] { return Entry(L"Add-Ins32", L"VHQ.Connect") == L"0"; }));
     }
     EXPECT_EQ(Entry(L"Add-Ins32", L"VHQ.Connect"), L"0");
     WritePrivateProfileStringW(L"Add-Ins32", L"VHQ.Connect", L"1", file.c_str());

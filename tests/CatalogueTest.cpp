@@ -88,8 +88,8 @@ TEST_F(Catalogue, NewKeysCountMarkedEntries) {
     FillAsTypeList(form.List1, false);
     Select(L"Byte\t [c]");
     DeleteAsType(form.List1);
-    AddNewAsType(form.List1, L"cur", L"Currency", false);
-    AddNewAsType(form.List1, L"dec", L"Decimal", false);
+    AddNewAsType(form.List1, L"cur", L"Currency", AsTypeKind::Value);
+    AddNewAsType(form.List1, L"dec", L"Decimal", AsTypeKind::Value);
     EXPECT_EQ(gcolAsTypes.Item(L"10")->sAsType, L"Currency");
     EXPECT_EQ(gcolAsTypes.Item(L"11")->sAsType, L"Decimal");
     // The new line is selected, through a Click.
@@ -117,7 +117,7 @@ TEST_F(Catalogue, DeleteSelectsTheFirstLineAndTheLastDeleteLeavesNone) {
 TEST_F(Catalogue, UpdateKeepsKeyAndPlaceAndSelectsTheLineAgain) {
     FillAsTypeList(form.List1, false);
     Select(L"Date\t [d]");
-    UpdateAsType(form.List1, L"dt", L"DateTime", false);
+    UpdateAsType(form.List1, L"dt", L"DateTime", AsTypeKind::Value);
     EXPECT_EQ(form.List1.List(form.List1.ListIndex()), L"DateTime\t [dt]");
     EXPECT_EQ(form.List1.ItemData(form.List1.ListIndex()), 3);
     EXPECT_EQ(gcolAsTypes.Item(L"3")->sAsTypePrefix, L"dt");
@@ -128,7 +128,7 @@ TEST_F(Catalogue, WithoutASelectionLookupsAndEditsChangeNothing) {
     FillAsTypeList(form.List1, false);
     form.List1.SetListIndex(-1);
     DeleteAsType(form.List1);
-    UpdateAsType(form.List1, L"x", L"X", false);
+    UpdateAsType(form.List1, L"x", L"X", AsTypeKind::Value);
     EXPECT_EQ(form.List1.ListCount(), 9);
     for (const auto& entry : gcolAsTypes) {
         EXPECT_FALSE(entry->bDeleted);

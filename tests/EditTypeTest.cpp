@@ -98,10 +98,13 @@ TEST_F(EditTypeDialog, UpdateRenamesTheSelectedEntryInPlace) {
     EXPECT_EQ(dialog->List1.List(dialog->List1.ListIndex()), L"LongLong\t [ll]");
 }
 
-TEST_F(EditTypeDialog, TheObjectBoxFollowsTheLineAndGuessesForNewNames) {
-    HWND box = dialog->chkObject.hwnd();
+TEST_F(EditTypeDialog, TheKindFollowsTheLineAndGuessesForNewNames) {
+    HWND box = dialog->optKind[1].hwnd();
+    EXPECT_EQ(WindowText(dialog->optKind[0].hwnd()), L"&Value (Let)");
     EXPECT_EQ(WindowText(box), L"&Object (Set)");
+    EXPECT_EQ(WindowText(dialog->optKind[2].hwnd()), L"Ei&ther (Let and Set)");
     EXPECT_FALSE(IsChecked(box));  // Boolean
+    EXPECT_TRUE(IsChecked(dialog->optKind[0].hwnd()));
     struct Case { const wchar_t* typed; bool checked; } cases[] = {
         {L"Collection", true}, {L"currency", false}, {L" LongPtr ", false}, {L"MyEnum", true},
         {L"variant", false}, {L"Boolean", false},
@@ -109,12 +112,13 @@ TEST_F(EditTypeDialog, TheObjectBoxFollowsTheLineAndGuessesForNewNames) {
     for (const Case& c : cases) {
         Type(c.typed, L"x");
         EXPECT_EQ(IsChecked(box), c.checked) << testing::PrintToString(std::wstring(c.typed));
+        EXPECT_EQ(IsChecked(dialog->optKind[0].hwnd()), !c.checked);
     }
 
     // Added with the box as it stands, and shown again when its line is selected.
     Type(L"Collection", L"col");
     SendMessageW(dialog->cmd[1].hwnd(), BM_CLICK, 0, 0);  // Add
-    EXPECT_TRUE(gcolAsTypes.Item(L"10")->bObject);
+    EXPECT_EQ(gcolAsTypes.Item(L"10")->kind, AsTypeKind::Object);
     ClickListLine(dialog->List1.hwnd(), FindListLine(dialog->List1.hwnd(), L"Long\t [l]"));
     EXPECT_FALSE(IsChecked(box));
     ClickListLine(dialog->List1.hwnd(), FindListLine(dialog->List1.hwnd(), L"Collection\t [col]"));
@@ -123,24 +127,26 @@ TEST_F(EditTypeDialog, TheObjectBoxFollowsTheLineAndGuessesForNewNames) {
     // The user's own choice stays while he types on.
     Type(L"Shape", L"shp");
     EXPECT_TRUE(IsChecked(box));
-    SendMessageW(box, BM_CLICK, 0, 0);
+    SendMessageW(dialog->optKind[0].hwnd(), BM_CLICK, 0, 0);
     Type(L"ShapeEnum", L"shp");
     EXPECT_FALSE(IsChecked(box));
     SendMessageW(dialog->cmd[1].hwnd(), BM_CLICK, 0, 0);
-    EXPECT_FALSE(gcolAsTypes.Item(L"11")->bObject);
+    EXPECT_EQ(gcolAsTypes.Item(L"11")->kind, AsTypeKind::Value);
 }
 
 TEST_F(EditTypeDialog, UpdateIsOfferedForAChangeOfTheFlagAloneAndStoresIt) {
     ClickListLine(dialog->List1.hwnd(), FindListLine(dialog->List1.hwnd(), L"Variant\t [vnt]"));
     EXPECT_EQ(Buttons(), "010");
-    SendMessageW(dialog->chkObject.hwnd(), BM_CLICK, 0, 0);
+    SendMessageW(dialog->optKind[2].hwnd(), BM_CLICK, 0, 0);
     EXPECT_EQ(Buttons(), "011");
     SendMessageW(dialog->cmd[3].hwnd(), BM_CLICK, 0, 0);  // Update
-    EXPECT_TRUE(gcolAsTypes.Item(L"9")->bObject);
+    EXPECT_EQ(gcolAsTypes.Item(L"9")->kind, AsTypeKind::Either);
     EXPECT_EQ(Buttons(), "010");
-    SendMessageW(dialog->chkObject.hwnd(), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsChecked(dialog->optKind[0].hwnd()));
+    EXPECT_FALSE(IsChecked(dialog->optKind[1].hwnd()));
+    SendMessageW(dialog->optKind[1].hwnd(), BM_CLICK, 0, 0);
     SendMessageW(dialog->cmd[0].hwnd(), BM_CLICK, 0, 0);  // OK applies the pending change
-    EXPECT_FALSE(gcolAsTypes.Item(L"9")->bObject);
+    EXPECT_EQ(gcolAsTypes.Item(L"9")->kind, AsTypeKind::Object);
 }
 
 // ---------------------------------------------------------------------------

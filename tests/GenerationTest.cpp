@@ -162,7 +162,7 @@ std::wstring Copied(const frmQuillora& form) {
 
 // An object type gets a Property Set, and Set in both bodies.
 TEST_F(Generation, ObjectTypesGetPropertySet) {
-    AddAsType(L"Collection", L"col", gcolAsTypes.Count() + 1, true);
+    AddAsType(L"Collection", L"col", gcolAsTypes.Count() + 1, AsTypeKind::Object);
     FillAsTypeList(form->List1, true);
     struct Case { const char* what; int declaration, let, get, tab; std::wstring declarations, procedures; } cases[] = {
         {"all boxes", 1, 1, 1, 0, L"Private mcolItems  As Collection\r\n",

@@ -345,8 +345,8 @@ TEST(Fit, CaptionsAndPrefixesShowWholeAtEveryResolution) {
     ExpectPrefixesShow(form->List1.hwnd());
     // Names too long for the list end in an ellipsis; every prefix, theirs
     // too, shows whole, in one column.
-    AddAsType(L"Scripting.Dictionary", L"dic", gcolAsTypes.Count() + 1, true);
-    AddAsType(L"CollectionOfCustomerAddresses1", L"col", gcolAsTypes.Count() + 1, true);  // 30 characters
+    AddAsType(L"Scripting.Dictionary", L"dic", gcolAsTypes.Count() + 1, AsTypeKind::Object);
+    AddAsType(L"CollectionOfCustomerAddresses1", L"col", gcolAsTypes.Count() + 1, AsTypeKind::Object);  // 30 characters
     FillAsTypeList(form->List1, true);
     ExpectPrefixesShow(form->List1.hwnd());
     double column = form->List1.TabColumnLeft();

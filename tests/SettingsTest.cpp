@@ -266,7 +266,7 @@ TEST_F(Settings, EntriesItCannotReadAreSetAsideBeforeASave) {
         {"an object flag it does not know",
          {Text(L"As Type 02", L"Beta"), Text(L"As Type 02 Prefix", L"b"), Text(L"As Type 02 Object", L"yes")}, true},
         {"an object flag of a number it does not know",
-         {Text(L"As Type 02", L"Beta"), Text(L"As Type 02 Prefix", L"b"), Number(L"As Type 02 Object", 2)}, true},
+         {Text(L"As Type 02", L"Beta"), Text(L"As Type 02 Prefix", L"b"), Number(L"As Type 02 Object", 3)}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,7 +282,7 @@ TEST_F(Settings, EntriesItCannotReadAreSetAsideBeforeASave) {
         LoadAsTypes();  // a start writes nothing
         EXPECT_EQ(CatalogueTypes(), expected);
         if (c.loaded) {
-            EXPECT_FALSE(gcolAsTypes.Item(L"2")->bObject);
+            EXPECT_EQ(gcolAsTypes.Item(L"2")->kind, AsTypeKind::Value);
         }
         for (const RawValue& value : c.values) EXPECT_EQ(Stored(kProductKey, value.name).data, value.data);
         EXPECT_FALSE(test::RegKeyExists(kUnreadableKey));
@@ -369,7 +369,7 @@ TEST_F(Settings, NoReadableEntryMeansTheDefaultsWithoutWritingThem) {
 TEST_F(Settings, AnInterruptedSaveLeavesTheOldListOrTheNewOne) {
     auto makeList = [](int count, const std::wstring& name) {
         gcolAsTypes = AsTypeCollection();
-        for (int n = 1; n <= count; ++n) AddAsType(name + std::to_wstring(n), L"p" + std::to_wstring(n), n, n % 2 == 0);
+        for (int n = 1; n <= count; ++n) AddAsType(name + std::to_wstring(n), L"p" + std::to_wstring(n), n, AsTypeKind(n % 3));
         return CatalogueTypes();
     };
     struct Case { int before, after; } cases[] = {{12, 5}, {5, 12}, {7, 7}, {12, 0}};
@@ -396,7 +396,7 @@ TEST_F(Settings, AnInterruptedSaveLeavesTheOldListOrTheNewOne) {
         }
         if (c.after == 0) continue;  // the built-in list came back
         for (const auto& entry : gcolAsTypes)
-            EXPECT_EQ(entry->bObject, std::stoi(entry->sKey) % 2 == 0) << entry->sKey;
+            EXPECT_EQ(entry->kind, AsTypeKind(std::stoi(entry->sKey) % 3)) << entry->sKey;
     }
 }
 
@@ -428,8 +428,8 @@ TEST_F(Settings, KeysAreNotCutTo16Bits) {
 
 TEST_F(Settings, TheObjectFlagIsStoredBesideTheEntry) {
     LoadAsTypes();
-    AddAsType(L"Collection", L"col", 10, true);
-    AddAsType(L"Recordset", L"rs", 11, true);
+    AddAsType(L"Collection", L"col", 10, AsTypeKind::Object);
+    AddAsType(L"Recordset", L"rs", 11, AsTypeKind::Object);
     SaveAsTypes();
     EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 10 Object"), L"1");
     EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 11 Object"), L"1");
@@ -444,8 +444,8 @@ TEST_F(Settings, TheObjectFlagIsStoredBesideTheEntry) {
     EXPECT_EQ(test::ReadRegText(kProductKey, L"As Type 10 Object"), L"1");  // Recordset's now
     EXPECT_FALSE(test::RegValueExists(kProductKey, L"As Type 11 Object"));
     LoadAsTypes();
-    EXPECT_TRUE(gcolAsTypes.Item(L"9")->bObject);
-    EXPECT_FALSE(gcolAsTypes.Item(L"8")->bObject);
+    EXPECT_EQ(gcolAsTypes.Item(L"9")->kind, AsTypeKind::Object);
+    EXPECT_EQ(gcolAsTypes.Item(L"8")->kind, AsTypeKind::Value);
 
     // Deleted with the list.
     for (const auto& entry : gcolAsTypes) entry->bDeleted = true;
@@ -454,18 +454,20 @@ TEST_F(Settings, TheObjectFlagIsStoredBesideTheEntry) {
     EXPECT_FALSE(test::RegValueExists(kProductKey, L"As Type 10 Object"));
 }
 
-// The object flag reads "1", "True" in any case and the number 1 as set;
-// "0", "False", empty and the number 0 as not set; anything else as not set
-// and kept aside.
-TEST_F(Settings, TheObjectFlagReadsOneAndTrueAsSet) {
-    struct Flag { RawValue value; bool object; bool keptAside; } flags[] = {
-        {Text(L"As Type 01 Object", L"1"), true, false},     {Text(L"As Type 02 Object", L"True"), true, false},
-        {Text(L"As Type 03 Object", L"tRUE"), true, false},  {Number(L"As Type 04 Object", 1), true, false},
-        {Text(L"As Type 05 Object", L"0"), false, false},    {Text(L"As Type 06 Object", L"False"), false, false},
-        {Number(L"As Type 07 Object", 0), false, false},     {Text(L"As Type 08 Object", L"yes"), false, true},
-        {Text(L"As Type 09 Object", L" 1"), false, true},    {Number(L"As Type 10 Object", 2), false, true},
+// The kind flag reads "1", "True" in any case and the number 1 as an
+// object; "2" and the number 2 as either; "0", "False", empty and the number
+// 0 as a value; anything else as a value, the flag kept aside.
+TEST_F(Settings, TheKindFlagReadsObjectsEitherAndValues) {
+    const AsTypeKind V = AsTypeKind::Value, O = AsTypeKind::Object, E = AsTypeKind::Either;
+    struct Flag { RawValue value; AsTypeKind kind; bool keptAside; } flags[] = {
+        {Text(L"As Type 01 Object", L"1"), O, false},     {Text(L"As Type 02 Object", L"True"), O, false},
+        {Text(L"As Type 03 Object", L"tRUE"), O, false},  {Number(L"As Type 04 Object", 1), O, false},
+        {Text(L"As Type 05 Object", L"0"), V, false},     {Text(L"As Type 06 Object", L"False"), V, false},
+        {Number(L"As Type 07 Object", 0), V, false},      {Text(L"As Type 08 Object", L"yes"), V, true},
+        {Text(L"As Type 09 Object", L" 1"), V, true},     {Number(L"As Type 10 Object", 3), V, true},
+        {Text(L"As Type 11 Object", L"2"), E, false},     {Number(L"As Type 12 Object", 2), E, false},
     };
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= 12; ++n) {
         std::wstring name = L"As Type " + forms::Format00(n);
         test::WriteRegText(kProductKey, name, L"T" + std::to_wstring(n));
         test::WriteRegText(kProductKey, name + L" Prefix", L"t");
@@ -476,10 +478,11 @@ TEST_F(Settings, TheObjectFlagReadsOneAndTrueAsSet) {
     for (const Flag& flag : flags) {
         int n = std::stoi(std::wstring(flag.value.name).substr(8, 2));
         SCOPED_TRACE(n);
-        EXPECT_EQ(gcolAsTypes.Item(std::to_wstring(n))->bObject, flag.object);
+        EXPECT_EQ(gcolAsTypes.Item(std::to_wstring(n))->kind, flag.kind);
         EXPECT_EQ(Stored(kUnreadableKey, flag.value.name).data, flag.keptAside ? flag.value.data : std::vector<BYTE>{});
         // Stored again as this program writes it.
-        EXPECT_EQ(test::ReadRegText(kProductKey, flag.value.name), flag.object ? L"1" : L"<missing>");
+        EXPECT_EQ(test::ReadRegText(kProductKey, flag.value.name),
+                  flag.kind == O ? L"1" : flag.kind == E ? L"2" : L"<missing>");
     }
 }
 
