@@ -10,11 +10,11 @@ const wchar_t kCrLf[] = L"\r\n";
 
 bool SameText(const std::wstring& a, const std::wstring& b) { return forms::LCase(a) == forms::LCase(b); }
 
-// A line without its leading and trailing blanks and tabs.
+// A line without its leading and trailing blanks, tabs and line break.
 std::wstring Stripped(const std::wstring& line) {
-    size_t first = line.find_first_not_of(L" \t");
+    size_t first = line.find_first_not_of(L" \t\r\n");
     if (first == std::wstring::npos) return L"";
-    size_t last = line.find_last_not_of(L" \t");
+    size_t last = line.find_last_not_of(L" \t\r\n");
     return line.substr(first, last - first + 1);
 }
 
