@@ -298,8 +298,8 @@ struct Generator {
         exe = file;
         run = Start(exe, L" VH Quilloras");
         name = Child(run.window, L"Edit", nullptr, 0);
-        upper = Child(run.window, L"Edit", nullptr, 2);
-        lower = Child(run.window, L"Edit", nullptr, 3);
+        upper = Child(run.window, L"Edit", nullptr, 3);
+        lower = Child(run.window, L"Edit", nullptr, 4);
         add = Child(run.window, L"Button", L"&Add to Clipboard");
     }
     // One generation as a keyboard user makes it, Enter in the name field;

@@ -250,15 +250,25 @@ void TextBox::SetText(const std::wstring& text) {
 }
 
 void TextBox::AppendText(const std::wstring& text, int selStart) {
+    InsertText({{size_t(-1), text}}, selStart);
+}
+
+void TextBox::InsertText(const std::vector<Insertion>& insertions, int selStart) {
+    size_t added = 0;
+    for (const Insertion& insertion : insertions) added += insertion.text.size();
     if (!hwnd_) {
-        SetText(text_ + text);
+        std::wstring text = text_;
+        for (auto insertion = insertions.rbegin(); insertion != insertions.rend(); ++insertion)
+            text.insert(std::min(insertion->at, text.size()), insertion->text);
+        SetText(text);
         return;
     }
     ++raising_;
     size_t end = size_t(GetWindowTextLengthW(hwnd_));
-    // Appending scrolls to the new end, the caret's place may scroll back:
-    // nothing is drawn in between, and the box paints once, where it ends.
-    bool quiet = MultiLine && !text.empty() && IsWindowVisible(hwnd_);
+    // Adding text scrolls to where it goes, the caret's place may scroll
+    // back: nothing is drawn in between, and the box paints once, where it
+    // ends.
+    bool quiet = MultiLine && added > 0 && IsWindowVisible(hwnd_);
     // Windows' edit stops drawing on WM_SETREDRAW; Wine's draws on, its
     // scroll bar at every scroll, unless it takes itself for hidden. The
     // style alone changes: the window stays on screen, focused if it was.
@@ -266,7 +276,14 @@ void TextBox::AppendText(const std::wstring& text, int selStart) {
     if (quiet) SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
     LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
     if (unseen) SetWindowLongPtrW(hwnd_, GWL_STYLE, style & ~LONG_PTR(WS_VISIBLE));
-    if (!text.empty()) AppendAt(end, text.c_str(), text.size());
+    if (MultiLine && added > 0) ReserveRoom(end + added, end);
+    // The last place first: the places before it stay where they were.
+    for (auto insertion = insertions.rbegin(); insertion != insertions.rend(); ++insertion) {
+        if (insertion->text.empty()) continue;
+        size_t at = std::min(insertion->at, end);
+        SendMessageW(hwnd_, EM_SETSEL, WPARAM(at), LPARAM(at));
+        SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insertion->text.c_str()));
+    }
     PlaceCaretFromTop(selStart);
     if (unseen) {
         SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
@@ -282,7 +299,7 @@ void TextBox::AppendText(const std::wstring& text, int selStart) {
     }
     --raising_;
     // Nothing added is no change.
-    if (!text.empty() && Change && !internal::State().eventsStopped) Change();
+    if (added > 0 && Change && !internal::State().eventsStopped) Change();
 }
 
 // The window holds the text (a copy here would double what a long text

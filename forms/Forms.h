@@ -184,6 +184,13 @@ public:
     // SetText of the whole text followed by SetSelStart leaves it, scrolled
     // once. Raises Change before it returns.
     void AppendText(const std::wstring& text, int selStart);
+    // The same for texts put at several places of the present text (places
+    // in ascending order; one past the end or more: at the end).
+    struct Insertion {
+        size_t at;
+        std::wstring text;
+    };
+    void InsertText(const std::vector<Insertion>& insertions, int selStart);
     int SelStart() const;
     void SetSelStart(int start);
     int SelLength() const;

@@ -54,52 +54,66 @@ void frmQuillora::CreateControls() {
     chk[1].TabIndex = 5;
     chk[2].Design(240, 960, 3000, 240, L"Public Property Get Statement", 1);
     chk[2].TabIndex = 6;
+    // The styles of today's VBA: off unless the user turns them on.
+    chk[4].Design(240, 1275, 1300, 240, L"Private &Type", 0);
+    chk[4].SetToolTipText(L" Keep the members in one Private Type, reached through 'this' ");
+    chk[4].TabIndex = 7;
+    txtTypeName.Design(1620, 1230, 1500, 315, L"TClass");
+    txtTypeName.MaxLength = kMaxPrefix;
+    txtTypeName.SetToolTipText(L" The name of the Private Type ");
+    txtTypeName.TabIndex = 8;
+    chk[5].Design(240, 1620, 2100, 240, L"&Raise Changed event", 0);
+    chk[5].SetToolTipText(L" A Changed event for each property, raised when its value changes ");
+    chk[5].TabIndex = 9;
+    chk[6].Design(2460, 1620, 1800, 240, L"&Let/Set as Friend", 0);
+    chk[6].SetToolTipText(L" Only the project may set the properties ");
+    chk[6].TabIndex = 10;
     cmd[2].Design(6060, 120, 555, 255, L"&Edit");
     cmd[2].SetToolTipText(L" Edit the 'As Type' list. ");
-    cmd[2].TabIndex = 7;
-    List1.Design(5280, 420, 1335, 2595);
+    cmd[2].TabIndex = 11;
+    List1.Design(5280, 420, 1335, 3180);
     List1.Sorted = true;
     // Long type names end in an ellipsis; every prefix shows whole.
     List1.TabColumn = true;
-    List1.TabIndex = 8;
-    Text3[1].Design(180, 3060, 495, 315, L"m_");
+    List1.TabIndex = 12;
+    Text3[1].Design(180, 3660, 495, 315, L"m_");
     Text3[1].AlignRight = true;
     Text3[1].MaxLength = kMaxPrefix;
     Text3[1].SetToolTipText(L" Add this Prefix to the declared Property Name ");
-    Text3[1].TabIndex = 9;
+    Text3[1].TabIndex = 13;
     for (int i = 0; i < 2; ++i) {
         Text2[i].MultiLine = true;
         Text2[i].ScrollBarVertical = true;
     }
-    Text2[0].Design(720, 3060, 5895, 975);
+    Text2[0].Design(720, 3660, 5895, 975);
     Text2[0].SetToolTipText(L" Created Declaration Statements ");
-    Text2[0].TabIndex = 10;
-    Text2[1].Design(720, 4080, 5895, 2775);
+    Text2[0].TabIndex = 14;
+    Text2[1].Design(720, 4680, 5895, 2175);
     Text2[1].SetToolTipText(L" Created Let or Get Statements ");
-    Text2[1].TabIndex = 11;
+    Text2[1].TabIndex = 15;
     cmd[0].Design(6840, 6480, 735, 375, L"&OK");
-    cmd[0].TabIndex = 12;
+    cmd[0].TabIndex = 16;
     Label1[0].Design(780, 180, 1050, 195, L"Property Name", true);
-    Label1[0].TabIndex = 13;
+    Label1[0].TabIndex = 17;
     Label1[1].Design(5340, 180, 585, 195, L"As Type", true);
-    Label1[1].TabIndex = 14;
-    Frame1.Design(720, 1380, 4455, 1575, L" Create ");
-    Frame1.TabIndex = 15;
+    Label1[1].TabIndex = 18;
+    Frame1.Design(720, 1380, 4455, 2175, L" Create ");
+    Frame1.TabIndex = 19;
     Text3[0].Design(180, 420, 480, 315, L"vnt");
     Text3[0].AlignRight = true;
     Text3[0].MaxLength = kMaxPrefix;
     Text3[0].SetToolTipText(L" Add this Prefix to the Property Name ");
-    Text3[0].TabIndex = 16;
+    Text3[0].TabIndex = 20;
     Picture1.Design(0, 0, 7650, 60);
     Picture1.AlignTop = true;
-    Picture1.TabIndex = 17;
-    picSplit.Design(6720, 2940, 795, 195);
+    Picture1.TabIndex = 21;
+    picSplit.Design(6720, 3540, 795, 195);
     picSplit.Pointer = forms::vbCustom;
     picSplit.PointerIconResource = IDC_SPLITTER;
-    picSplit.TabIndex = 18;
-    txtSplit.Design(6660, 2640, 975, 195);
+    picSplit.TabIndex = 22;
+    txtSplit.Design(6660, 3240, 975, 195);
     txtSplit.SetVisible(false);
-    txtSplit.TabIndex = 19;
+    txtSplit.TabIndex = 23;
     Timer1.Interval = 1000;
 
     mnuFile.AddItem(L"E&xit");
@@ -116,6 +130,8 @@ void frmQuillora::CreateControls() {
     Text1.GotFocus = [this] { Text1_GotFocus(); };
     Text1.KeyPress = [this](int& KeyAscii) { Text1_KeyPress(KeyAscii); };
     Text1.Paste = [this](std::wstring& sText) { Text1_Paste(sText); };
+    txtTypeName.KeyPress = [this](int& KeyAscii) { txtTypeName_KeyPress(KeyAscii); };
+    txtTypeName.Paste = [this](std::wstring& sText) { txtTypeName_Paste(sText); };
     for (int i = 0; i < Text3.Count(); ++i) {
         Text3[i].KeyPress = [this, i](int& KeyAscii) { Text3_KeyPress(i, KeyAscii); };
         Text3[i].Paste = [this, i](std::wstring& sText) { Text3_Paste(i, sText); };
@@ -152,6 +168,13 @@ void frmQuillora::Form_Load() {
     DeclarationFieldSettings(sPrefix, nAddTab, false);
     Text3[1].SetText(sPrefix);
     chk[3].SetValue(nAddTab);
+    StatementOptions style;
+    StyleSettings(style, false);
+    chk[4].SetValue(style.bPrivateType ? 1 : 0);
+    txtTypeName.SetText(style.sTypeName);
+    chk[5].SetValue(style.bChangedEvent ? 1 : 0);
+    chk[6].SetValue(style.bFriendSetters ? 1 : 0);
+    ShowStyleOptions();
     Text1.SetText(L"");
     LoadAsTypes();
     FillAsTypeList(List1, true);
@@ -185,6 +208,8 @@ void frmQuillora::Form_Unload(int& /*Cancel*/) {
     std::wstring sPrefix = Trim(Text3[1].Text());
     int16_t nAddTab = int16_t(chk[3].Value());
     DeclarationFieldSettings(sPrefix, nAddTab, true);
+    StatementOptions style = CurrentOptions();
+    StyleSettings(style, true);
     forms::Application::End();
 }
 
@@ -243,7 +268,21 @@ bool frmQuillora::ClearOutput(const bool& bClearClipboard) {
     return true;
 }
 
-void frmQuillora::chk_Click(int /*Index*/) { mbDirty = true; }
+void frmQuillora::chk_Click(int Index) {
+    mbDirty = true;
+    if (Index == 4) ShowStyleOptions();
+}
+
+// The type's name counts only for a Private Type, and the member prefix
+// only without one.
+void frmQuillora::ShowStyleOptions() {
+    bool bPrivateType = chk[4].Value() == 1;
+    txtTypeName.SetEnabled(bPrivateType);
+    Text3[1].SetEnabled(!bPrivateType);
+}
+
+void frmQuillora::txtTypeName_KeyPress(int& KeyAscii) { Text3_KeyPress(0, KeyAscii); }
+void frmQuillora::txtTypeName_Paste(std::wstring& sText) { Text3_Paste(0, sText); }
 
 void frmQuillora::List1_Click() {
     mbDirty = true;
@@ -337,6 +376,10 @@ StatementOptions frmQuillora::CurrentOptions() const {
     options.bLet = chk[1].Value() == 1;
     options.bGet = chk[2].Value() == 1;
     options.bTab = chk[3].Value() == 1;
+    options.bPrivateType = chk[4].Value() == 1;
+    options.sTypeName = Trim(txtTypeName.Text());
+    options.bChangedEvent = chk[5].Value() == 1;
+    options.bFriendSetters = chk[6].Value() == 1;
     return options;
 }
 
@@ -358,12 +401,17 @@ void frmQuillora::FocusNameField() {
 // the frame.
 void frmQuillora::FitCheckBoxes() {
     int limit = Frame1.Width() - 60;
-    for (int i : {0, 3, 1, 2}) {
+    for (int i : {0, 3, 1, 2, 4, 5, 6}) {
         int left = chk[i].Left();
         if (i == 3) left = std::max(left, chk[0].Left() + chk[0].Width() + 60);
+        if (i == 6) left = std::max(left, chk[5].Left() + chk[5].Width() + 60);
         chk[i].SetLeft(left);
         chk[i].SetWidth(std::min(std::max(chk[i].Width(), chk[i].CaptionWidth()), limit - left));
     }
+    // The type's name follows its box.
+    int left = std::max(int(txtTypeName.Left()), int(chk[4].Left() + chk[4].Width() + 60));
+    txtTypeName.SetLeft(left);
+    txtTypeName.SetWidth(std::min(int(txtTypeName.Width()), limit - left));
 }
 
 // ---------------------------------------------------------------------------
@@ -399,6 +447,17 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
     std::wstring sAsType = entry ? entry->sAsType : std::wstring();
     AsTypeKind kind = entry ? entry->kind : AsTypeKind::Value;
     StatementOptions options = CurrentOptions();
+    Generated result;
+    if (options.bPrivateType) {
+        std::wstring why = options.sTypeName.empty() ? L"is empty" : IdentifierFault(options.sTypeName);
+        if (!why.empty()) {
+            // Nothing is generated into a Type Visual Basic would refuse.
+            forms::MsgBox(L"The Private Type's name '" + options.sTypeName + L"' " + why + L".",
+                          forms::vbExclamation);
+            result.nRefused = 1;
+            return result;
+        }
+    }
 
     // The names in the output are read from the panes only after the user
     // changed them; otherwise each generation adds its own. A name whose
@@ -426,11 +485,11 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
         mNamesTaken.Insert(sLower);
     };
 
-    Generated result;
-    std::wstring sDeclarations, sProcedures, sRefused;
+    std::wstring sDeclarations, sEvents, sProcedures, sRefused;
     for (const std::wstring& sName : SplitPropertyNames(Text1.Text())) {
         std::wstring sFullName = sTypePrefix + sName;
-        std::wstring sMemberName = sDeclaredPrefix + sFullName;
+        // In a Private Type the member is the property's own name.
+        std::wstring sMemberName = options.bPrivateType ? sFullName : sDeclaredPrefix + sFullName;
         std::wstring sFault;
         for (const std::wstring* identifier : {&sFullName, &sMemberName}) {
             std::wstring why = IdentifierFault(*identifier);
@@ -458,6 +517,7 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
             sDeclarations += statements.sMember;
             take(sMemberName);
         }
+        sEvents += statements.sEvent;
         if (!statements.sProcedures.empty()) {
             sProcedures += statements.sProcedures;
             take(sFullName);
@@ -469,13 +529,24 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
         // than that.
         // A generation starts on a line of its own, whatever an edit left at
         // the end of a pane.
+        // A Type block or events place the members among what the pane
+        // holds; otherwise everything goes at the end.
+        bool bPlaced = options.bPrivateType || !sEvents.empty();
         for (auto* pane : {&sDeclarations, &sProcedures}) {
+            if (bPlaced && pane == &sDeclarations) continue;
             forms::TextBox& box = Text2[pane == &sDeclarations ? 0 : 1];
             int n = box.TextLength();
             if (!pane->empty() && n > 0 && box.Mid(n - 1, 1) != L"\n") *pane = kCrLf + *pane;
         }
         mbAppending = true;
-        Text2[0].AppendText(sDeclarations, 9999);
+        if (bPlaced) {
+            std::vector<forms::TextBox::Insertion> insertions;
+            for (const TextInsertion& place : PlanDeclarations(Text2[0].Text(), sDeclarations, sEvents, options))
+                insertions.push_back({place.nAt, place.sText});
+            Text2[0].InsertText(insertions, 9999);
+        } else {
+            Text2[0].AppendText(sDeclarations, 9999);
+        }
         Text2[1].AppendText(sProcedures, 9999);
         mbAppending = false;
     }
@@ -517,10 +588,10 @@ bool frmQuillora::CopyToClip() {
 
 namespace {
 
-const int kMinWidth = 7500, kMinHeight = 5500;  // outer size, normal state
+const int kMinWidth = 7500, kMinHeight = 6100;  // outer size, normal state
 const int kMinPane = 500;
 const int kMinSplitter = 1000;
-const int kBelowSplitter = 4000;  // the splitter stays this far above the bottom
+const int kBelowSplitter = 4600;  // the splitter stays this far above the bottom
 
 double R(double twips) { return forms::RoundHalfEven(twips); }
 

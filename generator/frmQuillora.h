@@ -43,11 +43,14 @@ public:
     // [0] "&OK": generate if needed, copy, close; [1] "&Add to Clipboard";
     // [2] "&Edit": the type list's editor; [3] "&Clear Clipboard"
     forms::ControlArray<forms::CommandButton> cmd{*this, 4};
-    forms::Frame Frame1{*this};  // " Create ", around the four check boxes
+    forms::Frame Frame1{*this};  // " Create ", around the check boxes
     // [0] "Private General Declaration"; [1] "Public Property Let Statement"
     // (the Set procedure for an object type); [2] "Public Property Get
-    // Statement"; [3] "Add vbTab": the declaration indented, a tab before As
-    forms::ControlArray<forms::CheckBox> chk{*this, 4, &Frame1};
+    // Statement"; [3] "Add vbTab": the declaration indented, a tab before As;
+    // [4] "Private &Type": the members in one Private Type; [5] "&Raise
+    // Changed event"; [6] "&Let/Set as Friend"
+    forms::ControlArray<forms::CheckBox> chk{*this, 7, &Frame1};
+    forms::TextBox txtTypeName{*this, &Frame1};  // the Private Type's name
     forms::ListBox List1{*this};  // the type list, sorted; item data: the entry's key
     // [0] the type prefix, put before the property name; [1] the member
     // prefix, put before the property's full name in the declaration
@@ -76,6 +79,9 @@ protected:
 private:
     void cmd_Click(int Index);
     void chk_Click(int Index);
+    void txtTypeName_KeyPress(int& KeyAscii);
+    void txtTypeName_Paste(std::wstring& sText);
+    void ShowStyleOptions();
     void List1_Click();
     void List1_KeyPress(int& KeyAscii);
     void Text1_Change();

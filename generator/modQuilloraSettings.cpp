@@ -37,6 +37,26 @@ void DeclarationFieldSettings(std::wstring& sPrefix, int16_t& nAddTab, bool bWri
     nAddTab = (forms::TryTextToLong(t, value) && (value == 0 || value == 1)) ? int16_t(value) : 0;
 }
 
+// The styles of the statements: stored as "0" or "1", and the Private
+// Type's name as typed; anything else reads as the default.
+void StyleSettings(StatementOptions& options, bool bWrite) {
+    const wchar_t kPrivateType[] = L"Private Type", kTypeName[] = L"Private Type Name",
+                  kChangedEvent[] = L"Raise Changed Event", kFriend[] = L"Friend Setters";
+    if (bWrite) {
+        SetRegValue(GetProductKey(), kPrivateType, options.bPrivateType ? L"1" : L"0");
+        SetRegValue(GetProductKey(), kTypeName, options.sTypeName);
+        SetRegValue(GetProductKey(), kChangedEvent, options.bChangedEvent ? L"1" : L"0");
+        SetRegValue(GetProductKey(), kFriend, options.bFriendSetters ? L"1" : L"0");
+        return;
+    }
+    auto flag = [](const wchar_t* name) { return GetRegValue(GetProductKey(), name) == L"1"; };
+    options.bPrivateType = flag(kPrivateType);
+    options.bChangedEvent = flag(kChangedEvent);
+    options.bFriendSetters = flag(kFriend);
+    std::wstring sName = GetRegValue(GetProductKey(), kTypeName);
+    options.sTypeName = !sName.empty() && IdentifierFault(sName).empty() ? sName : L"TClass";
+}
+
 // ---------------------------------------------------------------------------
 // The stored type list: "As Type 01", "As Type 01 Prefix" and, for an object
 // type, "As Type 01 Object" = "1"; and so on.

@@ -96,7 +96,7 @@ TEST_F(Layout, ControlsFollowTheWindowAtEverySize) {
     struct Case { int width, height, expectedWidth, expectedHeight; } cases[] = {
         {9000, 8010, 9000, 8010},
         {12000, 9000, 12000, 9000},
-        {6000, 4005, 7500, 5505},  // the normal window never gets smaller than 7500 x 5500
+        {6000, 4005, 7500, 6105},  // the normal window never gets smaller than 7500 x 6100
     };
     for (const Case& c : cases) {
         form->Move(form->Left(), form->Top(), c.width, c.height);
@@ -162,7 +162,7 @@ TEST_F(Layout, TheSplitterDropSetsTheUpperPaneWithinItsBounds) {
     struct Case { const char* what; int drop; int height; } cases[] = {
         {"within bounds", 2010, 2010},
         {"too small", 405, 1000},
-        {"too low", SH - 3000, SH - 4000},
+        {"too low", SH - 3600, SH - 4600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,9 +198,9 @@ TEST_F(Layout, AClickOnTheBarTakesTheOverlapOffTheUpperPane) {
 
 TEST_F(Layout, ALowWindowSettlesOnTheLowerBound) {
     glSplitter = 3000;
-    // Inner height below 5000 twips: the stored position gives way to 1000.
-    form->Move(form->Left(), form->Top(), 9000, 5505);
-    ASSERT_LT(form->ScaleHeight(), 5000);
+    // Inner height below 5600 twips: the stored position gives way to 1000.
+    form->Move(form->Left(), form->Top(), 9000, 6105);
+    ASSERT_LT(form->ScaleHeight(), 5600);
     ExpectUpperPane(1000);
     form->ArrangeControls();
     ExpectUpperPane(1000);
@@ -210,7 +210,7 @@ TEST_F(Layout, AReducedPositionStaysReducedWhenTheWindowGrowsAgain) {
     form->Move(form->Left(), form->Top(), 9000, 10005);
     DragBarTo(4005);
     form->Move(form->Left(), form->Top(), 9000, 8505);
-    int reduced = form->ScaleHeight() - 4000;
+    int reduced = form->ScaleHeight() - 4600;
     ExpectUpperPane(reduced);
     form->Move(form->Left(), form->Top(), 9000, 10005);
     ExpectUpperPane(reduced);

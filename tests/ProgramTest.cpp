@@ -89,6 +89,9 @@ TEST_F(ProgramTest, TheTabKeyVisitsTheControlsInTheirOrder) {
         program->Button(L"Add vbTab"),
         program->Button(L"Public Property Let Statement"),
         program->Button(L"Public Property Get Statement"),
+        program->Button(L"Private &Type"),  // the type's name field is off with it
+        program->Button(L"&Raise Changed event"),
+        program->Button(L"&Let/Set as Friend"),
         program->Button(L"&Edit"),
         program->TypeList(),
         program->DeclaredPrefix(),

@@ -78,10 +78,11 @@ public:
     // and check boxes by caption, the rest by class in tab order.
     HWND Button(const std::wstring& caption) const { return ChildWithText(window_, L"Button", caption); }
     HWND NameField() const { return Edit(0); }
-    HWND DeclaredPrefix() const { return Edit(1); }
-    HWND DeclarationsPane() const { return Edit(2); }
-    HWND ProceduresPane() const { return Edit(3); }
-    HWND TypePrefix() const { return Edit(4); }
+    HWND TypeName() const { return Edit(1); }
+    HWND DeclaredPrefix() const { return Edit(2); }
+    HWND DeclarationsPane() const { return Edit(3); }
+    HWND ProceduresPane() const { return Edit(4); }
+    HWND TypePrefix() const { return Edit(5); }
     HWND TypeList() const;
     HWND Edit(int tabOrder) const;
 
