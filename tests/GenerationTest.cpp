@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -452,6 +453,90 @@ TEST_F(Generation, PanesEndWhereARewriteAndCaretAt9999LeaveThem) {
     }
     EXPECT_GT(form->Text2[1].Text().size(), 20000u);
     EXPECT_GT(form->Text2[0].Text().size(), 3000u);
+}
+
+// The styles in the window: a Private Type filled across generations, kept
+// together with the events, written anew when the user deleted it.
+TEST_F(Generation, ThePrivateTypeGrowsInThePaneAndComesBackWhenDeleted) {
+    SendMessageW(form->chk[4].hwnd(), BM_CLICK, 0, 0);  // Private Type
+    SendMessageW(form->chk[5].hwnd(), BM_CLICK, 0, 0);  // Raise Changed event
+    EXPECT_TRUE(IsWindowEnabled(form->txtTypeName.hwnd()));
+    EXPECT_FALSE(IsWindowEnabled(form->Text3[1].hwnd()));  // no member prefix in this style
+    form->txtTypeName.SetText(L"TPerson");
+    for (auto [name, type, prefix] : {std::tuple{L"Count", L"Long", L"l"}, std::tuple{L"Name", L"String", L"s"},
+                                      std::tuple{L"Born", L"Date", L"d"}}) {
+        Inputs in;
+        in.name = name;
+        in.asType = type;
+        in.typePrefix = prefix;
+        Generate(in);
+    }
+    const std::wstring declarations =
+        L"Private Type TPerson\r\n"
+        L"    lCount As Long\r\n"
+        L"    sName As String\r\n"
+        L"    dBorn As Date\r\n"
+        L"End Type\r\n"
+        L"\r\n"
+        L"Private this As TPerson\r\n"
+        L"Public Event lCountChanged()\r\n"
+        L"Public Event sNameChanged()\r\n"
+        L"Public Event dBornChanged()\r\n";
+    EXPECT_EQ(form->Text2[0].Text(), declarations);
+    const std::wstring firstLet =
+              L"Public Property Let lCount(lCount As Long)\r\n"
+              L"    If this.lCount = lCount Then Exit Property\r\n"
+              L"    this.lCount = lCount\r\n"
+              L"    RaiseEvent lCountChanged\r\n"
+              L"End Property\r\n";
+    EXPECT_EQ(form->Text2[1].Text().substr(0, firstLet.size()), firstLet);
+    EXPECT_EQ(test::ClipboardText(), Copied(*form));
+
+    // The user deleted the block and the variable: both come back, at the top.
+    form->Text2[0].SetText(L"Public Event lCountChanged()\r\n");
+    Inputs pay;
+    pay.name = L"Pay";
+    pay.asType = L"Double";
+    pay.typePrefix = L"f";
+    Generate(pay);
+    EXPECT_EQ(form->Text2[0].Text(),
+              L"Private Type TPerson\r\n"
+              L"    fPay As Double\r\n"
+              L"End Type\r\n"
+              L"\r\n"
+              L"Private this As TPerson\r\n"
+              L"Public Event lCountChanged()\r\n"
+              L"Public Event fPayChanged()\r\n");
+}
+
+TEST_F(Generation, APrivateTypeWithoutAUsableNameGeneratesNothing) {
+    SendMessageW(form->chk[4].hwnd(), BM_CLICK, 0, 0);
+    for (const wchar_t* name : {L"", L"1Type"}) {
+        form->txtTypeName.SetText(name);
+        test::MessageBoxSeen box = test::AnswerMessageBox([&] { Generate(Inputs()); });
+        EXPECT_EQ(box.text, std::wstring(L"The Private Type's name '") + name + L"' " +
+                                (*name ? L"must start with a letter." : L"is empty."));
+        EXPECT_EQ(form->Text2[0].Text(), L"");
+        EXPECT_EQ(form->Text2[1].Text(), L"");
+        EXPECT_EQ(test::ClipboardText(), L"held by another program");
+    }
+}
+
+TEST_F(Generation, TheStylesComeBackAfterARestart) {
+    SendMessageW(form->chk[4].hwnd(), BM_CLICK, 0, 0);
+    SendMessageW(form->chk[6].hwnd(), BM_CLICK, 0, 0);
+    form->txtTypeName.SetText(L"TOrder");
+    form->Unload();
+    EXPECT_EQ(test::ReadRegText(test::kProductKey, L"Private Type"), L"1");
+    EXPECT_EQ(test::ReadRegText(test::kProductKey, L"Private Type Name"), L"TOrder");
+    EXPECT_EQ(test::ReadRegText(test::kProductKey, L"Raise Changed Event"), L"0");
+    EXPECT_EQ(test::ReadRegText(test::kProductKey, L"Friend Setters"), L"1");
+    Restart();
+    EXPECT_EQ(form->chk[4].Value(), 1);
+    EXPECT_EQ(form->chk[5].Value(), 0);
+    EXPECT_EQ(form->chk[6].Value(), 1);
+    EXPECT_EQ(form->txtTypeName.Text(), L"TOrder");
+    EXPECT_FALSE(IsWindowEnabled(form->Text3[1].hwnd()));
 }
 
 TEST_F(Generation, WithoutASelectedTypeNothingCanBeGenerated) {
