@@ -3,6 +3,7 @@
 #include "Connect.h"
 #include "InsertCode.h"
 #include "modQuillora.h"
+#include "modStatements.h"
 
 #include "Forms.h"
 
@@ -76,7 +77,37 @@ void Connect::InsertCode() {
         CollectModuleNames(text, declared);
         std::vector<GeneratedCode::Item> declarations = Missing(code.declarations, declared);
         std::vector<GeneratedCode::Item> procedures = Missing(code.procedures, declared);
-        if (declarations.empty() && procedures.empty()) {
+        std::vector<GeneratedCode::Item> events = Missing(code.events, declared);
+
+        // The Private Type: the module's own where it has one behind
+        // "this", else the generated one named after the module.
+        std::wstring typeBlock;
+        std::vector<GeneratedCode::Item> members;
+        long endTypeLine = 0;
+        if (!code.typeName.empty()) {
+            ModuleBackingType backing;
+            if (FindBackingType(lines, backing)) {
+                for (const GeneratedCode::Item& member : code.typeMembers)
+                    if (!backing.members.count(member.name)) members.push_back(member);
+                endTypeLine = backing.endTypeLine;
+            } else {
+                std::wstring moduleName =
+                    forms::CallByName(module.Object(), L"Name", forms::vbGet).Text();
+                std::wstring typeName = L"T" + moduleName;
+                if (declared.count(kBackingName) || declared.count(forms::LCase(typeName))) {
+                    forms::MsgBox(L"The module declares '" +
+                                      std::wstring(declared.count(kBackingName) ? kBackingName : typeName.c_str()) +
+                                      L"' already, but not as the Private Type of its properties.\r\n"
+                                      L"Nothing was inserted.",
+                                  forms::vbInformation, kAppTitle);
+                    return;
+                }
+                members = code.typeMembers;
+                typeBlock = TypeBlockText(typeName, members);
+                members.clear();
+            }
+        }
+        if (declarations.empty() && procedures.empty() && events.empty() && members.empty() && typeBlock.empty()) {
             forms::MsgBox(L"Everything on the clipboard is in the module already; nothing was inserted.",
                           forms::vbInformation, kAppTitle);
             return;
@@ -84,22 +115,32 @@ void Connect::InsertCode() {
 
         // The procedures go at the end, one blank line after what stands
         // there; the declarations after the module's declarations section,
-        // so below its Option lines. The end first: inserting above it
-        // would move it.
+        // so below its Option lines; members into the module's Type. The
+        // lowest place first: inserting above a place would move it.
+        std::wstring declarationText = JoinDeclarations(declarations);
+        for (const std::wstring& piece : {typeBlock, JoinDeclarations(events)})
+            if (!piece.empty()) declarationText += (declarationText.empty() ? L"" : L"\r\n") + piece;
+        long declarationCount = declarationText.empty() ? 0 : long(SplitLines(declarationText).size());
         long firstProcedure = 0;
         if (!procedures.empty()) {
             // In an empty module the declarations come before them.
-            bool blankBefore = !lines.empty() ? !IsBlankLine(lines.back()) : !declarations.empty();
+            bool blankBefore = !lines.empty() ? !IsBlankLine(lines.back()) : declarationCount > 0;
             std::wstring text = JoinProcedures(procedures);
             if (blankBefore) text = L"\r\n" + text;
             forms::CallByName(module.Object(), L"InsertLines", forms::vbMethod, {Variant(count + 1), Variant(text)});
             firstProcedure = count + 1 + (blankBefore ? 1 : 0);
         }
         long firstDeclaration = declarationLines + 1;
-        if (!declarations.empty()) {
+        if (declarationCount > 0) {
             forms::CallByName(module.Object(), L"InsertLines", forms::vbMethod,
-                              {Variant(firstDeclaration), Variant(JoinDeclarations(declarations))});
-            if (firstProcedure) firstProcedure += long(declarations.size());
+                              {Variant(firstDeclaration), Variant(declarationText)});
+            if (firstProcedure) firstProcedure += declarationCount;
+        }
+        if (!members.empty()) {
+            forms::CallByName(module.Object(), L"InsertLines", forms::vbMethod,
+                              {Variant(endTypeLine), Variant(JoinDeclarations(members))});
+            if (firstProcedure) firstProcedure += long(members.size());
+            firstDeclaration += long(members.size());
         }
         long cursor = firstProcedure ? firstProcedure : firstDeclaration;
         forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,

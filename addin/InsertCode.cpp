@@ -2,6 +2,7 @@
 
 #include "Forms.h"
 #include "modQuillora.h"
+#include "modStatements.h"
 
 namespace {
 
@@ -24,19 +25,51 @@ std::vector<std::wstring> Words(const std::wstring& line) {
 }
 
 // "Private <member> As <type>", as the generator writes a declaration.
-bool IsGeneratedDeclaration(const std::wstring& line, std::wstring& name) {
+bool IsGeneratedDeclaration(const std::wstring& line, std::wstring& name, std::wstring& type) {
     std::vector<std::wstring> words = Words(line);
     if (words.size() != 4 || forms::LCase(words[0]) != L"private" || forms::LCase(words[2]) != L"as") return false;
     if (!IdentifierFault(words[1]).empty() || !AsTypeNameFault(words[3]).empty()) return false;
     name = forms::LCase(words[1]);
+    type = words[3];
     return true;
 }
 
-// "Public Property Let|Set|Get <name>(...", as the generator begins a
-// property procedure.
+// "Private Type <name>", as the generator begins its Type block.
+bool IsTypeStart(const std::wstring& line, std::wstring& name) {
+    std::vector<std::wstring> words = Words(line);
+    if (words.size() != 3 || forms::LCase(words[0]) != L"private" || forms::LCase(words[1]) != L"type") return false;
+    if (!IdentifierFault(words[2]).empty()) return false;
+    name = words[2];
+    return true;
+}
+
+// "<member> As <type>" inside the Type block.
+bool IsTypeMember(const std::wstring& line, std::wstring& name) {
+    std::vector<std::wstring> words = Words(line);
+    if (words.size() != 3 || forms::LCase(words[1]) != L"as") return false;
+    if (!IdentifierFault(words[0]).empty() || !AsTypeNameFault(words[2]).empty()) return false;
+    name = forms::LCase(words[0]);
+    return true;
+}
+
+// "Public Event <name>()", as the generator declares a Changed event.
+bool IsGeneratedEvent(const std::wstring& line, std::wstring& name) {
+    const std::wstring lead = L"Public Event ";
+    std::wstring text = Trimmed(line);
+    if (text.compare(0, lead.size(), lead) != 0 || text.size() < lead.size() + 3) return false;
+    if (text.compare(text.size() - 2, 2, L"()") != 0) return false;
+    std::wstring event = text.substr(lead.size(), text.size() - lead.size() - 2);
+    if (!IdentifierFault(event).empty()) return false;
+    name = forms::LCase(event);
+    return true;
+}
+
+// "Public|Friend Property Let|Set|Get <name>(...", as the generator begins
+// a property procedure.
 bool IsGeneratedProcedureStart(const std::wstring& line, std::wstring& kind, std::wstring& name) {
-    const std::wstring lead = L"Public Property ";
-    if (line.compare(0, lead.size(), lead) != 0) return false;
+    const std::wstring lead = L"Public Property ", friendLead = L"Friend Property ";
+    if (line.compare(0, lead.size(), lead) != 0 && line.compare(0, friendLead.size(), friendLead) != 0)
+        return false;
     std::wstring rest = line.substr(lead.size());
     size_t paren = rest.find(L'(');
     if (paren == std::wstring::npos) return false;
@@ -86,12 +119,22 @@ bool IsBlankLine(const std::wstring& line) { return line.find_first_not_of(L" \t
 bool ParseGeneratedCode(const std::wstring& text, GeneratedCode& code, std::wstring& foreignLine) {
     code = GeneratedCode();
     foreignLine.clear();
-    bool inProcedure = false;
-    std::wstring firstForeign;
+    bool inProcedure = false, inType = false;
+    std::wstring firstForeign, typeStart;
+    auto foreign = [&](const std::wstring& line) {
+        if (firstForeign.empty()) firstForeign = line;
+    };
     for (const std::wstring& line : SplitLines(text)) {
         if (IsBlankLine(line)) continue;
-        std::wstring kind, name;
-        if (inProcedure) {
+        std::wstring kind, name, type;
+        if (inType) {
+            if (Trimmed(line) == L"End Type")
+                inType = false;
+            else if (IsTypeMember(line, name))
+                code.typeMembers.push_back({L"member", name, {line}});
+            else
+                foreign(line);
+        } else if (inProcedure) {
             // A procedure that ends where another begins is not whole.
             bool ends = Trimmed(line) == L"End Property";
             if (!ends && BeginsOrEndsProcedure(line)) {
@@ -104,15 +147,33 @@ bool ParseGeneratedCode(const std::wstring& text, GeneratedCode& code, std::wstr
         } else if (IsGeneratedProcedureStart(line, kind, name)) {
             code.procedures.push_back({kind, name, {line}});
             inProcedure = true;
-        } else if (IsGeneratedDeclaration(line, name)) {
-            code.declarations.push_back({L"", name, {line}});
-        } else if (firstForeign.empty()) {
-            firstForeign = line;
+        } else if (IsTypeStart(line, name)) {
+            // One block: the generator writes no second one.
+            if (!code.typeName.empty() && forms::LCase(code.typeName) != forms::LCase(name)) foreign(line);
+            code.typeName = name;
+            typeStart = line;
+            inType = true;
+        } else if (IsGeneratedEvent(line, name)) {
+            code.events.push_back({L"event", name, {line}});
+        } else if (IsGeneratedDeclaration(line, name, type)) {
+            if (name != kBackingName) {
+                code.declarations.push_back({L"", name, {line}});
+            } else if (code.typeName.empty() || forms::LCase(code.typeName) == forms::LCase(type)) {
+                // The variable of the generated Type.
+                code.typeName = type;
+                code.bBackingVariable = true;
+            } else {
+                foreign(line);
+            }
+        } else {
+            foreign(line);
         }
     }
-    // The last procedure never ended.
+    // The last procedure or the Type never ended.
     if (inProcedure && firstForeign.empty()) firstForeign = code.procedures.back().lines.front();
-    bool any = !code.declarations.empty() || !code.procedures.empty();
+    if (inType && firstForeign.empty()) firstForeign = typeStart;
+    bool any = !code.declarations.empty() || !code.procedures.empty() || !code.typeMembers.empty() ||
+               !code.events.empty();
     if (!firstForeign.empty() || !any) {
         if (any) foreignLine = firstForeign;
         code = GeneratedCode();
@@ -147,4 +208,52 @@ std::wstring Join(const std::vector<GeneratedCode::Item>& items, bool blankBetwe
 }  // namespace
 
 std::wstring JoinDeclarations(const std::vector<GeneratedCode::Item>& items) { return Join(items, false); }
+
+bool FindBackingType(const std::vector<std::wstring>& moduleLines, ModuleBackingType& found) {
+    found = ModuleBackingType();
+    std::wstring variableType, blockName;
+    std::set<std::wstring> members;
+    bool inBlock = false;
+    std::vector<std::pair<std::wstring, std::pair<std::set<std::wstring>, long>>> blocks;
+    for (size_t i = 0; i < moduleLines.size(); ++i) {
+        if (BeginsOrEndsProcedure(moduleLines[i])) break;  // the declarations end here
+        std::vector<std::wstring> words = Words(moduleLines[i]);
+        if (words.empty() || words[0][0] == L'\'') continue;
+        std::wstring first = forms::LCase(words[0]);
+        if (inBlock) {
+            if (first == L"end" && words.size() > 1 && forms::LCase(words[1]) == L"type") {
+                blocks.push_back({blockName, {members, long(i + 1)}});
+                inBlock = false;
+            } else {
+                members.insert(forms::LCase(words[0]));
+            }
+            continue;
+        }
+        size_t at = (first == L"private" || first == L"public") ? 1 : 0;
+        if (words.size() == at + 2 && forms::LCase(words[at]) == L"type") {
+            blockName = words[at + 1];
+            members.clear();
+            inBlock = true;
+        } else if (words.size() == 4 && (first == L"private" || first == L"dim") &&
+                   forms::LCase(words[1]) == kBackingName && forms::LCase(words[2]) == L"as") {
+            variableType = words[3];
+        }
+    }
+    if (variableType.empty()) return false;
+    for (const auto& block : blocks)
+        if (forms::LCase(block.first) == forms::LCase(variableType)) {
+            found.name = block.first;
+            found.members = block.second.first;
+            found.endTypeLine = block.second.second;
+            return true;
+        }
+    return false;
+}
+
+std::wstring TypeBlockText(const std::wstring& name, const std::vector<GeneratedCode::Item>& members) {
+    std::wstring text = TypeBlockStart(name);
+    for (const GeneratedCode::Item& member : members) text += member.lines.front() + L"\r\n";
+    text += std::wstring(TypeBlockEnd()) + L"\r\n" + BackingVariable(name);
+    return text.substr(0, text.size() - 2);  // InsertLines adds the last line break
+}
 std::wstring JoinProcedures(const std::vector<GeneratedCode::Item>& items) { return Join(items, true); }

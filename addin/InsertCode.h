@@ -10,12 +10,20 @@
 // property procedures, each Let, Set and Get by itself.
 struct GeneratedCode {
     struct Item {
-        std::wstring kind;  // "" for a declaration; "let", "set" or "get" for a procedure
-        std::wstring name;  // the member or property it declares, in lower case
+        // "" for a declaration; "let", "set" or "get" for a procedure;
+        // "member" for a line of the Private Type; "event" for an event
+        std::wstring kind;
+        std::wstring name;  // the member, property or event it declares, in lower case
         std::vector<std::wstring> lines;
     };
     std::vector<Item> declarations;
     std::vector<Item> procedures;
+    // The Private Type style: the Type's name as generated ("" without
+    // one), its members, and whether "Private this As <name>" came with it.
+    std::wstring typeName;
+    std::vector<Item> typeMembers;
+    bool bBackingVariable = false;
+    std::vector<Item> events;
 };
 
 // Splits the generator's clipboard text. False when any non-blank line is
@@ -24,6 +32,20 @@ struct GeneratedCode {
 // nothing at all; foreignLine is then the first such line ("" when the text
 // holds none of the generator's lines at all).
 bool ParseGeneratedCode(const std::wstring& text, GeneratedCode& code, std::wstring& foreignLine);
+
+// A module's own Private Type behind "Private this As <name>": its name, the
+// members it has (lower case), and the line of its End Type (1-based).
+struct ModuleBackingType {
+    std::wstring name;
+    std::set<std::wstring> members;
+    long endTypeLine = 0;
+};
+// False when the module declares no "this" of a Type it also declares.
+bool FindBackingType(const std::vector<std::wstring>& moduleLines, ModuleBackingType& found);
+
+// The generated Type block under another name, for a module that has none:
+// its lines, a blank line, and the variable, as one text for InsertLines.
+std::wstring TypeBlockText(const std::wstring& name, const std::vector<GeneratedCode::Item>& members);
 
 // Whether a module that declares these names (CollectModuleNames) has the
 // item already, or a name it would clash with.

@@ -700,6 +700,13 @@ const std::wstring kLetA = L"Public Property Let bA(bA As Boolean)\r\n    mbA = 
 const std::wstring kGetB = L"Public Property Get bB() As Boolean\r\n    bB = mbB\r\nEnd Property\r\n";
 const std::wstring kProcedures = kLetA + kGetA + L"\r\n" + kGetB;
 
+const std::wstring kLetCountWithEvent =
+    L"Public Property Let lCount(lCount As Long)\r\n    If this.lCount = lCount Then Exit Property\r\n"
+    L"    this.lCount = lCount\r\n    RaiseEvent lCountChanged\r\nEnd Property";
+const std::wstring kFriendLetCount =
+    L"Friend Property Let lCount(lCount As Long)\r\n    If mlCount = lCount Then Exit Property\r\n"
+    L"    mlCount = lCount\r\n    RaiseEvent lCountChanged\r\nEnd Property";
+
 struct InsertCase {
     const char* what;
     std::wstring module;
@@ -750,6 +757,30 @@ const InsertCase kInsertCases[] = {
      L"Private mbA As Boolean\r\nPrivate mbB As Boolean", 0},
     {"foreign text", L"Option Explicit", L"Dear Sir,\r\nthank you for your letter.",
      L"Option Explicit", 0},
+    // The styles: the generated Type takes the module's name ("Class1"),
+    // or the module's own Type behind "this" takes the missing members.
+    {"a Private Type into a module without one", L"Option Explicit",
+     L"Private Type TClass\r\n    lCount As Long\r\nEnd Type\r\n\r\nPrivate this As TClass\r\n"
+     L"Public Event lCountChanged()\r\n" + kLetCountWithEvent,
+     L"Option Explicit\r\nPrivate Type TClass1\r\n    lCount As Long\r\nEnd Type\r\n\r\nPrivate this As TClass1\r\n"
+     L"Public Event lCountChanged()\r\n\r\n" + kLetCountWithEvent, 9},
+    {"members merged into the module's own Type",
+     L"Option Explicit\r\nPrivate Type TPerson\r\n    sName As String\r\nEnd Type\r\nPrivate this As TPerson",
+     L"Private Type TClass\r\n    sName As String\r\n    lCount As Long\r\nEnd Type\r\n\r\nPrivate this As TClass\r\n"
+     L"Public Property Get lCount() As Long\r\n    lCount = this.lCount\r\nEnd Property",
+     L"Option Explicit\r\nPrivate Type TPerson\r\n    sName As String\r\n    lCount As Long\r\nEnd Type\r\n"
+     L"Private this As TPerson\r\n\r\nPublic Property Get lCount() As Long\r\n    lCount = this.lCount\r\nEnd Property",
+     8},
+    {"'this' declared as something else", L"Private this As Collection",
+     L"Private Type TClass\r\n    lCount As Long\r\nEnd Type\r\n\r\nPrivate this As TClass",
+     L"Private this As Collection", 0},
+    {"an event and a Friend setter", L"Option Explicit",
+     L"Private mlCount  As Long\r\nPublic Event lCountChanged()\r\n" + kFriendLetCount,
+     L"Option Explicit\r\nPrivate mlCount  As Long\r\nPublic Event lCountChanged()\r\n\r\n" + kFriendLetCount, 5},
+    {"the event there already: nothing doubled",
+     L"Option Explicit\r\nPrivate mlCount  As Long\r\nPublic Event lCountChanged()\r\n\r\n" + kFriendLetCount,
+     L"Private mlCount  As Long\r\nPublic Event lCountChanged()\r\n" + kFriendLetCount,
+     L"Option Explicit\r\nPrivate mlCount  As Long\r\nPublic Event lCountChanged()\r\n\r\n" + kFriendLetCount, 0},
 };
 
 class Inserting : public Addin {

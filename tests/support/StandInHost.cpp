@@ -808,13 +808,15 @@ bool IsBlankOrComment(const std::wstring& line) {
 
 }  // namespace
 
-void StandInHost::SetActiveModule(const std::vector<std::wstring>& lines) {
+void StandInHost::SetActiveModule(const std::vector<std::wstring>& lines, const std::wstring& name) {
     HostWorld* world = world_;
     world->moduleLines = lines;
     world->selection = {0, 0};
     auto* module = new TableObject(world->vbide + L" CodeModule");
     auto* pane = new TableObject(world->vbide + L" CodePane");
     std::vector<std::wstring>* moduleLines = &world->moduleLines;
+    // The module's name is its component's.
+    module->On(L"Name", L'G', [name](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, name); });
     module->On(L"CountOfLines", L'G', [moduleLines](std::vector<VARIANT*>&, VARIANT* r) {
         return ReturnLong(r, long(moduleLines->size()));
     });

@@ -81,7 +81,7 @@ public:
     void Crash(bool temporaryKept = false);
 
     // The active code pane and its module, or none.
-    void SetActiveModule(const std::vector<std::wstring>& lines);
+    void SetActiveModule(const std::vector<std::wstring>& lines, const std::wstring& name = L"Class1");
     void ClearActivePane();
     std::vector<std::wstring> ModuleLines() const;
     // The start line and column the add-in selected last.
