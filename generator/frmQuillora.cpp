@@ -499,6 +499,9 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
                 if (identifier == &sMemberName) sFault += L" (member prefix '" + sDeclaredPrefix + L"')";
             }
         }
+        // Visual Basic takes no "_" in an event's name.
+        if (sFault.empty() && options.bChangedEvent && options.bLet && sFullName.find(L'_') != std::wstring::npos)
+            sFault = L"'" + sFullName + L"' cannot raise a Changed event: an event's name may not hold '_'";
         if (sFault.empty() && (taken(sFullName) || taken(sMemberName))) {
             if (bSkipGenerated) continue;
             sFault = L"'" + sName + L"' is already in the output";

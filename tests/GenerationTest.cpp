@@ -522,6 +522,18 @@ TEST_F(Generation, APrivateTypeWithoutAUsableNameGeneratesNothing) {
     }
 }
 
+TEST_F(Generation, ANameWithAnUnderscoreGetsNoChangedEvent) {
+    SendMessageW(form->chk[5].hwnd(), BM_CLICK, 0, 0);
+    Inputs in;
+    in.name = L"Item_Count, Total";
+    in.asType = L"Long";
+    in.typePrefix = L"l";
+    test::MessageBoxSeen box = test::AnswerMessageBox([&] { Generate(in); });
+    EXPECT_EQ(box.text, L"This name was left out:\r\n'lItem_Count' cannot raise a Changed event: an event's name may "
+                        L"not hold '_'");
+    EXPECT_EQ(form->Text2[0].Text(), L"Private mlTotal  As Long\r\nPublic Event lTotalChanged()\r\n");
+}
+
 TEST_F(Generation, TheStylesComeBackAfterARestart) {
     SendMessageW(form->chk[4].hwnd(), BM_CLICK, 0, 0);
     SendMessageW(form->chk[6].hwnd(), BM_CLICK, 0, 0);
