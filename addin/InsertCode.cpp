@@ -24,12 +24,19 @@ std::vector<std::wstring> Words(const std::wstring& line) {
     return words;
 }
 
+// A declared name, "()" after it for an array: the name alone, or "" when
+// it is none.
+std::wstring DeclaredName(std::wstring word) {
+    if (word.size() > 2 && word.compare(word.size() - 2, 2, L"()") == 0) word.resize(word.size() - 2);
+    return IdentifierFault(word).empty() ? word : L"";
+}
+
 // "Private <member> As <type>", as the generator writes a declaration.
 bool IsGeneratedDeclaration(const std::wstring& line, std::wstring& name, std::wstring& type) {
     std::vector<std::wstring> words = Words(line);
     if (words.size() != 4 || forms::LCase(words[0]) != L"private" || forms::LCase(words[2]) != L"as") return false;
-    if (!IdentifierFault(words[1]).empty() || !AsTypeNameFault(words[3]).empty()) return false;
-    name = forms::LCase(words[1]);
+    if (DeclaredName(words[1]).empty() || !AsTypeNameFault(words[3]).empty()) return false;
+    name = forms::LCase(DeclaredName(words[1]));
     type = words[3];
     return true;
 }
@@ -47,8 +54,8 @@ bool IsTypeStart(const std::wstring& line, std::wstring& name) {
 bool IsTypeMember(const std::wstring& line, std::wstring& name) {
     std::vector<std::wstring> words = Words(line);
     if (words.size() != 3 || forms::LCase(words[1]) != L"as") return false;
-    if (!IdentifierFault(words[0]).empty() || !AsTypeNameFault(words[2]).empty()) return false;
-    name = forms::LCase(words[0]);
+    if (DeclaredName(words[0]).empty() || !AsTypeNameFault(words[2]).empty()) return false;
+    name = forms::LCase(DeclaredName(words[0]));
     return true;
 }
 
@@ -225,7 +232,7 @@ bool FindBackingType(const std::vector<std::wstring>& moduleLines, ModuleBacking
                 blocks.push_back({blockName, {members, long(i + 1)}});
                 inBlock = false;
             } else {
-                members.insert(forms::LCase(words[0]));
+                members.insert(forms::LCase(DeclaredName(words[0])));
             }
             continue;
         }

@@ -37,11 +37,21 @@ std::vector<PlacedLine> PlacedLines(const std::wstring& text) {
     return lines;
 }
 
+// An array type ("Long()") is declared with the parentheses after the
+// name: "mlItems() As Long", never "As Long()".
+bool IsArrayType(const std::wstring& sAsType) {
+    return sAsType.size() > 2 && sAsType.compare(sAsType.size() - 2, 2, L"()") == 0;
+}
+std::wstring Declared(const std::wstring& sName, const std::wstring& sAsType, const wchar_t* sBeforeAs) {
+    if (IsArrayType(sAsType)) return sName + L"()" + sBeforeAs + L"As " + sAsType.substr(0, sAsType.size() - 2);
+    return sName + sBeforeAs + L"As " + sAsType;
+}
+
 std::wstring Setter(const wchar_t* sKeyword, const PropertySpec& p, const std::wstring& sMember,
                     const StatementOptions& options, bool bGuarded) {
     bool bSet = std::wstring(sKeyword) == L"Set";
     std::wstring text = std::wstring(options.bFriendSetters ? L"Friend" : L"Public") + L" Property " + sKeyword +
-                        L" " + p.sName + L"(" + p.sName + L" As " + p.sAsType + L")" + kCrLf;
+                        L" " + p.sName + L"(" + Declared(p.sName, p.sAsType, L" ") + L")" + kCrLf;
     if (options.bChangedEvent && bGuarded) {
         // An unchanged value raises nothing. Strings compare binary: a
         // module with Option Compare Text would miss a change of case.
@@ -105,10 +115,10 @@ PropertyStatements BuildProperty(const PropertySpec& p, const StatementOptions& 
     std::wstring sMember = options.bPrivateType ? std::wstring(kBackingName) + L"." + p.sName : p.sMember;
     if (options.bDeclaration) {
         if (options.bPrivateType)
-            out.sMember = L"    " + p.sName + (options.bTab ? L"\t" : L" ") + L"As " + p.sAsType + kCrLf;
+            out.sMember = L"    " + Declared(p.sName, p.sAsType, options.bTab ? L"\t" : L" ") + kCrLf;
         else
-            out.sMember = std::wstring(options.bTab ? L"    " : L"") + L"Private " + sMember +
-                          (options.bTab ? L"\t" : L" ") + L" As " + p.sAsType + kCrLf;
+            out.sMember = std::wstring(options.bTab ? L"    " : L"") + L"Private " +
+                          Declared(sMember, p.sAsType, options.bTab ? L"\t " : L"  ") + kCrLf;
     }
     if (options.bLet) {
         // Only what is compared safely is guarded; the rest is assigned and

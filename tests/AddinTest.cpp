@@ -771,6 +771,11 @@ const InsertCase kInsertCases[] = {
      L"Option Explicit\r\nPrivate Type TPerson\r\n    sName As String\r\n    lCount As Long\r\nEnd Type\r\n"
      L"Private this As TPerson\r\n\r\nPublic Property Get lCount() As Long\r\n    lCount = this.lCount\r\nEnd Property",
      8},
+    {"arrays, in a Type and as a member", L"Option Explicit\r\nPrivate Type TPerson\r\n    sTags() As String\r\nEnd Type\r\nPrivate this As TPerson",
+     L"Private Type TClass\r\n    sTags() As String\r\n    lDays() As Long\r\nEnd Type\r\n\r\nPrivate this As TClass\r\n"
+     L"Private mfRates()  As Double",
+     L"Option Explicit\r\nPrivate Type TPerson\r\n    sTags() As String\r\n    lDays() As Long\r\nEnd Type\r\n"
+     L"Private this As TPerson\r\nPrivate mfRates()  As Double", 7},
     {"'this' declared as something else", L"Private this As Collection",
      L"Private Type TClass\r\n    lCount As Long\r\nEnd Type\r\n\r\nPrivate this As TClass",
      L"Private this As Collection", 0},

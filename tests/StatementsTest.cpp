@@ -111,13 +111,21 @@ TEST(Statements, EachKindAndOptionWritesItsText) {
          L"    End If\r\n"
          L"End Property\r\n\r\n"},
         {"an array with its event: never compared", With(false, true, false), {L"lItems", L"mlItems", L"Long()", V},
-         L"Private mlItems  As Long()\r\n", L"Public Event lItemsChanged()\r\n",
-         L"Public Property Let lItems(lItems As Long())\r\n"
+         L"Private mlItems()  As Long\r\n", L"Public Event lItemsChanged()\r\n",
+         L"Public Property Let lItems(lItems() As Long)\r\n"
          L"    mlItems = lItems\r\n"
          L"    RaiseEvent lItemsChanged\r\n"
          L"End Property\r\n"
          L"Public Property Get lItems() As Long()\r\n"
          L"    lItems = mlItems\r\n"
+         L"End Property\r\n\r\n"},
+        {"an array in a Private Type", With(true, false, false), {L"sNames", L"sNames", L"String()", V},
+         L"    sNames() As String\r\n", L"",
+         L"Public Property Let sNames(sNames() As String)\r\n"
+         L"    this.sNames = sNames\r\n"
+         L"End Property\r\n"
+         L"Public Property Get sNames() As String()\r\n"
+         L"    sNames = this.sNames\r\n"
          L"End Property\r\n\r\n"},
         {"Friend setters", With(false, false, true), {L"vntValue", L"mvntValue", L"Variant", E},
          L"Private mvntValue  As Variant\r\n", L"",
