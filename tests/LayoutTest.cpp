@@ -334,14 +334,21 @@ TEST(Fit, CaptionsAndPrefixesShowWholeAtEveryResolution) {
     form->Load();
     form->Show();
     test::Pump(50);
-    for (int i = 0; i < 4; ++i) ExpectCheckBoxFits(form->chk[i].hwnd());
+    for (int i = 0; i < form->chk.Count(); ++i) ExpectCheckBoxFits(form->chk[i].hwnd());
     // Inside the frame, and not over each other.
-    RECT frame, first, beside;
+    RECT frame;
     GetWindowRect(form->Frame1.hwnd(), &frame);
-    GetWindowRect(form->chk[0].hwnd(), &first);
-    GetWindowRect(form->chk[3].hwnd(), &beside);
-    EXPECT_LE(first.right, beside.left);
-    EXPECT_LT(beside.right, frame.right);
+    struct Pair { HWND first, beside; } pairs[] = {{form->chk[0].hwnd(), form->chk[3].hwnd()},
+                                                   {form->chk[4].hwnd(), form->txtTypeName.hwnd()},
+                                                   {form->chk[5].hwnd(), form->chk[6].hwnd()}};
+    for (const Pair& pair : pairs) {
+        RECT first, beside;
+        GetWindowRect(pair.first, &first);
+        GetWindowRect(pair.beside, &beside);
+        EXPECT_LE(first.right, beside.left) << WindowText(pair.first);
+        EXPECT_LT(beside.right, frame.right) << WindowText(pair.beside);
+        EXPECT_LT(beside.bottom, frame.bottom) << WindowText(pair.beside);
+    }
     ExpectPrefixesShow(form->List1.hwnd());
     // Names too long for the list end in an ellipsis; every prefix, theirs
     // too, shows whole, in one column.
