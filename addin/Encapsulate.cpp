@@ -1,0 +1,654 @@
+#include "Encapsulate.h"
+
+#include "Forms.h"
+#include "InsertCode.h"
+#include "modQuillora.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace {
+
+using forms::LCase;
+
+const wchar_t kCrLf[] = L"\r\n";
+
+bool IsIdentStart(wchar_t c) { return iswalpha(c) || c == L'_'; }
+bool IsIdentChar(wchar_t c) { return iswalnum(c) || c == L'_'; }
+bool IsTypeSuffix(wchar_t c) { return c == L'&' || c == L'%' || c == L'!' || c == L'#' || c == L'@' || c == L'$'; }
+
+std::wstring Trim(const std::wstring& text) { return forms::Trim(text); }
+
+// The line without its comment: an apostrophe outside a string, or Rem as
+// its first word.
+std::wstring CodeOf(const std::wstring& line) {
+    std::wstring first = LCase(Trim(line));
+    if (first.rfind(L"rem", 0) == 0 && (first.size() == 3 || first[3] == L' ' || first[3] == L'\t')) return L"";
+    bool inString = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == L'"') inString = !inString;
+        if (line[i] == L'\'' && !inString) return line.substr(0, i);
+    }
+    return line;
+}
+
+bool EndsContinued(const std::wstring& line) {
+    std::wstring text = line;
+    while (!text.empty() && (text.back() == L' ' || text.back() == L'\t' || text.back() == L'\r')) text.pop_back();
+    return text.size() >= 2 && text.compare(text.size() - 2, 2, L" _") == 0;
+}
+
+// The identifiers of a piece of code, strings left out, in order.
+std::vector<std::wstring> Identifiers(const std::wstring& code) {
+    std::vector<std::wstring> names;
+    bool inString = false;
+    for (size_t i = 0; i < code.size();) {
+        wchar_t c = code[i];
+        if (c == L'"') {
+            inString = !inString;
+            ++i;
+        } else if (!inString && IsIdentStart(c)) {
+            size_t start = i;
+            while (i < code.size() && IsIdentChar(code[i])) ++i;
+            names.push_back(code.substr(start, i - start));
+        } else {
+            ++i;
+        }
+    }
+    return names;
+}
+
+// A statement's leading words (modifiers and keywords), lower case.
+std::vector<std::wstring> LeadWords(const std::wstring& code, size_t count) {
+    std::vector<std::wstring> words;
+    for (const std::wstring& word : Identifiers(code)) {
+        words.push_back(LCase(word));
+        if (words.size() == count) break;
+    }
+    return words;
+}
+
+const std::set<std::wstring> kModifiers = {L"private", L"public", L"friend", L"static", L"global"};
+
+// "Sub", "Function" or "Property" after the modifiers: a procedure's first
+// line ("" otherwise); "End ..." and "Exit ..." are not.
+std::wstring ProcedureKind(const std::wstring& code) {
+    std::vector<std::wstring> words = LeadWords(code, 6);
+    size_t i = 0;
+    while (i < words.size() && kModifiers.count(words[i])) ++i;
+    if (i >= words.size()) return L"";
+    const std::wstring& word = words[i];
+    return word == L"sub" || word == L"function" || word == L"property" ? word : L"";
+}
+
+bool EndsProcedure(const std::wstring& code) {
+    std::vector<std::wstring> words = LeadWords(code, 2);
+    return words.size() == 2 && words[0] == L"end" &&
+           (words[1] == L"sub" || words[1] == L"function" || words[1] == L"property");
+}
+
+// The names a comma list declares ("a As Long, b(3) As String"): the first
+// identifier of each part at depth 0.
+std::vector<std::wstring> DeclaredNames(const std::wstring& list) {
+    std::vector<std::wstring> names;
+    int depth = 0;
+    bool expect = true, inString = false;
+    for (size_t i = 0; i < list.size();) {
+        wchar_t c = list[i];
+        if (c == L'"') inString = !inString;
+        if (inString) {
+            ++i;
+            continue;
+        }
+        if (c == L'(') ++depth;
+        if (c == L')') --depth;
+        if (c == L',' && depth == 0) expect = true;
+        if (expect && IsIdentStart(c)) {
+            size_t start = i;
+            while (i < list.size() && IsIdentChar(list[i])) ++i;
+            std::wstring word = LCase(list.substr(start, i - start));
+            static const std::set<std::wstring> skip = {L"optional", L"byval", L"byref", L"paramarray", L"withevents"};
+            if (!skip.count(word)) {
+                names.push_back(word);
+                expect = false;
+            }
+            continue;
+        }
+        ++i;
+    }
+    return names;
+}
+
+// A procedure: its lines and the names it declares itself (parameters and
+// locals), in lower case.
+struct Procedure {
+    size_t first = 0, last = 0;  // 0-based, inclusive
+    std::set<std::wstring> own;
+};
+
+// A module's logical lines: physical lines joined where they end in " _".
+struct LogicalLine {
+    size_t first, last;  // physical, 0-based
+    std::wstring code;   // joined, without comments
+    std::wstring comment;  // the last line's comment, if any
+};
+
+std::vector<LogicalLine> LogicalLines(const std::vector<std::wstring>& lines) {
+    std::vector<LogicalLine> logical;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        LogicalLine l{i, i, L"", L""};
+        for (;;) {
+            std::wstring code = CodeOf(lines[l.last]);
+            bool continued = EndsContinued(code) && code.size() == lines[l.last].size();
+            if (continued) {
+                std::wstring part = code;
+                while (!part.empty() && part.back() != L'_') part.pop_back();
+                part.pop_back();
+                l.code += part;
+                if (l.last + 1 < lines.size()) {
+                    ++l.last;
+                    continue;
+                }
+            } else {
+                l.code += code;
+                l.comment = lines[l.last].substr(code.size());
+            }
+            break;
+        }
+        logical.push_back(l);
+        i = l.last;
+    }
+    return logical;
+}
+
+std::vector<Procedure> Procedures(const std::vector<LogicalLine>& logical) {
+    std::vector<Procedure> procedures;
+    bool inside = false;
+    for (const LogicalLine& l : logical) {
+        if (!inside && !ProcedureKind(l.code).empty()) {
+            Procedure p;
+            p.first = l.first;
+            size_t open = l.code.find(L'('), close = l.code.rfind(L')');
+            if (open != std::wstring::npos && close != std::wstring::npos && close > open)
+                for (const std::wstring& name : DeclaredNames(l.code.substr(open + 1, close - open - 1)))
+                    p.own.insert(name);
+            procedures.push_back(p);
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        if (EndsProcedure(l.code)) {
+            procedures.back().last = l.last;
+            inside = false;
+            continue;
+        }
+        std::vector<std::wstring> lead = LeadWords(l.code, 1);
+        if (!lead.empty() && (lead[0] == L"dim" || lead[0] == L"static" || lead[0] == L"const")) {
+            std::wstring rest = Trim(l.code);
+            rest = rest.substr(std::min(rest.size(), rest.find_first_of(L" \t")));
+            for (const std::wstring& name : DeclaredNames(rest)) procedures.back().own.insert(name);
+        }
+    }
+    if (inside) procedures.back().last = logical.empty() ? 0 : logical.back().last;
+    return procedures;
+}
+
+// The renamed module text: every use of a name, whole words only, outside
+// strings, comments and directives, not after a "." or "!", not a named
+// argument ("name:=") and not a line label; not in procedures that declare
+// the name themselves.
+class Renamer {
+public:
+    Renamer(const std::vector<Procedure>& procedures) : procedures_(procedures) {}
+    void Add(const std::wstring& from, const std::wstring& to) { renames_[LCase(from)] = to; }
+    bool Empty() const { return renames_.empty(); }
+
+    std::vector<std::wstring> Apply(const std::vector<std::wstring>& lines) const {
+        std::vector<std::wstring> out;
+        bool commentGoesOn = false;
+        for (size_t i = 0; i < lines.size(); ++i) out.push_back(Line(lines[i], Owner(i), commentGoesOn));
+        return out;
+    }
+
+    // Whether the name is used anywhere in the procedure (as Apply would see it).
+    static bool Uses(const std::vector<std::wstring>& lines, const Procedure& p, const std::wstring& name) {
+        Renamer probe({});
+        probe.Add(name, name);
+        bool goesOn = false;
+        for (size_t i = p.first; i <= p.last && i < lines.size(); ++i) {
+            probe.found_ = false;
+            probe.Line(lines[i], nullptr, goesOn);
+            if (probe.found_) return true;
+        }
+        return false;
+    }
+
+private:
+    const Procedure* Owner(size_t line) const {
+        for (const Procedure& p : procedures_)
+            if (line >= p.first && line <= p.last) return &p;
+        return nullptr;
+    }
+
+    std::wstring Line(const std::wstring& line, const Procedure* owner, bool& commentGoesOn) const {
+        if (commentGoesOn) {
+            commentGoesOn = EndsContinued(line);
+            return line;
+        }
+        std::wstring lead = Trim(line);
+        if (!lead.empty() && lead[0] == L'#') return line;  // #Const, #If: the compiler's own names
+        std::wstring out;
+        bool inString = false, firstToken = true;
+        for (size_t i = 0; i < line.size();) {
+            wchar_t c = line[i];
+            if (inString) {
+                out += c;
+                if (c == L'"') inString = false;
+                ++i;
+                continue;
+            }
+            if (c == L'"') {
+                inString = true;
+                out += c;
+                ++i;
+                firstToken = false;
+                continue;
+            }
+            if (c == L'\'') {
+                out += line.substr(i);
+                commentGoesOn = EndsContinued(line);
+                return out;
+            }
+            if (!IsIdentStart(c) || (i > 0 && IsIdentChar(line[i - 1]))) {
+                out += c;
+                if (c != L' ' && c != L'\t') firstToken = false;
+                ++i;
+                continue;
+            }
+            size_t start = i;
+            while (i < line.size() && IsIdentChar(line[i])) ++i;
+            std::wstring word = line.substr(start, i - start);
+            std::wstring suffix;
+            if (i < line.size() && IsTypeSuffix(line[i]) && !(i + 1 < line.size() && IsIdentStart(line[i + 1])))
+                suffix = line.substr(i++, 1);
+            std::wstring lower = LCase(word);
+            if (firstToken && lower == L"rem") {
+                out += line.substr(start);
+                commentGoesOn = EndsContinued(line);
+                return out;
+            }
+            auto rename = renames_.find(lower);
+            bool candidate = rename != renames_.end();
+            if (candidate) {
+                size_t before = start;
+                while (before > 0 && (line[before - 1] == L' ' || line[before - 1] == L'\t')) --before;
+                size_t after = i;
+                while (after < line.size() && (line[after] == L' ' || line[after] == L'\t')) ++after;
+                bool member = before > 0 && (line[before - 1] == L'.' || line[before - 1] == L'!');
+                bool named = line.compare(after, 2, L":=") == 0;
+                bool label = firstToken && after < line.size() && line[after] == L':' && !named;
+                bool shadowed = owner && owner->own.count(lower);
+                if (!member && !named && !label && !shadowed) {
+                    found_ = true;
+                    out += rename->second + suffix;
+                    firstToken = false;
+                    continue;
+                }
+            }
+            out += word + suffix;
+            firstToken = false;
+        }
+        return out;
+    }
+
+    const std::vector<Procedure>& procedures_;
+    std::map<std::wstring, std::wstring> renames_;
+    mutable bool found_ = false;
+};
+
+// A module-level variable declaration: its keyword and its fields.
+struct Field {
+    std::wstring name, asType, piece;  // piece: its text in the list ("a As Long")
+    std::wstring dims;                 // "" none, "()" dynamic, "(...)" fixed
+    bool withEvents = false, asNew = false;
+};
+struct Declaration {
+    size_t logical;          // index into the logical lines
+    std::wstring keyword;    // "Private", "Public", "Dim" or "Global", as written
+    bool isPublic = false;
+    std::vector<Field> fields;
+};
+
+// Parses "<keyword> [WithEvents] a [(..)] [As [New] T], ..." or returns false.
+bool ParseDeclaration(const std::wstring& code, Declaration& d) {
+    std::wstring text = Trim(code);
+    size_t i = 0;
+    while (i < text.size() && IsIdentChar(text[i])) ++i;
+    std::wstring keyword = text.substr(0, i), lower = LCase(keyword);
+    if (lower != L"private" && lower != L"public" && lower != L"dim" && lower != L"global") return false;
+    if (text.find(L':') != std::wstring::npos) return false;  // statements joined by ":" are left alone
+    d.keyword = keyword;
+    d.isPublic = lower == L"public" || lower == L"global";
+    std::wstring list = text.substr(i);
+    // The parts at depth 0.
+    std::vector<std::wstring> parts;
+    int depth = 0;
+    std::wstring part;
+    for (wchar_t c : list) {
+        if (c == L'(') ++depth;
+        if (c == L')') --depth;
+        if (c == L',' && depth == 0) {
+            parts.push_back(part);
+            part.clear();
+            continue;
+        }
+        part += c;
+    }
+    parts.push_back(part);
+    for (const std::wstring& raw : parts) {
+        Field f;
+        f.piece = Trim(raw);
+        std::wstring rest = f.piece;
+        auto take = [&]() {
+            rest = Trim(rest);
+            size_t n = 0;
+            while (n < rest.size() && (IsIdentChar(rest[n]) || rest[n] == L'.')) ++n;
+            std::wstring word = rest.substr(0, n);
+            rest = rest.substr(n);
+            return word;
+        };
+        std::wstring word = take();
+        if (LCase(word) == L"withevents") {
+            f.withEvents = true;
+            word = take();
+        }
+        if (word.empty() || !IsIdentStart(word[0]) || word.find(L'.') != std::wstring::npos) return false;
+        static const std::set<std::wstring> notFields = {L"const", L"type", L"enum", L"declare", L"event",
+                                                         L"sub", L"function", L"property", L"implements"};
+        if (notFields.count(LCase(word))) return false;
+        f.name = word;
+        std::wstring suffixType;
+        if (!rest.empty() && IsTypeSuffix(rest[0])) {
+            static const std::map<wchar_t, std::wstring> types = {{L'&', L"Long"},    {L'%', L"Integer"},
+                                                                  {L'!', L"Single"},  {L'#', L"Double"},
+                                                                  {L'@', L"Currency"}, {L'$', L"String"}};
+            suffixType = types.at(rest[0]);
+            rest = rest.substr(1);
+        }
+        rest = Trim(rest);
+        if (!rest.empty() && rest[0] == L'(') {
+            size_t close = rest.find(L')');
+            if (close == std::wstring::npos) return false;
+            f.dims = rest.substr(0, close + 1);
+            rest = rest.substr(close + 1);
+        }
+        std::wstring as = take();
+        if (!as.empty()) {
+            if (LCase(as) != L"as") return false;
+            std::wstring type = take();
+            if (LCase(type) == L"new") {
+                f.asNew = true;
+                type = take();
+            }
+            if (type.empty()) return false;
+            f.asType = type;
+        } else {
+            f.asType = suffixType.empty() ? L"Variant" : suffixType;
+        }
+        if (!Trim(rest).empty()) return false;  // "* 10" and the like: left alone
+        d.fields.push_back(f);
+    }
+    return true;
+}
+
+// The field's piece under another name.
+std::wstring Renamed(const Field& f, const std::wstring& name) {
+    size_t at = f.piece.find(f.name);
+    return f.piece.substr(0, at) + name + f.piece.substr(at + f.name.size());
+}
+
+std::vector<std::wstring> SplitText(const std::wstring& text) {
+    std::vector<std::wstring> lines = SplitLines(text);
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+}  // namespace
+
+EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
+    EncapsulateResult result;
+    const std::vector<std::wstring>& lines = request.lines;
+    std::vector<LogicalLine> logical = LogicalLines(lines);
+    std::vector<Procedure> procedures = Procedures(logical);
+    size_t sectionEnd = procedures.empty() ? lines.size() : procedures.front().first;  // physical, exclusive
+
+    std::wstring text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? L"\r\n" : L"") + lines[i];
+    std::set<std::wstring> names;
+    CollectModuleNames(text, names);
+
+    // The declarations in the selection (the whole section when none).
+    long first = request.firstLine, last = request.lastLine;
+    if (first <= 0) {
+        first = 1;
+        last = long(sectionEnd);
+    }
+    std::vector<Declaration> declarations;
+    for (size_t k = 0; k < logical.size(); ++k) {
+        const LogicalLine& l = logical[k];
+        if (l.first >= sectionEnd) break;
+        if (long(l.last) + 1 < first || long(l.first) + 1 > last) continue;
+        Declaration d;
+        d.logical = k;
+        if (ParseDeclaration(l.code, d)) declarations.push_back(d);
+    }
+
+    bool bType = request.options.bPrivateType;
+    const std::wstring& prefix = request.sMemberPrefix;
+    Renamer renamer(procedures);
+    std::set<std::wstring> takenNow;  // names this command gives out
+    struct Planned {
+        const Field* field;
+        std::wstring property, member;
+    };
+    std::vector<Planned> planned;
+    std::map<const Field*, bool> encapsulated;
+    ModuleBackingType backing;
+    bool hasBacking = bType && FindBackingType(lines, backing);
+    std::wstring typeName = hasBacking ? backing.name : L"T" + request.sModuleName;
+    if (bType && !hasBacking && (names.count(std::wstring(kBackingName)) || names.count(LCase(typeName)))) {
+        for (const Declaration& d : declarations)
+            for (const Field& f : d.fields)
+                result.skipped.push_back(f.name + L": the module declares '" +
+                                         (names.count(std::wstring(kBackingName)) ? std::wstring(kBackingName) : typeName) +
+                                         L"' already");
+        declarations.clear();
+    }
+    for (const Declaration& d : declarations)
+        for (const Field& f : d.fields) {
+            std::wstring why;
+            std::wstring lowerName = LCase(f.name);
+            bool hasPrefix = !prefix.empty() && f.name.size() > prefix.size() &&
+                             LCase(f.name.substr(0, prefix.size())) == LCase(prefix);
+            std::wstring property = !d.isPublic && hasPrefix ? f.name.substr(prefix.size()) : f.name;
+            std::wstring member = bType ? std::wstring(kBackingName) + L"." + property
+                                        : (!d.isPublic && hasPrefix ? f.name : prefix + f.name);
+            std::wstring lowerProperty = LCase(property), lowerMember = LCase(member);
+            if (f.withEvents)
+                why = L"a WithEvents field stays a field";
+            else if (!f.dims.empty() && f.dims != L"()")
+                why = L"a fixed-size array stays a field";
+            else if (f.asNew)
+                why = L"a field declared As New stays a field";
+            else if (names.count(L"get " + lowerProperty) || names.count(L"let " + lowerProperty) ||
+                     names.count(L"set " + lowerProperty))
+                why = L"the module has a property '" + property + L"' already";
+            else if (!IdentifierFault(property).empty())
+                why = L"'" + property + L"' " + IdentifierFault(property);
+            else if ((lowerProperty != lowerName && names.count(lowerProperty)) || takenNow.count(lowerProperty))
+                why = L"the name '" + property + L"' is taken";
+            else if (!bType && lowerMember != lowerName && (names.count(lowerMember) || takenNow.count(lowerMember)))
+                why = L"the name '" + member + L"' is taken";
+            else if (request.options.bChangedEvent && property.find(L'_') != std::wstring::npos)
+                why = L"an event's name may not hold '_'";
+            if (why.empty())
+                for (const Procedure& p : procedures) {
+                    if (p.own.count(lowerName) || !Renamer::Uses(lines, p, f.name)) continue;
+                    for (const std::wstring& clash : {lowerProperty, bType ? std::wstring(kBackingName) : lowerMember})
+                        if (clash != lowerName && p.own.count(clash)) {
+                            why = L"a procedure that uses it has a parameter or local '" + clash + L"'";
+                            break;
+                        }
+                    if (!why.empty()) break;
+                }
+            if (!why.empty()) {
+                result.skipped.push_back(f.name + L": " + why);
+                continue;
+            }
+            takenNow.insert(lowerProperty);
+            takenNow.insert(lowerMember);
+            if (LCase(member) != lowerName) renamer.Add(f.name, member);
+            planned.push_back({&f, property, member});
+            encapsulated[&f] = true;
+            result.done.push_back(f.name);
+        }
+    if (planned.empty()) {
+        result.after = lines;
+        return result;
+    }
+
+    // Uses renamed everywhere (declaration lines are rebuilt below).
+    std::vector<std::wstring> renamed = renamer.Apply(lines);
+    // Which physical lines each changed declaration becomes.
+    std::map<size_t, std::vector<std::wstring>> replaced;  // first physical line -> new lines
+    std::set<size_t> dropped;                              // further physical lines of those
+    std::wstring members, events, procedureText;
+    size_t typeAt = std::wstring::npos;
+    for (const Declaration& d : declarations) {
+        bool touched = false;
+        for (const Field& f : d.fields) touched |= encapsulated.count(&f) > 0;
+        if (!touched) continue;
+        const LogicalLine& l = logical[d.logical];
+        std::vector<std::wstring> kept, moved;
+        for (const Field& f : d.fields) {
+            auto plan = std::find_if(planned.begin(), planned.end(), [&](const Planned& p) { return p.field == &f; });
+            if (plan == planned.end())
+                kept.push_back(f.piece);
+            else if (!bType)
+                moved.push_back(Renamed(f, plan->member));
+        }
+        std::vector<std::wstring> now;
+        std::wstring indent = lines[l.first].substr(0, lines[l.first].find_first_not_of(L" \t"));
+        auto join = [](const std::vector<std::wstring>& pieces) {
+            std::wstring s;
+            for (const std::wstring& p : pieces) s += (s.empty() ? L"" : L", ") + p;
+            return s;
+        };
+        if (!bType && !d.isPublic) {
+            // Private fields keep their line, renamed with the rest.
+            continue;
+        } else if (!bType && kept.empty()) {
+            // Public fields become Private, their line otherwise as it was.
+            std::wstring line = renamed[l.first];
+            size_t at = line.find(d.keyword);
+            line.replace(at, d.keyword.size(), L"Private");
+            now.push_back(line);
+            for (size_t i = l.first + 1; i <= l.last; ++i) now.push_back(renamed[i]);
+        } else if (!bType) {
+            // The others keep their Public, on their line.
+            now.push_back(indent + d.keyword + L" " + join(kept) + l.comment);
+            now.push_back(indent + L"Private " + join(moved));
+        } else {
+            if (!kept.empty()) now.push_back(indent + d.keyword + L" " + join(kept) + l.comment);
+            if (typeAt == std::wstring::npos) typeAt = l.first;
+        }
+        replaced[l.first] = now;
+        for (size_t i = l.first + 1; i <= l.last; ++i) dropped.insert(i);
+    }
+    for (const Planned& p : planned) {
+        PropertySpec spec{p.property, p.member, p.field->asType + (p.field->dims == L"()" ? L"()" : L""),
+                          request.kindOf ? request.kindOf(p.field->asType) : AsTypeKind::Value};
+        if (p.field->dims == L"()") spec.kind = AsTypeKind::Value;
+        StatementOptions options = request.options;
+        options.bDeclaration = bType;
+        // BuildProperty reaches the member through "this" itself.
+        if (bType) spec.sMember = p.property;
+        PropertyStatements statements = BuildProperty(spec, options);
+        members += statements.sMember;
+        events += statements.sEvent;
+        procedureText += statements.sProcedures;
+    }
+
+    // The module again: rebuilt declarations, the Type, the events after
+    // the declarations, the procedures at the end.
+    std::vector<std::wstring> after;
+    size_t lastDeclaration = 0;  // in after, exclusive: where the events go
+    for (size_t i = 0; i < renamed.size(); ++i) {
+        if (dropped.count(i)) continue;
+        if (bType && i == typeAt && !hasBacking) {
+            for (const std::wstring& line : SplitText(TypeBlockStart(typeName) + members + TypeBlockEnd()))
+                after.push_back(line);
+            after.push_back(L"");
+            after.push_back(SplitText(BackingVariable(typeName)).front());
+        }
+        if (bType && hasBacking && long(i) + 1 == backing.endTypeLine)
+            for (const std::wstring& line : SplitText(members)) after.push_back(line);
+        auto change = replaced.find(i);
+        if (change != replaced.end())
+            for (const std::wstring& line : change->second) after.push_back(line);
+        else
+            after.push_back(renamed[i]);
+        if (i < sectionEnd && !Trim(CodeOf(after.back())).empty()) lastDeclaration = after.size();
+    }
+    if (!events.empty()) {
+        std::vector<std::wstring> eventLines = SplitText(events);
+        after.insert(after.begin() + long(lastDeclaration), eventLines.begin(), eventLines.end());
+    }
+    while (!after.empty() && Trim(after.back()).empty()) after.pop_back();
+    std::vector<std::wstring> procedureLines = SplitText(procedureText);
+    while (!procedureLines.empty() && procedureLines.back().empty()) procedureLines.pop_back();
+    if (!after.empty()) after.push_back(L"");
+    result.firstNewProcedure = long(after.size()) + 1;
+    after.insert(after.end(), procedureLines.begin(), procedureLines.end());
+    // What stood after the last line (a module's text may end in blank lines) is not kept.
+    result.after = after;
+    result.edits = ModuleEdits(lines, after);
+    return result;
+}
+
+std::vector<ModuleEdit> ModuleEdits(const std::vector<std::wstring>& before, const std::vector<std::wstring>& after) {
+    size_t n = before.size(), m = after.size();
+    // Longest common run of lines, from the end.
+    std::vector<std::vector<unsigned>> common(n + 1, std::vector<unsigned>(m + 1, 0));
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            common[i][j] = before[i] == after[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    std::vector<ModuleEdit> edits;
+    size_t i = 0, j = 0;
+    long line = 1;  // the line we are at in the module as edited so far
+    while (i < n || j < m) {
+        if (i < n && j < m && before[i] == after[j]) {
+            ++i, ++j, ++line;
+            continue;
+        }
+        // A run of lines gone and lines come, up to the next line both keep.
+        size_t gone = 0, come = 0, j0 = j;
+        while ((i < n || j < m) && !(i < n && j < m && before[i] == after[j])) {
+            if (j >= m || (i < n && common[i + 1][j] >= common[i][j + 1]))
+                ++i, ++gone;
+            else
+                ++j, ++come;
+        }
+        size_t same = std::min(gone, come);
+        for (size_t k = 0; k < same; ++k) edits.push_back({ModuleEdit::Replace, line + long(k), 0, after[j0 + k]});
+        if (gone > same) edits.push_back({ModuleEdit::Delete, line + long(same), long(gone - same), L""});
+        if (come > same) {
+            std::wstring text;
+            for (size_t k = j0 + same; k < j; ++k) text += (k > j0 + same ? L"\r\n" : L"") + after[k];
+            edits.push_back({ModuleEdit::Insert, line + long(same), 0, text});
+        }
+        line += long(come);
+    }
+    return edits;
+}

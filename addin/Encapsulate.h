@@ -1,0 +1,42 @@
+// Turning a module's fields into properties, worked out on the module's
+// text alone: the command only reads the module and carries out the edits.
+#pragma once
+
+#include "modStatements.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct EncapsulateRequest {
+    std::vector<std::wstring> lines;   // the module, a line each
+    long firstLine = 0, lastLine = 0;  // the selection, 1-based; 0: the whole declarations section
+    std::wstring sModuleName;
+    std::wstring sMemberPrefix;
+    // The window's options; bDeclaration does not count here (the field is
+    // the member), and a Private Type is named after the module.
+    StatementOptions options;
+    // What a type holds, from the stored type list.
+    std::function<AsTypeKind(const std::wstring& sAsType)> kindOf;
+};
+
+// One call of the code module.
+struct ModuleEdit {
+    enum Kind { Replace, Insert, Delete } kind;
+    long line;          // 1-based, in the module as it stands when this edit runs
+    long count;         // Delete: how many lines
+    std::wstring text;  // Replace: the new line; Insert: the lines, CR LF between
+};
+
+struct EncapsulateResult {
+    std::vector<std::wstring> after;   // the module afterwards
+    std::vector<ModuleEdit> edits;     // before -> after, in the order to run them
+    std::vector<std::wstring> done;    // the fields made properties, by their old names
+    std::vector<std::wstring> skipped; // "<field>: <why>"
+    long firstNewProcedure = 0;        // its line in after; 0 when none
+};
+EncapsulateResult EncapsulateFields(const EncapsulateRequest& request);
+
+// The fewest line edits that turn one text into the other: changed lines
+// replaced in place, the rest inserted or deleted in runs.
+std::vector<ModuleEdit> ModuleEdits(const std::vector<std::wstring>& before, const std::vector<std::wstring>& after);
