@@ -19,23 +19,12 @@ const DefaultAsType kDefaultAsTypes[] = {
     {L"Long", L"l"},    {L"Single", L"r"}, {L"String", L"s"}, {L"Variant", L"vnt"},
 };
 
-const wchar_t* const kVbValueTypes[] = {L"boolean", L"byte",    L"currency", L"date",    L"decimal",
-                                        L"double",  L"integer", L"long",     L"longlong", L"longptr",
-                                        L"single",  L"string",  L"variant"};
-
 void SelectLineWithKey(forms::ListBox& lst, const std::wstring& sKey) {
     for (int i = 0; i < lst.ListCount(); ++i)
         if (std::to_wstring(lst.ItemData(i)) == sKey) lst.SetSelected(i, true);
 }
 
 }  // namespace
-
-bool IsVbValueType(const std::wstring& sAsType) {
-    std::wstring name = forms::LCase(forms::Trim(sAsType));
-    for (const wchar_t* valueType : kVbValueTypes)
-        if (name == valueType) return true;
-    return false;
-}
 
 // A line leads to its entry only through its item data: the entry's key.
 clsAsType* GetSelectedAsTypeEntry(forms::ListBox& lst) {

@@ -94,6 +94,9 @@ std::wstring GetCompanyKey();
 std::wstring GetProductKey();
 std::wstring GetFormKey(const forms::Form& frm);
 void DeclarationFieldSettings(std::wstring& sPrefix, int16_t& nAddTab, bool bWrite);
+// What the stored type list says a type holds; a type it does not list is
+// guessed as Edit As Type guesses it.
+AsTypeKind StoredKindOf(const std::wstring& sAsType);
 // The statement styles of the main window (Private Type and its name,
 // Changed events, Friend setters), read or stored.
 void StyleSettings(StatementOptions& options, bool bWrite);

@@ -99,7 +99,18 @@ void AddStatementNames(const std::vector<std::wstring>& words, std::set<std::wst
     }
 }
 
+const wchar_t* const kVbValueTypes[] = {L"boolean", L"byte",    L"currency", L"date",    L"decimal",
+                                        L"double",  L"integer", L"long",     L"longlong", L"longptr",
+                                        L"single",  L"string",  L"variant"};
+
 }  // namespace
+
+bool IsVbValueType(const std::wstring& sAsType) {
+    std::wstring name = forms::LCase(forms::Trim(sAsType));
+    for (const wchar_t* valueType : kVbValueTypes)
+        if (name == valueType) return true;
+    return false;
+}
 
 bool IsNameCharacter(wchar_t c) { return IsLetter(c) || IsDigit(c) || c == L'_' || c == L',' || c == L';'; }
 

@@ -2,6 +2,7 @@
 // type list, the last type, the window placement and the splitter.
 #include "modQuillora.h"
 #include "modRegistry.h"
+#include "modStoredList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,49 +18,12 @@ using forms::Format00;
 
 int32_t glSplitter = 0;
 
-std::wstring GetCompanyKey() { return L"Software\\Varnholt\\"; }
-std::wstring GetProductKey() { return GetCompanyKey() + L"VH Quillora"; }
 std::wstring GetFormKey(const forms::Form& frm) { return GetProductKey() + L"\\" + frm.Name(); }
 
 // ---------------------------------------------------------------------------
-// Declaration options.
-
-void DeclarationFieldSettings(std::wstring& sPrefix, int16_t& nAddTab, bool bWrite) {
-    if (bWrite) {
-        SetRegValue(GetProductKey(), L"Declarations Field Prefix", sPrefix);
-        SetRegValue(GetProductKey(), L"Declarations Field Tab", std::to_wstring(nAddTab));
-        return;
-    }
-    std::wstring s = GetRegValue(GetProductKey(), L"Declarations Field Prefix");
-    std::wstring t = GetRegValue(GetProductKey(), L"Declarations Field Tab");
-    sPrefix = s.empty() ? L"m" : s;
-    int32_t value = 0;
-    nAddTab = (forms::TryTextToLong(t, value) && (value == 0 || value == 1)) ? int16_t(value) : 0;
-}
-
-// The styles of the statements: stored as "0" or "1", and the Private
-// Type's name as typed; anything else reads as the default.
-void StyleSettings(StatementOptions& options, bool bWrite) {
-    const wchar_t kPrivateType[] = L"Private Type", kTypeName[] = L"Private Type Name",
-                  kChangedEvent[] = L"Raise Changed Event", kFriend[] = L"Friend Setters";
-    if (bWrite) {
-        SetRegValue(GetProductKey(), kPrivateType, options.bPrivateType ? L"1" : L"0");
-        SetRegValue(GetProductKey(), kTypeName, options.sTypeName);
-        SetRegValue(GetProductKey(), kChangedEvent, options.bChangedEvent ? L"1" : L"0");
-        SetRegValue(GetProductKey(), kFriend, options.bFriendSetters ? L"1" : L"0");
-        return;
-    }
-    auto flag = [](const wchar_t* name) { return GetRegValue(GetProductKey(), name) == L"1"; };
-    options.bPrivateType = flag(kPrivateType);
-    options.bChangedEvent = flag(kChangedEvent);
-    options.bFriendSetters = flag(kFriend);
-    std::wstring sName = GetRegValue(GetProductKey(), kTypeName);
-    options.sTypeName = !sName.empty() && IdentifierFault(sName).empty() ? sName : L"TClass";
-}
-
-// ---------------------------------------------------------------------------
 // The stored type list: "As Type 01", "As Type 01 Prefix" and, for an object
-// type, "As Type 01 Object" = "1"; and so on.
+// type, "As Type 01 Object" = "1" ("2" for a type that holds either); and so
+// on.
 //
 // A save rewrites many values, and the program may be stopped between any
 // two of them. So the whole new list is first written into one value of its
@@ -74,185 +38,6 @@ void StyleSettings(StatementOptions& options, bool bWrite) {
 // copied, unchanged, into the key "Unreadable" below the product key.
 
 namespace {
-
-const wchar_t kAsTypePrefix[] = L"As Type ";
-const wchar_t kSaving[] = L"As Type List Being Saved";
-const wchar_t kUnreadableKey[] = L"Unreadable";
-enum EntryPart { kTypePart, kPrefixPart, kObjectPart };
-const wchar_t* const kEntrySuffixes[] = {L"", L" Prefix", L" Object"};
-
-std::wstring AsTypeValueName(int32_t n) { return kAsTypePrefix + Format00(n); }
-
-// The number of a value named exactly as this program names an entry's
-// values ("As Type 07", "As Type 123 Prefix"), or 0.
-int32_t AsTypeNumberOf(const std::wstring& sValueName, const std::wstring& sSuffix) {
-    size_t lead = wcslen(kAsTypePrefix);
-    if (sValueName.size() <= lead + sSuffix.size()) return 0;
-    if (forms::LCase(sValueName.substr(0, lead)) != forms::LCase(kAsTypePrefix)) return 0;
-    if (forms::LCase(sValueName.substr(sValueName.size() - sSuffix.size())) != forms::LCase(sSuffix)) return 0;
-    std::wstring digits = sValueName.substr(lead, sValueName.size() - lead - sSuffix.size());
-    int64_t n = 0;
-    for (wchar_t c : digits) {
-        if (c < L'0' || c > L'9') return 0;
-        n = n * 10 + (c - L'0');
-        if (n > INT32_MAX) return 0;
-    }
-    // "As Type 7" or "As Type 007" is some other program's value.
-    if (n < 1 || Format00(long(n)) != digits) return 0;
-    return int32_t(n);
-}
-
-// Which entry and which of its values a value's name stands for.
-bool EntryValueOf(const std::wstring& sValueName, int32_t& nNumber, EntryPart& part) {
-    // The longer suffixes first: "As Type 01 Prefix" is no type value.
-    for (EntryPart candidate : {kPrefixPart, kObjectPart, kTypePart})
-        if (int32_t n = AsTypeNumberOf(sValueName, kEntrySuffixes[candidate])) {
-            nNumber = n;
-            part = candidate;
-            return true;
-        }
-    return false;
-}
-
-// A text value as this program writes it: REG_SZ, its text followed by
-// nothing but zeros. False for anything else.
-bool StoredText(const RegRawValue& value, std::wstring& sText) {
-    if (value.nType != REG_SZ || value.data.size() % sizeof(wchar_t) != 0) return false;
-    std::wstring text(value.data.size() / sizeof(wchar_t), L'\0');
-    if (!text.empty()) memcpy(&text[0], value.data.data(), value.data.size());
-    size_t end = text.find(L'\0');
-    if (end != std::wstring::npos) {
-        if (text.find_first_not_of(L'\0', end) != std::wstring::npos) return false;
-        text.resize(end);
-    }
-    sText = text;
-    return true;
-}
-
-// A type name or prefix that can be stored and read back.
-bool IsStorableText(const std::wstring& sText) {
-    return !forms::Trim(sText).empty() && sText.size() <= size_t(kMaxAsTypeField);
-}
-
-// The kind flag: -1 not understood, else 0 (value), 1 (object) or 2
-// (either).
-int ObjectFlagOf(const RegRawValue& value) {
-    if (value.nType == REG_DWORD && value.data.size() == 4) {
-        uint32_t number = 0;
-        memcpy(&number, value.data.data(), 4);
-        return number <= 2 ? int(number) : -1;
-    }
-    std::wstring sText;
-    if (!StoredText(value, sText)) return -1;
-    std::wstring s = forms::LCase(sText);
-    if (s == L"1" || s == L"true") return 1;
-    if (s == L"2") return 2;
-    if (s.empty() || s == L"0" || s == L"false") return 0;
-    return -1;
-}
-
-// How a kind is stored: nothing for a value type.
-std::wstring KindFlagText(AsTypeKind kind) {
-    return kind == AsTypeKind::Object ? L"1" : kind == AsTypeKind::Either ? L"2" : L"";
-}
-
-struct StoredValues {
-    const RegRawValue* parts[3] = {nullptr, nullptr, nullptr};
-};
-
-struct StoredEntry {
-    std::wstring sAsType, sPrefix;
-    AsTypeKind kind = AsTypeKind::Value;
-};
-
-// What the product key holds of the list: the entries that can be read, in
-// number order, and the values that cannot, to be kept aside.
-struct StoredList {
-    std::vector<RegRawValue> values;  // every value of the key
-    std::vector<StoredEntry> entries;
-    std::vector<const RegRawValue*> unreadable;
-    bool bAnyEntry = false;  // a value of some entry, readable or not
-};
-
-// The product key's values as the list's own load or save last saw them,
-// with the key's stamp of that moment. Reading a value costs a round trip
-// to the registry (under Wine tens of microseconds: seconds for a long
-// list), and between a save and the reload that follows it, or a load and
-// the next save, nothing else has usually written the key.
-struct Snapshot {
-    bool bValid = false;
-    RegKeyStamp stamp;
-    std::vector<RegRawValue> values;
-};
-Snapshot gSnapshot;
-
-std::vector<RegRawValue> ProductKeyValues() {
-    RegKeyStamp stamp;
-    bool bStamped = GetRegKeyStamp(GetProductKey(), stamp);
-    if (bStamped && gSnapshot.bValid && stamp == gSnapshot.stamp) return gSnapshot.values;
-    // Stamped before reading: a write while we read changes the stamp, and
-    // the next look reads again.
-    std::vector<RegRawValue> values = GetRegRawValues(GetProductKey());
-    gSnapshot = {bStamped, stamp, values};
-    return values;
-}
-
-// After a save whose every write went through: the values it left.
-void RememberSavedValues(const std::vector<RegRawValue>& before, const std::vector<StoredEntry>& entries) {
-    Snapshot snapshot;
-    for (const RegRawValue& value : before) {
-        int32_t n = 0;
-        EntryPart part = kTypePart;
-        if (!EntryValueOf(value.sName, n, part) && value.sName != kSaving) snapshot.values.push_back(value);
-    }
-    auto text = [](const std::wstring& sName, const std::wstring& sText) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(sText.c_str());
-        return RegRawValue{sName, REG_SZ,
-                           std::vector<unsigned char>(bytes, bytes + (sText.size() + 1) * sizeof(wchar_t))};
-    };
-    int32_t n = 0;
-    for (const StoredEntry& entry : entries) {
-        std::wstring sName = AsTypeValueName(++n);
-        snapshot.values.push_back(text(sName, entry.sAsType));
-        snapshot.values.push_back(text(sName + kEntrySuffixes[kPrefixPart], entry.sPrefix));
-        if (entry.kind != AsTypeKind::Value)
-            snapshot.values.push_back(text(sName + kEntrySuffixes[kObjectPart], KindFlagText(entry.kind)));
-    }
-    snapshot.bValid = GetRegKeyStamp(GetProductKey(), snapshot.stamp) &&
-                      snapshot.stamp.nValues == snapshot.values.size();
-    gSnapshot = std::move(snapshot);
-}
-
-void ReadStoredList(StoredList& list) {
-    list.values = ProductKeyValues();
-    std::map<int32_t, StoredValues> byNumber;
-    for (const RegRawValue& value : list.values) {
-        int32_t n = 0;
-        EntryPart part = kTypePart;
-        if (EntryValueOf(value.sName, n, part)) byNumber[n].parts[part] = &value;
-    }
-    list.bAnyEntry = !byNumber.empty();
-    for (const auto& numbered : byNumber) {
-        const StoredValues& stored = numbered.second;
-        StoredEntry entry;
-        bool readable = stored.parts[kTypePart] && stored.parts[kPrefixPart] &&
-                        StoredText(*stored.parts[kTypePart], entry.sAsType) &&
-                        StoredText(*stored.parts[kPrefixPart], entry.sPrefix) && IsStorableText(entry.sAsType) &&
-                        IsStorableText(entry.sPrefix);
-        if (!readable) {
-            for (const RegRawValue* value : stored.parts)
-                if (value) list.unreadable.push_back(value);
-            continue;
-        }
-        if (stored.parts[kObjectPart]) {
-            int flag = ObjectFlagOf(*stored.parts[kObjectPart]);
-            // The type is usable without its flag; the flag is kept aside.
-            if (flag < 0) list.unreadable.push_back(stored.parts[kObjectPart]);
-            if (flag > 0) entry.kind = AsTypeKind(flag);
-        }
-        list.entries.push_back(std::move(entry));
-    }
-}
 
 // Copies values aside, each once: a copy already there is not made again;
 // another value of the same name is kept beside it under a numbered name.
