@@ -354,7 +354,7 @@ ObjectRef Connect::AddCommand(const std::wstring& sCaption, const wchar_t* tag) 
 // A host that ended without disconnecting us (a crash, a killed process)
 // may have kept our controls: dead ones, since no one listens to them.
 void Connect::DeleteLeftovers() {
-    for (const MenuCommand* command : {&show_, &insert_}) {
+    for (const MenuCommand* command : {&show_, &insert_, &encapsulate_}) {
         try {
             Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
             // Bounded: a host that keeps finding a control it cannot delete
@@ -396,6 +396,8 @@ void Connect::AddCommands() {
     insert_.control = AddCommand(insert_.caption, insert_.tag);
     if (insert_.control) {
         SubscribeClick(insert_, [this] { InsertCode(); });
+        encapsulate_.control = AddCommand(encapsulate_.caption, encapsulate_.tag);
+        if (encapsulate_.control) SubscribeClick(encapsulate_, [this] { EncapsulateFields(); });
         WatchPanes();
     }
 }
@@ -440,6 +442,7 @@ HRESULT Connect::Connected(IDispatch* host, LONG nConnectMode, HostKind guess) {
 void Connect::RemoveCommands() {
     commandsPending_ = false;
     StopWatchingPanes();
+    RemoveCommand(encapsulate_);
     RemoveCommand(insert_);
     RemoveCommand(show_);
 }

@@ -142,8 +142,11 @@ private:
     void RemoveCommands();
     // The second command: the generator's code into the active module.
     void InsertCode();
-    // The second command is enabled while a code pane is active; the hosts
-    // tell no one when that changes, so it is looked at twice a second.
+    // The third: the fields of the active module made properties.
+    void EncapsulateFields();
+    // The second and third commands are enabled while a code pane is
+    // active; the hosts tell no one when that changes, so it is looked at
+    // twice a second.
     void WatchPanes();
     void StopWatchingPanes();
     void UpdateInsertCommand();
@@ -163,6 +166,8 @@ private:
     // "I" is taken in the VBA editor's Tools menu (Properties), "Q" by the
     // first command.
     MenuCommand insert_{L"Insert Quilloras Cod&e", L"VHQ.Connect.Insert", {}, {}};
+    // "F" is free in the IDE's Add-Ins menu and the editor's Tools menu.
+    MenuCommand encapsulate_{L"Encapsulate &Fields", L"VHQ.Connect.Encapsulate", {}, {}};
     UINT_PTR paneTimer_ = 0;
     int insertEnabled_ = -1;  // as last set: 0 or 1; -1 not yet
     ConnectionFace<IDTExtensibility> extensibility_{*this, HostKind::VisualBasicIde};

@@ -181,7 +181,9 @@ void Connect::UpdateInsertCommand() {
         Variant pane = forms::CallByName(VBInstance.get(), L"ActiveCodePane", forms::vbGet);
         int enabled = pane.Object() ? 1 : 0;
         if (enabled == insertEnabled_) return;
-        forms::CallByName(insert_.control.get(), L"Enabled", forms::vbLet, {Variant(enabled == 1)});
+        for (MenuCommand* command : {&insert_, &encapsulate_})
+            if (command->control)
+                forms::CallByName(command->control.get(), L"Enabled", forms::vbLet, {Variant(enabled == 1)});
         insertEnabled_ = enabled;
     });
 }

@@ -39,6 +39,13 @@ Variant::Variant(bool value) {
     v_.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
+Variant Variant::ByRef(long* target) {
+    Variant v;
+    v.v_.vt = VT_I4 | VT_BYREF;
+    v.v_.plVal = reinterpret_cast<LONG*>(target);
+    return v;
+}
+
 Variant Variant::Missing() {
     Variant missing;
     missing.v_.vt = VT_ERROR;

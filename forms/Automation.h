@@ -23,6 +23,9 @@ public:
     Variant(const Variant& other);
     // An optional argument left out, as a positional call passes it.
     static Variant Missing();
+    // An argument the callee writes into (ByRef ... As Long); the long must
+    // outlive the call.
+    static Variant ByRef(long* target);
     Variant& operator=(const Variant& other);
     ~Variant() { VariantClear(&v_); }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <atomic>
 #include <memory>
+#include <set>
 #include <thread>
 
 using namespace test;
@@ -26,7 +27,8 @@ const std::wstring kAddinFile = sizeof(void*) == 8 ? L"\\VHQ64.dll" : L"\\VHQ.dl
 // The two commands, in the order they are added.
 const std::wstring kShow = L"VH &Quilloras";
 const std::wstring kInsert = L"Insert Quilloras Cod&e";
-const std::vector<std::wstring> kCommands = {kShow, kInsert};
+const std::wstring kEncapsulate = L"Encapsulate &Fields";
+const std::vector<std::wstring> kCommands = {kShow, kInsert, kEncapsulate};
 const std::vector<std::wstring> kNoCommands = {};
 const wchar_t* const kEditorKey = sizeof(void*) == 8 ? L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins64\\VHQ.Connect"
                                                      : L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins\\VHQ.Connect";
@@ -288,13 +290,14 @@ TEST_F(Addin, EachConnectModeInEachHost) {
                         EXPECT_EQ(ide.MenuOf(command), L"Add-Ins");
                         EXPECT_TRUE(ide.IsTemporary(command));
                     }
-                    EXPECT_NE(ide.TagOf(kShow), L"");
-                    EXPECT_NE(ide.TagOf(kInsert), L"");
-                    EXPECT_NE(ide.TagOf(kShow), ide.TagOf(kInsert));
-                    EXPECT_EQ(ide.Subscribers(), 2);
+                    std::set<std::wstring> tags;
+                    for (const std::wstring& command : kCommands) tags.insert(ide.TagOf(command));
+                    EXPECT_EQ(tags.size(), kCommands.size());  // one each
+                    EXPECT_EQ(tags.count(L""), 0u);
+                    EXPECT_EQ(ide.Subscribers(), 3);
                 }
                 // Clicks come through VBE.Events in the IDE only.
-                EXPECT_EQ(ide.EventsRequests(), host.kind == HostKind::VisualBasic6 && menu ? 2 : 0);
+                EXPECT_EQ(ide.EventsRequests(), host.kind == HostKind::VisualBasic6 && menu ? 3 : 0);
                 EXPECT_EQ(loaded.AddInsUpdate(byDispatch), S_OK);
                 EXPECT_EQ(ide.Commands(), menu ? kCommands : kNoCommands);
                 EXPECT_EQ(loaded.Disconnect(byDispatch ? 0 : 1, byDispatch), S_OK);
@@ -546,7 +549,7 @@ TEST_F(Addin, OnConnectionRefusesWhatIsNoHostAndConnectsOnce) {
             EXPECT_EQ(loaded.Connect(ide, 0, byDispatch), S_OK);
             EXPECT_EQ(loaded.Connect(ide, 0, byDispatch), S_OK);
             EXPECT_EQ(ide.Commands(), kCommands);
-            EXPECT_EQ(ide.Subscribers(), 2);
+            EXPECT_EQ(ide.Subscribers(), int(kCommands.size()));  // one set, each listened to once
             PutOnClipboard(L"just words");
             int reached = 0;
             EXPECT_TRUE(ShowsABox([&] { reached = ide.Click(kInsert); }));  // no code to insert: a message
@@ -857,6 +860,80 @@ TEST_F(Inserting, MessagesSayWhyNothingChanged) {
     loaded.Disconnect();
 }
 
+// The third command, in each host: the module changed by the fewest calls,
+// the cursor on the first new procedure, fields left alone named.
+TEST_F(Inserting, EncapsulateFieldsChangesTheModuleInPlace) {
+    struct Case {
+        const char* what;
+        std::wstring module;
+        long select[4];
+        bool privateType;
+        std::wstring after;
+        long cursor;
+        int calls;
+        std::wstring message;
+    } cases[] = {
+        {"a Public field used in the module", L"Option Explicit\r\nPublic Count As Long\r\n\r\nPublic Sub Bump()\r\n"
+         L"    Count = Count + 1\r\nEnd Sub", {1, 1, 1, 1}, false,
+         L"Option Explicit\r\nPrivate mCount As Long\r\n\r\nPublic Sub Bump()\r\n    mCount = mCount + 1\r\nEnd Sub\r\n\r\n"
+         L"Public Property Let Count(Count As Long)\r\n    mCount = Count\r\nEnd Property\r\n"
+         L"Public Property Get Count() As Long\r\n    Count = mCount\r\nEnd Property", 8, 3, L""},
+        {"two fields of three selected, the last line up to its start",
+         L"Private mlA As Long\r\nPrivate mlB As Long\r\nPrivate mlC As Long", {2, 1, 4, 1}, false,
+         L"Private mlA As Long\r\nPrivate mlB As Long\r\nPrivate mlC As Long\r\n\r\n"
+         L"Public Property Let lB(lB As Long)\r\n    mlB = lB\r\nEnd Property\r\n"
+         L"Public Property Get lB() As Long\r\n    lB = mlB\r\nEnd Property\r\n\r\n"
+         L"Public Property Let lC(lC As Long)\r\n    mlC = lC\r\nEnd Property\r\n"
+         L"Public Property Get lC() As Long\r\n    lC = mlC\r\nEnd Property", 5, 1, L""},
+        {"a Private Type named after the module",
+         L"Private mlTotal As Long\r\n\r\nPublic Sub Reset()\r\n    mlTotal = 0\r\nEnd Sub", {1, 1, 1, 1}, true,
+         L"Private Type TClass1\r\n    lTotal As Long\r\nEnd Type\r\n\r\nPrivate this As TClass1\r\n\r\n"
+         L"Public Sub Reset()\r\n    this.lTotal = 0\r\nEnd Sub\r\n\r\n"
+         L"Public Property Let lTotal(lTotal As Long)\r\n    this.lTotal = lTotal\r\nEnd Property\r\n"
+         L"Public Property Get lTotal() As Long\r\n    lTotal = this.lTotal\r\nEnd Property", 11, 5, L""},
+        {"fields left alone are named", L"Private WithEvents mApp As Application\r\nPrivate mlTotal As Long\r\n\r\n"
+         L"Public Function lTotal() As Long\r\nEnd Function", {1, 1, 1, 1}, false,
+         L"Private WithEvents mApp As Application\r\nPrivate mlTotal As Long\r\n\r\n"
+         L"Public Function lTotal() As Long\r\nEnd Function", 0, 0,
+         L"No field was encapsulated:\r\nmApp: a WithEvents field stays a field\r\n"
+         L"mlTotal: the name 'lTotal' is taken"},
+    };
+    for (const HostCase& host : kHosts)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in the " + Describe(host));
+            ResetSettings();
+            if (c.privateType) WriteRegText(kProductKey, L"Private Type", L"1");
+            StandInHost ide(host.kind);
+            LoadedAddIn& loaded = Load(host);
+            loaded.Connect(ide, 0);
+            ide.SetActiveModule(Lines(c.module));
+            ide.SelectInPane(c.select[0], c.select[1], c.select[2], c.select[3]);
+            std::atomic<bool> done{false};
+            std::wstring message;
+            std::thread watcher([&] {
+                while (!done) {
+                    HWND box = FindWindowW(L"#32770", L"VHQ");
+                    if (box && IsWindowVisible(box)) {
+                        for (HWND child : ChildrenOfClass(box, L"Static"))
+                            if (!WindowText(child).empty()) message = WindowText(child);
+                        PostMessageW(box, WM_COMMAND, IDOK, 0);
+                        while (IsWindow(box)) Sleep(10);
+                    }
+                    Sleep(10);
+                }
+            });
+            EXPECT_EQ(ide.Click(kEncapsulate), 1);
+            done = true;
+            watcher.join();
+            EXPECT_EQ(Text(ide.ModuleLines()), c.after);
+            EXPECT_EQ(message, c.message);
+            EXPECT_EQ(ide.ModuleEdits(), c.calls);
+            if (c.cursor) EXPECT_EQ(ide.Selection(), std::make_pair(c.cursor, 1L));
+            loaded.Disconnect();
+        }
+    ResetSettings();
+}
+
 // The command is offered while a code pane is active, and goes with the
 // connection.
 TEST_F(Inserting, TheCommandFollowsTheActivePaneAndTheConnection) {
@@ -870,8 +947,10 @@ TEST_F(Inserting, TheCommandFollowsTheActivePaneAndTheConnection) {
         EXPECT_FALSE(ide.IsEnabled(kInsert));
         ide.SetActiveModule({});
         EXPECT_TRUE(WaitFor([&] { return ide.IsEnabled(kInsert); }, 3000));
+        EXPECT_TRUE(ide.IsEnabled(kEncapsulate));
         ide.ClearActivePane();
         EXPECT_TRUE(WaitFor([&] { return !ide.IsEnabled(kInsert); }, 3000));
+        EXPECT_FALSE(ide.IsEnabled(kEncapsulate));
         EXPECT_TRUE(ide.IsEnabled(kShow));
         loaded.Disconnect();
         EXPECT_EQ(ide.Commands(), kNoCommands);

@@ -447,6 +447,8 @@ struct HostWorld {
     TableObject* activePane = nullptr;
     std::vector<std::wstring> moduleLines;
     std::pair<long, long> selection{0, 0};
+    long paneSelection[4] = {1, 1, 1, 1};
+    int moduleEdits = 0;
 
     bool Editor() const { return kind != HostKind::VisualBasic6; }
     HostMenu* AddMenu(const std::wstring& name, long id, std::vector<std::wstring> builtIns);
@@ -812,11 +814,11 @@ void StandInHost::SetActiveModule(const std::vector<std::wstring>& lines, const 
     HostWorld* world = world_;
     world->moduleLines = lines;
     world->selection = {0, 0};
+    world->moduleEdits = 0;
+    for (long& value : world->paneSelection) value = 1;
     auto* module = new TableObject(world->vbide + L" CodeModule");
     auto* pane = new TableObject(world->vbide + L" CodePane");
     std::vector<std::wstring>* moduleLines = &world->moduleLines;
-    // The module's name is its component's.
-    module->On(L"Name", L'G', [name](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, name); });
     module->On(L"CountOfLines", L'G', [moduleLines](std::vector<VARIANT*>&, VARIANT* r) {
         return ReturnLong(r, long(moduleLines->size()));
     });
@@ -840,7 +842,7 @@ void StandInHost::SetActiveModule(const std::vector<std::wstring>& lines, const 
         return ReturnText(r, text);
     });
     // The text's lines go in before the given line; a line past the end appends.
-    module->On(L"InsertLines", L'M', [moduleLines](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+    module->On(L"InsertLines", L'M', [world, moduleLines](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
         long line = 0;
         std::wstring text;
         if (a.size() != 2 || !AsLong(a[0], line) || !AsText(a[1], text)) return DISP_E_BADPARAMCOUNT;
@@ -854,9 +856,38 @@ void StandInHost::SetActiveModule(const std::vector<std::wstring>& lines, const 
             start = end + 2;
         }
         moduleLines->insert(moduleLines->begin() + (line - 1), inserted.begin(), inserted.end());
+        ++world->moduleEdits;
         return S_OK;
     });
+    module->On(L"ReplaceLine", L'M', [world, moduleLines](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+        long line = 0;
+        std::wstring text;
+        if (a.size() != 2 || !AsLong(a[0], line) || !AsText(a[1], text)) return DISP_E_BADPARAMCOUNT;
+        if (line < 1 || line > long(moduleLines->size())) return DISP_E_EXCEPTION;
+        (*moduleLines)[size_t(line - 1)] = text;
+        ++world->moduleEdits;
+        return S_OK;
+    });
+    // Count is optional (1).
+    module->On(L"DeleteLines", L'M', [world, moduleLines](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+        long line = 0, count = 1;
+        if (a.empty() || a.size() > 2 || !AsLong(a[0], line) || (a.size() == 2 && !AsLong(a[1], count)))
+            return DISP_E_BADPARAMCOUNT;
+        if (line < 1 || count < 0 || line - 1 + count > long(moduleLines->size())) return DISP_E_EXCEPTION;
+        moduleLines->erase(moduleLines->begin() + (line - 1), moduleLines->begin() + (line - 1 + count));
+        ++world->moduleEdits;
+        return S_OK;
+    });
+    module->On(L"Name", L'G', [name](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, name); });
     pane->On(L"CodeModule", L'G', [module](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, module); });
+    // Its four arguments are Longs passed by reference, which it fills.
+    pane->On(L"GetSelection", L'M', [world](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+        if (a.size() != 4) return DISP_E_BADPARAMCOUNT;
+        for (VARIANT* argument : a)
+            if (argument->vt != (VT_I4 | VT_BYREF) || !argument->plVal) return DISP_E_TYPEMISMATCH;
+        for (size_t i = 0; i < 4; ++i) *a[i]->plVal = world->paneSelection[i];
+        return S_OK;
+    });
     pane->On(L"SetSelection", L'M', [world](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
         long line = 0, column = 0;
         if (a.size() != 4 || !AsLong(a[0], line) || !AsLong(a[1], column)) return DISP_E_BADPARAMCOUNT;
@@ -869,6 +900,11 @@ void StandInHost::SetActiveModule(const std::vector<std::wstring>& lines, const 
 void StandInHost::ClearActivePane() { world_->activePane = nullptr; }
 std::vector<std::wstring> StandInHost::ModuleLines() const { return world_->moduleLines; }
 std::pair<long, long> StandInHost::Selection() const { return world_->selection; }
+void StandInHost::SelectInPane(long startLine, long startColumn, long endLine, long endColumn) {
+    long values[4] = {startLine, startColumn, endLine, endColumn};
+    for (size_t i = 0; i < 4; ++i) world_->paneSelection[i] = values[i];
+}
+int StandInHost::ModuleEdits() const { return world_->moduleEdits; }
 
 // ---------------------------------------------------------------------------
 // The add-in as a host loads it.

@@ -86,6 +86,11 @@ public:
     std::vector<std::wstring> ModuleLines() const;
     // The start line and column the add-in selected last.
     std::pair<long, long> Selection() const;
+    // What the user selected in the pane (start line, column, end line,
+    // column); nothing selected when start and end are the same.
+    void SelectInPane(long startLine, long startColumn, long endLine, long endColumn);
+    // How many calls changed the module (InsertLines, ReplaceLine, DeleteLines).
+    int ModuleEdits() const;
 
 private:
     friend class LoadedAddIn;
