@@ -618,15 +618,32 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
 }
 
 std::vector<ModuleEdit> ModuleEdits(const std::vector<std::wstring>& before, const std::vector<std::wstring>& after) {
-    size_t n = before.size(), m = after.size();
-    // Longest common run of lines, from the end.
-    std::vector<std::vector<unsigned>> common(n + 1, std::vector<unsigned>(m + 1, 0));
-    for (size_t i = n; i-- > 0;)
-        for (size_t j = m; j-- > 0;)
-            common[i][j] = before[i] == after[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    // What both begin and end with stays out of the comparison.
+    size_t head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+    size_t tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    size_t n = before.size() - tail, m = after.size() - tail;
     std::vector<ModuleEdit> edits;
-    size_t i = 0, j = 0;
-    long line = 1;  // the line we are at in the module as edited so far
+    // A comparison too large to hold: the middle replaced as a whole.
+    if ((n - head + 1) * (m - head + 1) > 4000000) {
+        std::wstring text;
+        for (size_t k = head; k < m; ++k) text += (k > head ? L"\r\n" : L"") + after[k];
+        if (n > head) edits.push_back({ModuleEdit::Delete, long(head) + 1, long(n - head), L""});
+        if (m > head) edits.push_back({ModuleEdit::Insert, long(head) + 1, 0, text});
+        return edits;
+    }
+    // Longest common run of lines, from the end, over the middle only.
+    size_t width = m - head + 1;
+    std::vector<unsigned> table((n - head + 1) * width, 0);
+    auto common = [&](size_t i, size_t j) -> unsigned& { return table[(i - head) * width + (j - head)]; };
+    for (size_t i = n; i-- > head;)
+        for (size_t j = m; j-- > head;)
+            common(i, j) = before[i] == after[j] ? common(i + 1, j + 1) + 1 : std::max(common(i + 1, j), common(i, j + 1));
+    size_t i = head, j = head;
+    long line = long(head) + 1;  // the line we are at in the module as edited so far
     while (i < n || j < m) {
         if (i < n && j < m && before[i] == after[j]) {
             ++i, ++j, ++line;
@@ -635,7 +652,7 @@ std::vector<ModuleEdit> ModuleEdits(const std::vector<std::wstring>& before, con
         // A run of lines gone and lines come, up to the next line both keep.
         size_t gone = 0, come = 0, j0 = j;
         while ((i < n || j < m) && !(i < n && j < m && before[i] == after[j])) {
-            if (j >= m || (i < n && common[i + 1][j] >= common[i][j + 1]))
+            if (j >= m || (i < n && common(i + 1, j) >= common(i, j + 1)))
                 ++i, ++gone;
             else
                 ++j, ++come;

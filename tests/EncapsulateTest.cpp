@@ -149,6 +149,15 @@ TEST(Encapsulate, EditsChangeOnlyWhatDiffers) {
     EXPECT_EQ(edits[2].text, L"y");
     EXPECT_EQ(Applied(before, edits), after);
     EXPECT_TRUE(ModuleEdits(before, before).empty());
+
+    // A long module changed at both ends: still carried out exactly.
+    std::vector<std::wstring> big, changed;
+    for (int k = 0; k < 3000; ++k) big.push_back(L"line " + std::to_wstring(k));
+    changed = big;
+    changed.front() = L"first";
+    changed.back() = L"last";
+    changed.insert(changed.begin() + 1500, L"middle");
+    EXPECT_EQ(Applied(big, ModuleEdits(big, changed)), changed);
 }
 
 }  // namespace
