@@ -240,6 +240,7 @@ private:
         if (!lead.empty() && lead[0] == L'#') return line;  // #Const, #If: the compiler's own names
         std::wstring out;
         bool inString = false, firstToken = true;
+        std::wstring previous;  // the last word, lower case: a GoTo's target is a label
         for (size_t i = 0; i < line.size();) {
             wchar_t c = line[i];
             if (inString) {
@@ -287,17 +288,20 @@ private:
                 while (after < line.size() && (line[after] == L' ' || line[after] == L'\t')) ++after;
                 bool member = before > 0 && (line[before - 1] == L'.' || line[before - 1] == L'!');
                 bool named = line.compare(after, 2, L":=") == 0;
-                bool label = firstToken && after < line.size() && line[after] == L':' && !named;
+                bool label = (firstToken && after < line.size() && line[after] == L':' && !named) ||
+                             previous == L"goto" || previous == L"gosub" || previous == L"resume";
                 bool shadowed = owner && owner->own.count(lower);
                 if (!member && !named && !label && !shadowed) {
                     found_ = true;
                     out += rename->second + suffix;
                     firstToken = false;
+                    previous = lower;
                     continue;
                 }
             }
             out += word + suffix;
             firstToken = false;
+            previous = lower;
         }
         return out;
     }
@@ -539,6 +543,8 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
                 moved.push_back(Renamed(f, plan->member));
         }
         std::vector<std::wstring> now;
+        // The line's comment goes with what stays on it, one blank before it.
+        std::wstring comment = l.comment.empty() ? L"" : L" " + l.comment;
         std::wstring indent = lines[l.first].substr(0, lines[l.first].find_first_not_of(L" \t"));
         auto join = [](const std::vector<std::wstring>& pieces) {
             std::wstring s;
@@ -552,15 +558,16 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
             // Public fields become Private, their line otherwise as it was.
             std::wstring line = renamed[l.first];
             size_t at = line.find(d.keyword);
-            line.replace(at, d.keyword.size(), L"Private");
+            if (at == std::wstring::npos) at = line.find_first_not_of(L" \t");
+            line.replace(std::min(at, line.size()), d.keyword.size(), L"Private");
             now.push_back(line);
             for (size_t i = l.first + 1; i <= l.last; ++i) now.push_back(renamed[i]);
         } else if (!bType) {
             // The others keep their Public, on their line.
-            now.push_back(indent + d.keyword + L" " + join(kept) + l.comment);
+            now.push_back(indent + d.keyword + L" " + join(kept) + comment);
             now.push_back(indent + L"Private " + join(moved));
         } else {
-            if (!kept.empty()) now.push_back(indent + d.keyword + L" " + join(kept) + l.comment);
+            if (!kept.empty()) now.push_back(indent + d.keyword + L" " + join(kept) + comment);
             if (typeAt == std::wstring::npos) typeAt = l.first;
         }
         replaced[l.first] = now;

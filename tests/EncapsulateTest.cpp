@@ -55,6 +55,7 @@ TEST(Encapsulate, ModulesBeforeAndAfter) {
         std::vector<std::wstring> skipped;
         long first = 0, last = 0;
         bool privateType = false;
+        bool events = false;
     } cases[] = {
         {"a Private field with the prefix",
          L"Option Explicit\r\nPrivate mlTotal As Long\r\n\r\nPublic Sub Add(ByVal n As Long)\r\n"
@@ -119,6 +120,28 @@ TEST(Encapsulate, ModulesBeforeAndAfter) {
          L"Public Property Let Name(Name As String)\r\n    this.Name = Name\r\nEnd Property\r\n"
          L"Public Property Get Name() As String\r\n    Name = this.Name\r\nEnd Property",
          {}, 0, 0, true},
+        {"with events: the event after the declarations",
+         L"Option Explicit\r\nPrivate mlTotal As Long\r\n\r\nPublic Sub A()\r\nEnd Sub",
+         L"Option Explicit\r\nPrivate mlTotal As Long\r\nPublic Event lTotalChanged()\r\n\r\nPublic Sub A()\r\nEnd Sub\r\n\r\n"
+         L"Public Property Let lTotal(lTotal As Long)\r\n    If mlTotal = lTotal Then Exit Property\r\n"
+         L"    mlTotal = lTotal\r\n    RaiseEvent lTotalChanged\r\nEnd Property\r\n"
+         L"Public Property Get lTotal() As Long\r\n    lTotal = mlTotal\r\nEnd Property",
+         {}, 0, 0, false, true},
+        {"a Public field beside one that stays",
+         L"Public WithEvents App As Application, Count As Long ' counts\r\n\r\nPublic Sub Bump()\r\n    Count = 1\r\nEnd Sub",
+         L"Public WithEvents App As Application ' counts\r\nPrivate mCount As Long\r\n\r\nPublic Sub Bump()\r\n"
+         L"    mCount = 1\r\nEnd Sub\r\n\r\n"
+         L"Public Property Let Count(Count As Long)\r\n    mCount = Count\r\nEnd Property\r\n"
+         L"Public Property Get Count() As Long\r\n    Count = mCount\r\nEnd Property",
+         {L"App: a WithEvents field stays a field"}},
+        {"named arguments, labels, GoTo and directives stay",
+         L"Dim total As Long\r\n\r\nPublic Sub Foo()\r\n#If total Then\r\n#End If\r\n    Bar total:=total\r\n"
+         L"total:\r\n    GoTo total\r\nEnd Sub",
+         L"Dim mtotal As Long\r\n\r\nPublic Sub Foo()\r\n#If total Then\r\n#End If\r\n    Bar total:=mtotal\r\n"
+         L"total:\r\n    GoTo total\r\nEnd Sub\r\n\r\n"
+         L"Public Property Let total(total As Long)\r\n    mtotal = total\r\nEnd Property\r\n"
+         L"Public Property Get total() As Long\r\n    total = mtotal\r\nEnd Property",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,6 +152,7 @@ TEST(Encapsulate, ModulesBeforeAndAfter) {
         request.sModuleName = L"Order";
         request.sMemberPrefix = L"m";
         request.options.bPrivateType = c.privateType;
+        request.options.bChangedEvent = c.events;
         request.kindOf = KindOf;
         EncapsulateResult result = EncapsulateFields(request);
         EXPECT_EQ(Text(result.after), c.after);
