@@ -928,7 +928,9 @@ TEST_F(Inserting, EncapsulateFieldsChangesTheModuleInPlace) {
             EXPECT_EQ(Text(ide.ModuleLines()), c.after);
             EXPECT_EQ(message, c.message);
             EXPECT_EQ(ide.ModuleEdits(), c.calls);
-            if (c.cursor) EXPECT_EQ(ide.Selection(), std::make_pair(c.cursor, 1L));
+            if (c.cursor) {
+                EXPECT_EQ(ide.Selection(), std::make_pair(c.cursor, 1L));
+            }
             loaded.Disconnect();
         }
     ResetSettings();
