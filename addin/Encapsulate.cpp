@@ -459,7 +459,8 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
     std::vector<Planned> planned;
     std::map<const Field*, bool> encapsulated;
     ModuleBackingType backing;
-    bool hasBacking = bType && FindBackingType(lines, backing);
+    bool moduleHasBacking = FindBackingType(lines, backing);
+    bool hasBacking = bType && moduleHasBacking;
     std::wstring typeName = hasBacking ? backing.name : L"T" + request.sModuleName;
     if (bType && !hasBacking && (names.count(std::wstring(kBackingName)) || names.count(LCase(typeName)))) {
         for (const Declaration& d : declarations)
@@ -479,6 +480,8 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
             std::wstring member = bType ? std::wstring(kBackingName) + L"." + property
                                         : (!d.isPublic && hasPrefix ? f.name : prefix + f.name);
             std::wstring lowerProperty = LCase(property), lowerMember = LCase(member);
+            // The Private Type's own variable is no field of the user's.
+            if (moduleHasBacking && lowerName == kBackingName) continue;
             if (f.withEvents)
                 why = L"a WithEvents field stays a field";
             else if (!f.dims.empty() && f.dims != L"()")

@@ -120,6 +120,14 @@ TEST(Encapsulate, ModulesBeforeAndAfter) {
          L"Public Property Let Name(Name As String)\r\n    this.Name = Name\r\nEnd Property\r\n"
          L"Public Property Get Name() As String\r\n    Name = this.Name\r\nEnd Property",
          {}, 0, 0, true},
+        {"into the module's own Private Type",
+         L"Private Type TOrder\r\n    sName As String\r\nEnd Type\r\nPrivate this As TOrder\r\nPrivate mlTotal As Long\r\n\r\n"
+         L"Public Sub Reset()\r\n    mlTotal = 0\r\nEnd Sub",
+         L"Private Type TOrder\r\n    sName As String\r\n    lTotal As Long\r\nEnd Type\r\nPrivate this As TOrder\r\n\r\n"
+         L"Public Sub Reset()\r\n    this.lTotal = 0\r\nEnd Sub\r\n\r\n"
+         L"Public Property Let lTotal(lTotal As Long)\r\n    this.lTotal = lTotal\r\nEnd Property\r\n"
+         L"Public Property Get lTotal() As Long\r\n    lTotal = this.lTotal\r\nEnd Property",
+         {}, 0, 0, true},
         {"with events: the event after the declarations",
          L"Option Explicit\r\nPrivate mlTotal As Long\r\n\r\nPublic Sub A()\r\nEnd Sub",
          L"Option Explicit\r\nPrivate mlTotal As Long\r\nPublic Event lTotalChanged()\r\n\r\nPublic Sub A()\r\nEnd Sub\r\n\r\n"
@@ -182,6 +190,37 @@ TEST(Encapsulate, EditsChangeOnlyWhatDiffers) {
     changed.back() = L"last";
     changed.insert(changed.begin() + 1500, L"middle");
     EXPECT_EQ(Applied(big, ModuleEdits(big, changed)), changed);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Encapsulate, WithoutFieldsNothingChanges) {
+    struct Case { const char* what; std::wstring module; long first, last; } cases[] = {
+        {"an empty module", L"", 0, 0},
+        {"Option lines only", L"Option Explicit\r\nOption Compare Text", 0, 0},
+        {"a selection inside a procedure", L"Private mlA As Long\r\n\r\nPublic Sub Foo()\r\n    Dim x As Long\r\nEnd Sub", 4, 4},
+        {"constants, a Type, an Enum, a Declare, an event",
+         L"Private Const kA = 1\r\nPrivate Type TX\r\n    a As Long\r\nEnd Type\r\nPublic Enum EX\r\n    eA\r\nEnd Enum\r\n"
+         L"Private Declare Function GetTickCount Lib \"kernel32\" () As Long\r\nPublic Event Changed()",
+         0, 0},
+        {"a procedure without its end", L"Private mlA As Long\r\nPublic Sub Foo()\r\n    mlA = 1", 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EncapsulateRequest request;
+        request.lines = Lines(c.module);
+        request.firstLine = c.first;
+        request.lastLine = c.last;
+        request.sModuleName = L"Class1";
+        request.sMemberPrefix = L"m";
+        request.kindOf = KindOf;
+        EncapsulateResult result = EncapsulateFields(request);
+        EXPECT_TRUE(result.done.empty());
+        EXPECT_TRUE(result.edits.empty());
+        EXPECT_EQ(Text(result.after), c.module);
+    }
 }
 
 }  // namespace
