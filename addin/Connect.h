@@ -144,6 +144,9 @@ private:
     void InsertCode();
     // The third: the fields of the active module made properties.
     void EncapsulateFields();
+    // The active code pane; without one, a message says what to do and the
+    // result holds Nothing.
+    forms::Variant ActiveCodePane();
     // The second and third commands are enabled while a code pane is
     // active; the hosts tell no one when that changes, so it is looked at
     // twice a second.

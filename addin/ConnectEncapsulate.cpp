@@ -26,13 +26,8 @@ std::wstring Listed(const std::vector<std::wstring>& items) {
 
 void Connect::EncapsulateFields() {
     try {
-        Variant pane = forms::CallByName(VBInstance.get(), L"ActiveCodePane", forms::vbGet);
-        if (!pane.Object()) {
-            forms::MsgBox(L"No code window is active.\r\n"
-                          L"Click into the code window of the module, then choose this command again.",
-                          forms::vbInformation, kAppTitle);
-            return;
-        }
+        Variant pane = ActiveCodePane();
+        if (!pane.Object()) return;
         Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
         long count = forms::CallByName(module.Object(), L"CountOfLines", forms::vbGet).Long();
         std::wstring text;

@@ -55,13 +55,8 @@ void Connect::InsertCode() {
                               forms::vbInformation, kAppTitle);
             return;
         }
-        Variant pane = forms::CallByName(VBInstance.get(), L"ActiveCodePane", forms::vbGet);
-        if (!pane.Object()) {
-            forms::MsgBox(L"No code window is active.\r\n"
-                          L"Click into the code window of the module, then choose this command again.",
-                          forms::vbInformation, kAppTitle);
-            return;
-        }
+        Variant pane = ActiveCodePane();
+        if (!pane.Object()) return;
         Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
         long count = forms::CallByName(module.Object(), L"CountOfLines", forms::vbGet).Long();
         long declarationLines = forms::CallByName(module.Object(), L"CountOfDeclarationLines", forms::vbGet).Long();
@@ -148,6 +143,15 @@ void Connect::InsertCode() {
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
     }
+}
+
+forms::Variant Connect::ActiveCodePane() {
+    Variant pane = forms::CallByName(VBInstance.get(), L"ActiveCodePane", forms::vbGet);
+    if (!pane.Object())
+        forms::MsgBox(L"No code window is active.\r\n"
+                      L"Click into the code window of the module, then choose this command again.",
+                      forms::vbInformation, kAppTitle);
+    return pane;
 }
 
 void Connect::WatchPanes() {

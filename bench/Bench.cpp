@@ -10,6 +10,7 @@
 #include <psapi.h>
 
 #include "Forms.h"
+#include "FormsInternal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -176,22 +177,8 @@ std::wstring ProceduresOf(int n) {
            L"\r\nEnd Property\r\n\r\n";
 }
 
-// The panes' face, made as the program makes it.
-HFONT PaneFont() {
-    static HFONT font = [] {
-        NONCLIENTMETRICSW metrics = {};
-        metrics.cbSize = sizeof metrics;
-        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-        LOGFONTW face = metrics.lfMessageFont;
-        HDC dc = GetDC(nullptr);
-        face.lfHeight = -MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72);
-        ReleaseDC(nullptr, dc);
-        face.lfWidth = 0;
-        lstrcpynW(face.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
-        return CreateFontIndirectW(&face);
-    }();
-    return font;
-}
+// The panes' face: the program's own.
+HFONT PaneFont() { return forms::internal::UiFont(); }
 
 void Pump() {
     MSG msg;
