@@ -3,6 +3,7 @@
 #include "modAddToINI.h"
 #include "modQuillora.h"
 #include "modRegistry.h"
+#include "modStoredList.h"
 #include "resource.h"
 
 #include <algorithm>
@@ -210,6 +211,8 @@ void frmQuillora::Form_Unload(int& /*Cancel*/) {
     DeclarationFieldSettings(sPrefix, nAddTab, true);
     StatementOptions style = CurrentOptions();
     StyleSettings(style, true);
+    // A long type list is read in one step at the next start.
+    KeepStoredValuesForNextStart();
     forms::Application::End();
 }
 

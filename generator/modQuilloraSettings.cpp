@@ -164,7 +164,7 @@ void SaveAsTypes() { SaveEntries(StorableEntries(), true); }
 
 bool ReadWriteLastAsType(std::wstring& sAsType, bool bWrite) {
     if (bWrite) {
-        SetRegValue(GetProductKey(), L"Last As Type", sAsType);
+        SetProductValue(L"Last As Type", sAsType);
         return false;
     }
     sAsType = GetRegValue(GetProductKey(), L"Last As Type");

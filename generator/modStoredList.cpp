@@ -4,6 +4,7 @@
 
 #include "modQuillora.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <map>
@@ -20,8 +21,8 @@ std::wstring GetProductKey() { return GetCompanyKey() + L"VH Quillora"; }
 
 void DeclarationFieldSettings(std::wstring& sPrefix, int16_t& nAddTab, bool bWrite) {
     if (bWrite) {
-        SetRegValue(GetProductKey(), L"Declarations Field Prefix", sPrefix);
-        SetRegValue(GetProductKey(), L"Declarations Field Tab", std::to_wstring(nAddTab));
+        SetProductValue(L"Declarations Field Prefix", sPrefix);
+        SetProductValue(L"Declarations Field Tab", std::to_wstring(nAddTab));
         return;
     }
     std::wstring s = GetRegValue(GetProductKey(), L"Declarations Field Prefix");
@@ -37,10 +38,10 @@ void StyleSettings(StatementOptions& options, bool bWrite) {
     const wchar_t kPrivateType[] = L"Private Type", kTypeName[] = L"Private Type Name",
                   kChangedEvent[] = L"Raise Changed Event", kFriend[] = L"Friend Setters";
     if (bWrite) {
-        SetRegValue(GetProductKey(), kPrivateType, options.bPrivateType ? L"1" : L"0");
-        SetRegValue(GetProductKey(), kTypeName, options.sTypeName);
-        SetRegValue(GetProductKey(), kChangedEvent, options.bChangedEvent ? L"1" : L"0");
-        SetRegValue(GetProductKey(), kFriend, options.bFriendSetters ? L"1" : L"0");
+        SetProductValue(kPrivateType, options.bPrivateType ? L"1" : L"0");
+        SetProductValue(kTypeName, options.sTypeName);
+        SetProductValue(kChangedEvent, options.bChangedEvent ? L"1" : L"0");
+        SetProductValue(kFriend, options.bFriendSetters ? L"1" : L"0");
         return;
     }
     auto flag = [](const wchar_t* name) { return GetRegValue(GetProductKey(), name) == L"1"; };
@@ -132,14 +133,150 @@ std::wstring KindFlagText(AsTypeKind kind) {
 
 Snapshot gSnapshot;
 
+// ---------------------------------------------------------------------------
+// The values of a long list kept for the next start: one value of the
+// subkey "Cache", with the product key's stamp (last write and number of
+// values) they were read under. A start that finds the key's stamp the same
+// takes them from there in one read instead of one read a value; any other
+// writer changes the stamp, and the key is read again. The program's own
+// writes keep the cache current.
+
+namespace {
+
+const wchar_t kCacheKey[] = L"Cache";
+const wchar_t kCacheValue[] = L"Product Key Values";
+const uint32_t kCacheMagic = 0x31514856;  // "VHQ1"
+// Below this many values a key is read fast enough without.
+const unsigned long kCacheFrom = 3000;
+int gnFullReads = 0;
+
+std::wstring CacheKey() { return GetProductKey() + L"\\" + kCacheKey; }
+
+void Put32(std::vector<unsigned char>& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back((unsigned char)(value >> (8 * i)));
+}
+
+std::vector<unsigned char> Serialized(const Snapshot& snapshot) {
+    std::vector<unsigned char> out;
+    Put32(out, kCacheMagic);
+    Put32(out, uint32_t(snapshot.stamp.nLastWrite));
+    Put32(out, uint32_t(snapshot.stamp.nLastWrite >> 32));
+    Put32(out, uint32_t(snapshot.stamp.nValues));
+    for (const RegRawValue& value : snapshot.values) {
+        Put32(out, uint32_t(value.sName.size()));
+        const auto* name = reinterpret_cast<const unsigned char*>(value.sName.data());
+        out.insert(out.end(), name, name + value.sName.size() * sizeof(wchar_t));
+        Put32(out, uint32_t(value.nType));
+        Put32(out, uint32_t(value.data.size()));
+        out.insert(out.end(), value.data.begin(), value.data.end());
+    }
+    return out;
+}
+
+// False for anything that is not exactly what Serialized writes.
+bool Deserialized(const std::vector<unsigned char>& in, Snapshot& snapshot) {
+    size_t at = 0;
+    auto get32 = [&](uint32_t& value) {
+        if (in.size() - at < 4) return false;
+        value = uint32_t(in[at]) | uint32_t(in[at + 1]) << 8 | uint32_t(in[at + 2]) << 16 | uint32_t(in[at + 3]) << 24;
+        at += 4;
+        return true;
+    };
+    uint32_t magic = 0, low = 0, high = 0, count = 0;
+    if (!get32(magic) || magic != kCacheMagic || !get32(low) || !get32(high) || !get32(count)) return false;
+    snapshot = Snapshot();
+    snapshot.stamp.nLastWrite = (unsigned long long)high << 32 | low;
+    snapshot.stamp.nValues = count;
+    while (at < in.size()) {
+        RegRawValue value;
+        uint32_t nameLength = 0, type = 0, dataLength = 0;
+        if (!get32(nameLength) || (in.size() - at) / sizeof(wchar_t) < nameLength) return false;
+        value.sName.resize(nameLength);
+        memcpy(&value.sName[0], in.data() + at, nameLength * sizeof(wchar_t));
+        at += nameLength * sizeof(wchar_t);
+        if (!get32(type) || !get32(dataLength) || in.size() - at < dataLength) return false;
+        value.nType = type;
+        value.data.assign(in.begin() + long(at), in.begin() + long(at + dataLength));
+        at += dataLength;
+        snapshot.values.push_back(std::move(value));
+    }
+    if (snapshot.values.size() != count) return false;
+    snapshot.bValid = true;
+    return true;
+}
+
+bool LoadCache(Snapshot& snapshot) {
+    for (const RegRawValue& value : GetRegRawValues(CacheKey()))
+        if (_wcsicmp(value.sName.c_str(), kCacheValue) == 0 && value.nType == REG_BINARY)
+            return Deserialized(value.data, snapshot);
+    return false;
+}
+
+}  // namespace
+
+void KeepStoredValuesForNextStart() {
+    if (!gSnapshot.bValid || gSnapshot.stamp.nValues < kCacheFrom) return;
+    RegKeyStamp now;
+    if (!GetRegKeyStamp(GetProductKey(), now) || !(now == gSnapshot.stamp)) return;
+    Snapshot cached;
+    if (LoadCache(cached) && cached.stamp == now) return;  // current already
+    SetRegRawValue(CacheKey(), {kCacheValue, REG_BINARY, Serialized(gSnapshot)});
+    // Making the subkey the first time is a write to the product key: the
+    // values are the same, the stamp is new.
+    RegKeyStamp after;
+    if (GetRegKeyStamp(GetProductKey(), after) && !(after == now) && after.nValues == now.nValues) {
+        gSnapshot.stamp = after;
+        SetRegRawValue(CacheKey(), {kCacheValue, REG_BINARY, Serialized(gSnapshot)});
+    }
+}
+
+int ProductKeyFullReads() { return gnFullReads; }
+
+bool SetProductValue(const std::wstring& sName, const std::wstring& sData) {
+    RegKeyStamp before;
+    bool bKnown = gSnapshot.bValid && GetRegKeyStamp(GetProductKey(), before) && before == gSnapshot.stamp;
+    bool bWritten = SetRegValue(GetProductKey(), sName, sData);
+    if (!bKnown) {
+        gSnapshot = Snapshot();
+        return bWritten;
+    }
+    // What the key holds now: the values known, this one changed.
+    auto& values = gSnapshot.values;
+    auto same = std::find_if(values.begin(), values.end(),
+                             [&](const RegRawValue& value) { return _wcsicmp(value.sName.c_str(), sName.c_str()) == 0; });
+    bool bBlank = forms::Trim(sData).empty();
+    if (bBlank && same != values.end()) values.erase(same);
+    if (!bBlank) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(sData.c_str());
+        RegRawValue value{sName, REG_SZ, std::vector<unsigned char>(bytes, bytes + (sData.size() + 1) * sizeof(wchar_t))};
+        if (same != values.end())
+            *same = value;
+        else
+            values.push_back(value);
+    }
+    RegKeyStamp after;
+    gSnapshot.bValid = bWritten && GetRegKeyStamp(GetProductKey(), after) && after.nValues == values.size();
+    gSnapshot.stamp = after;
+    return bWritten;
+}
+
 std::vector<RegRawValue> ProductKeyValues() {
     RegKeyStamp stamp;
     bool bStamped = GetRegKeyStamp(GetProductKey(), stamp);
     if (bStamped && gSnapshot.bValid && stamp == gSnapshot.stamp) return gSnapshot.values;
+    if (bStamped && stamp.nValues >= kCacheFrom) {
+        Snapshot cached;
+        if (LoadCache(cached) && cached.stamp == stamp) {
+            gSnapshot = std::move(cached);
+            return gSnapshot.values;
+        }
+    }
     // Stamped before reading: a write while we read changes the stamp, and
     // the next look reads again.
+    ++gnFullReads;
     std::vector<RegRawValue> values = GetRegRawValues(GetProductKey());
-    gSnapshot = {bStamped, stamp, values};
+    gSnapshot = {bStamped && stamp.nValues == values.size(), stamp, values};
+    KeepStoredValuesForNextStart();
     return values;
 }
 
@@ -167,6 +304,7 @@ void RememberSavedValues(const std::vector<RegRawValue>& before, const std::vect
     snapshot.bValid = GetRegKeyStamp(GetProductKey(), snapshot.stamp) &&
                       snapshot.stamp.nValues == snapshot.values.size();
     gSnapshot = std::move(snapshot);
+    KeepStoredValuesForNextStart();
 }
 
 void ReadStoredList(StoredList& list) {

@@ -61,6 +61,14 @@ struct Snapshot {
 extern Snapshot gSnapshot;
 
 std::vector<RegRawValue> ProductKeyValues();
+// Writes a value of the product key (blank: deletes it), keeping what is
+// known of the key current.
+bool SetProductValue(const std::wstring& sName, const std::wstring& sData);
+// Keeps the values known for the next start, when the key is long and
+// nothing but this program wrote it since they were read.
+void KeepStoredValuesForNextStart();
+// For tests: how many times the product key was read value by value.
+int ProductKeyFullReads();
 // Remembers what a save left in the key, for the next read.
 void RememberSavedValues(const std::vector<RegRawValue>& before, const std::vector<StoredEntry>& entries);
 // The list's readable entries in number order, and what cannot be read.
