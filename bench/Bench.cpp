@@ -640,13 +640,17 @@ int wmain(int argc, wchar_t** argv) {
     if (wanted(L"types")) {
         // 4. A long type list: start-up (the list loaded), opening Edit As
         // Type and its OK (the list saved and loaded again), with 10,000
-        // stored types against 100, in turn.
+        // stored types against 100.
         const int kTypeRuns = 5;
         struct Times { std::vector<double> start, open, ok; } times[2];
         const int counts[2] = {100, 10000};
-        for (int i = 0; i < kTypeRuns; ++i)
-            for (int k = 0; k < 2; ++k) {
-                StoreTypes(counts[k]);
+        // Each list stored once and the program started once unmeasured, as
+        // a user's list is there from one start to the next.
+        for (int k = 0; k < 2; ++k) {
+            StoreTypes(counts[k]);
+            Started warm = Start(program, L" VH Quilloras");
+            Stop(warm);
+            for (int i = 0; i < kTypeRuns; ++i) {
                 Started run = Start(program, L" VH Quilloras");
                 times[k].start.push_back(run.readyMs);
                 EditTimes edit = EditAsTypeOk(run, i);
@@ -654,6 +658,7 @@ int wmain(int argc, wchar_t** argv) {
                 times[k].ok.push_back(edit.ok);
                 Stop(run);
             }
+        }
         auto typesRow = [&](const std::string& what, const std::vector<double>& many, const std::vector<double>& few) {
             row(what, Spread(many), Spread(few), Fixed(Median(many) / Median(few)),
                 "<= 100" + verdict(Median(many) / Median(few) <= 100));
