@@ -152,7 +152,7 @@ private:
     // twice a second.
     void WatchPanes();
     void StopWatchingPanes();
-    void UpdateInsertCommand();
+    void UpdatePaneCommands();
     static void CALLBACK PaneTimer(HWND, UINT, UINT_PTR id, DWORD);
     static bool DisplayOnConnect();
 
@@ -172,7 +172,7 @@ private:
     // "F" is free in the IDE's Add-Ins menu and the editor's Tools menu.
     MenuCommand encapsulate_{L"Encapsulate &Fields", L"VHQ.Connect.Encapsulate", {}, {}};
     UINT_PTR paneTimer_ = 0;
-    int insertEnabled_ = -1;  // as last set: 0 or 1; -1 not yet
+    int paneCommandsEnabled_ = -1;  // as last set: 0 or 1; -1 not yet
     ConnectionFace<IDTExtensibility> extensibility_{*this, HostKind::VisualBasicIde};
     ConnectionFace<IDTExtensibility2> extensibility2_{*this, HostKind::OfficeEditor};
 };

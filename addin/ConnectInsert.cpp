@@ -156,8 +156,8 @@ forms::Variant Connect::ActiveCodePane() {
 
 void Connect::WatchPanes() {
     StopWatchingPanes();
-    insertEnabled_ = -1;
-    UpdateInsertCommand();
+    paneCommandsEnabled_ = -1;
+    UpdatePaneCommands();
     paneTimer_ = SetTimer(nullptr, 0, 500, PaneTimer);
     if (paneTimer_) gPaneWatchers[paneTimer_] = this;
 }
@@ -174,20 +174,20 @@ void Connect::StopWatchingPanes() {
 void CALLBACK Connect::PaneTimer(HWND, UINT, UINT_PTR id, DWORD) {
     try {
         auto watcher = gPaneWatchers.find(id);
-        if (watcher != gPaneWatchers.end()) watcher->second->UpdateInsertCommand();
+        if (watcher != gPaneWatchers.end()) watcher->second->UpdatePaneCommands();
     } catch (...) {
     }
 }
 
-void Connect::UpdateInsertCommand() {
+void Connect::UpdatePaneCommands() {
     if (!insert_.control) return;
     forms::ResumeNext([&] {
         Variant pane = forms::CallByName(VBInstance.get(), L"ActiveCodePane", forms::vbGet);
         int enabled = pane.Object() ? 1 : 0;
-        if (enabled == insertEnabled_) return;
+        if (enabled == paneCommandsEnabled_) return;
         for (MenuCommand* command : {&insert_, &encapsulate_})
             if (command->control)
                 forms::CallByName(command->control.get(), L"Enabled", forms::vbLet, {Variant(enabled == 1)});
-        insertEnabled_ = enabled;
+        paneCommandsEnabled_ = enabled;
     });
 }

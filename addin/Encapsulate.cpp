@@ -11,6 +11,7 @@
 namespace {
 
 using forms::LCase;
+using forms::Trim;
 
 const wchar_t kCrLf[] = L"\r\n";
 
@@ -18,7 +19,6 @@ bool IsIdentStart(wchar_t c) { return iswalpha(c) || c == L'_'; }
 bool IsIdentChar(wchar_t c) { return iswalnum(c) || c == L'_'; }
 bool IsTypeSuffix(wchar_t c) { return c == L'&' || c == L'%' || c == L'!' || c == L'#' || c == L'@' || c == L'$'; }
 
-std::wstring Trim(const std::wstring& text) { return forms::Trim(text); }
 
 // The line without its comment: an apostrophe outside a string, or Rem as
 // its first word.
@@ -453,11 +453,9 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
     Renamer renamer(procedures);
     std::set<std::wstring> takenNow;  // names this command gives out
     struct Planned {
-        const Field* field;
         std::wstring property, member;
     };
-    std::vector<Planned> planned;
-    std::map<const Field*, bool> encapsulated;
+    std::map<const Field*, Planned> planned;  // the fields made properties
     ModuleBackingType backing;
     bool moduleHasBacking = FindBackingType(lines, backing);
     bool hasBacking = bType && moduleHasBacking;
@@ -516,8 +514,7 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
             takenNow.insert(lowerProperty);
             takenNow.insert(lowerMember);
             if (LCase(member) != lowerName) renamer.Add(f.name, member);
-            planned.push_back({&f, property, member});
-            encapsulated[&f] = true;
+            planned[&f] = {property, member};
             result.done.push_back(f.name);
         }
     if (planned.empty()) {
@@ -533,18 +530,17 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
     std::wstring members, events, procedureText;
     size_t typeAt = std::wstring::npos;
     for (const Declaration& d : declarations) {
-        bool touched = false;
-        for (const Field& f : d.fields) touched |= encapsulated.count(&f) > 0;
-        if (!touched) continue;
-        const LogicalLine& l = logical[d.logical];
         std::vector<std::wstring> kept, moved;
         for (const Field& f : d.fields) {
-            auto plan = std::find_if(planned.begin(), planned.end(), [&](const Planned& p) { return p.field == &f; });
+            auto plan = planned.find(&f);
             if (plan == planned.end())
                 kept.push_back(f.piece);
-            else if (!bType)
-                moved.push_back(Renamed(f, plan->member));
+            else
+                moved.push_back(Renamed(f, plan->second.member));
         }
+        // Private fields keep their line, renamed with the rest.
+        if (moved.empty() || (!bType && !d.isPublic)) continue;
+        const LogicalLine& l = logical[d.logical];
         std::vector<std::wstring> now;
         // The line's comment goes with what stays on it, one blank before it.
         std::wstring comment = l.comment.empty() ? L"" : L" " + l.comment;
@@ -554,10 +550,7 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
             for (const std::wstring& p : pieces) s += (s.empty() ? L"" : L", ") + p;
             return s;
         };
-        if (!bType && !d.isPublic) {
-            // Private fields keep their line, renamed with the rest.
-            continue;
-        } else if (!bType && kept.empty()) {
+        if (!bType && kept.empty()) {
             // Public fields become Private, their line otherwise as it was.
             std::wstring line = renamed[l.first];
             size_t at = line.find(d.keyword);
@@ -576,19 +569,24 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
         replaced[l.first] = now;
         for (size_t i = l.first + 1; i <= l.last; ++i) dropped.insert(i);
     }
-    for (const Planned& p : planned) {
-        PropertySpec spec{p.property, p.member, p.field->asType + (p.field->dims == L"()" ? L"()" : L""),
-                          request.kindOf ? request.kindOf(p.field->asType) : AsTypeKind::Value};
-        if (p.field->dims == L"()") spec.kind = AsTypeKind::Value;
-        StatementOptions options = request.options;
-        options.bDeclaration = bType;
-        // BuildProperty reaches the member through "this" itself.
-        if (bType) spec.sMember = p.property;
-        PropertyStatements statements = BuildProperty(spec, options);
-        members += statements.sMember;
-        events += statements.sEvent;
-        procedureText += statements.sProcedures;
-    }
+    // The properties in the fields' order. With a Private Type the
+    // statement builder reaches the member through "this" itself and
+    // writes the Type's line; otherwise the field is the member.
+    StatementOptions options = request.options;
+    options.bDeclaration = bType;
+    for (const Declaration& d : declarations)
+        for (const Field& f : d.fields) {
+            auto plan = planned.find(&f);
+            if (plan == planned.end()) continue;
+            bool array = f.dims == L"()";
+            AsTypeKind kind = array || !request.kindOf ? AsTypeKind::Value : request.kindOf(f.asType);
+            PropertyDefinition definition{plan->second.property, bType ? plan->second.property : plan->second.member,
+                                          f.asType + (array ? L"()" : L""), kind};
+            PropertyStatements statements = BuildProperty(definition, options);
+            members += statements.sMember;
+            events += statements.sEvent;
+            procedureText += statements.sProcedures;
+        }
 
     // The module again: rebuilt declarations, the Type, the events after
     // the declarations, the procedures at the end.

@@ -546,10 +546,7 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
         }
         mbAppending = true;
         if (bPlaced) {
-            std::vector<forms::TextBox::Insertion> insertions;
-            for (const TextInsertion& place : PlanDeclarations(Text2[0].Text(), sDeclarations, sEvents, options))
-                insertions.push_back({place.nAt, place.sText});
-            Text2[0].InsertText(insertions, 9999);
+            Text2[0].InsertText(PlanDeclarations(Text2[0].Text(), sDeclarations, sEvents, options), 9999);
         } else {
             Text2[0].AppendText(sDeclarations, 9999);
         }

@@ -47,7 +47,7 @@ std::wstring Declared(const std::wstring& sName, const std::wstring& sAsType, co
     return sName + sBeforeAs + L"As " + sAsType;
 }
 
-std::wstring Setter(const wchar_t* sKeyword, const PropertySpec& p, const std::wstring& sMember,
+std::wstring Setter(const wchar_t* sKeyword, const PropertyDefinition& p, const std::wstring& sMember,
                     const StatementOptions& options, bool bGuarded) {
     bool bSet = std::wstring(sKeyword) == L"Set";
     std::wstring text = std::wstring(options.bFriendSetters ? L"Friend" : L"Public") + L" Property " + sKeyword +
@@ -70,7 +70,7 @@ std::wstring Setter(const wchar_t* sKeyword, const PropertySpec& p, const std::w
     return text;
 }
 
-std::wstring Getter(const PropertySpec& p, const std::wstring& sMember) {
+std::wstring Getter(const PropertyDefinition& p, const std::wstring& sMember) {
     std::wstring text = L"Public Property Get " + p.sName + L"() As " + p.sAsType + kCrLf;
     switch (p.kind) {
     case AsTypeKind::Value:
@@ -110,7 +110,7 @@ bool IsComparableType(const std::wstring& sAsType) {
     return false;
 }
 
-PropertyStatements BuildProperty(const PropertySpec& p, const StatementOptions& options) {
+PropertyStatements BuildProperty(const PropertyDefinition& p, const StatementOptions& options) {
     PropertyStatements out;
     std::wstring sMember = options.bPrivateType ? std::wstring(kBackingName) + L"." + p.sName : p.sMember;
     if (options.bDeclaration) {
@@ -136,9 +136,9 @@ PropertyStatements BuildProperty(const PropertySpec& p, const StatementOptions& 
     return out;
 }
 
-std::vector<TextInsertion> PlanDeclarations(const std::wstring& sPane, const std::wstring& sMembers,
-                                            const std::wstring& sEvents, const StatementOptions& options) {
-    std::vector<TextInsertion> plan;
+std::vector<forms::TextBox::Insertion> PlanDeclarations(const std::wstring& sPane, const std::wstring& sMembers,
+                                                       const std::wstring& sEvents, const StatementOptions& options) {
+    std::vector<forms::TextBox::Insertion> plan;
     std::vector<PlacedLine> lines = PlacedLines(sPane);
     // What is added at the end starts on a line of its own.
     std::wstring lead = !sPane.empty() && sPane.back() != L'\n' ? kCrLf : L"";

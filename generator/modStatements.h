@@ -2,6 +2,8 @@
 // window and the add-in write exactly the same code from the same options.
 #pragma once
 
+#include "Forms.h"
+
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ struct StatementOptions {
 // One property: its full name (type prefix and name), its member (member
 // prefix and full name; with a Private Type the member is the property's
 // own name inside the Type), its type and that type's kind.
-struct PropertySpec {
+struct PropertyDefinition {
     std::wstring sName;
     std::wstring sMember;
     std::wstring sAsType;
@@ -41,7 +43,7 @@ struct PropertyStatements {
     std::wstring sEvent;
     std::wstring sProcedures;
 };
-PropertyStatements BuildProperty(const PropertySpec& property, const StatementOptions& options);
+PropertyStatements BuildProperty(const PropertyDefinition& property, const StatementOptions& options);
 
 // The Private Type's first and last lines and the variable that holds it.
 std::wstring TypeBlockStart(const std::wstring& sTypeName);
@@ -58,9 +60,5 @@ bool IsComparableType(const std::wstring& sAsType);
 // Where a generation's text goes in the declarations pane: the members and
 // events of this generation added to what the pane holds. Each insertion is
 // at a place in the pane's present text; places ascend.
-struct TextInsertion {
-    size_t nAt;
-    std::wstring sText;
-};
-std::vector<TextInsertion> PlanDeclarations(const std::wstring& sPane, const std::wstring& sMembers,
-                                            const std::wstring& sEvents, const StatementOptions& options);
+std::vector<forms::TextBox::Insertion> PlanDeclarations(const std::wstring& sPane, const std::wstring& sMembers,
+                                                       const std::wstring& sEvents, const StatementOptions& options);

@@ -795,7 +795,10 @@ class Inserting : public Addin {
 protected:
     // Runs the second command; returns the text of the message it showed,
     // if any.
-    std::wstring Insert(StandInHost& host) {
+    std::wstring Insert(StandInHost& host) { return Choose(host, kInsert); }
+    // Runs a command, answering the message it shows, if any, with OK;
+    // returns the message's text.
+    std::wstring Choose(StandInHost& host, const std::wstring& command) {
         std::atomic<bool> done{false};
         std::wstring text;
         std::thread watcher([&] {
@@ -810,7 +813,7 @@ protected:
                 Sleep(10);
             }
         });
-        EXPECT_EQ(host.Click(kInsert), 1);
+        EXPECT_EQ(host.Click(command), 1);
         done = true;
         watcher.join();
         return text;
@@ -908,23 +911,7 @@ TEST_F(Inserting, EncapsulateFieldsChangesTheModuleInPlace) {
             loaded.Connect(ide, 0);
             ide.SetActiveModule(Lines(c.module));
             ide.SelectInPane(c.select[0], c.select[1], c.select[2], c.select[3]);
-            std::atomic<bool> done{false};
-            std::wstring message;
-            std::thread watcher([&] {
-                while (!done) {
-                    HWND box = FindWindowW(L"#32770", L"VHQ");
-                    if (box && IsWindowVisible(box)) {
-                        for (HWND child : ChildrenOfClass(box, L"Static"))
-                            if (!WindowText(child).empty()) message = WindowText(child);
-                        PostMessageW(box, WM_COMMAND, IDOK, 0);
-                        while (IsWindow(box)) Sleep(10);
-                    }
-                    Sleep(10);
-                }
-            });
-            EXPECT_EQ(ide.Click(kEncapsulate), 1);
-            done = true;
-            watcher.join();
+            std::wstring message = Choose(ide, kEncapsulate);
             EXPECT_EQ(Text(ide.ModuleLines()), c.after);
             EXPECT_EQ(message, c.message);
             EXPECT_EQ(ide.ModuleEdits(), c.calls);

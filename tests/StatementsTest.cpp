@@ -21,7 +21,7 @@ TEST(Statements, EachKindAndOptionWritesItsText) {
     struct Case {
         const char* what;
         StatementOptions options;
-        PropertySpec property;
+        PropertyDefinition property;
         std::wstring member, event, procedures;
     } cases[] = {
         {"a value, by default", With(false, false, false), {L"lCount", L"mlCount", L"Long", V},
@@ -182,9 +182,9 @@ TEST(Statements, WithoutSettersThereIsNoEventAndWithoutAnythingNoText) {
     EXPECT_EQ(statements.sMember + statements.sEvent + statements.sProcedures, L"");
 }
 
-std::wstring Applied(std::wstring pane, const std::vector<TextInsertion>& plan) {
+std::wstring Applied(std::wstring pane, const std::vector<forms::TextBox::Insertion>& plan) {
     for (auto insertion = plan.rbegin(); insertion != plan.rend(); ++insertion)
-        pane.insert(insertion->nAt, insertion->sText);
+        pane.insert(insertion->at, insertion->text);
     return pane;
 }
 
