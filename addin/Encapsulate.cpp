@@ -431,6 +431,30 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? L"\r\n" : L"") + lines[i];
     std::set<std::wstring> names;
     CollectModuleNames(text, names);
+    // Enum members are names of the module too; its Private Types and
+    // Enums can be no Public property's type.
+    std::set<std::wstring> privateTypes;
+    {
+        std::wstring block;  // "type" or "enum" while inside one
+        for (const LogicalLine& l : logical) {
+            if (l.first >= sectionEnd) break;
+            std::vector<std::wstring> words = LeadWords(l.code, 3);
+            if (words.empty()) continue;
+            if (!block.empty()) {
+                if (words[0] == L"end" && words.size() > 1 && words[1] == block)
+                    block.clear();
+                else if (block == L"enum")
+                    names.insert(words[0]);
+                continue;
+            }
+            size_t at = words[0] == L"private" || words[0] == L"public" ? 1 : 0;
+            if (at + 1 < words.size() && (words[at] == L"type" || words[at] == L"enum")) {
+                block = words[at];
+                // A Type in a class is Private whatever it says.
+                if (words[0] != L"public" || block == L"type") privateTypes.insert(words[at + 1]);
+            }
+        }
+    }
 
     // The declarations in the selection (the whole section when none).
     long first = request.firstLine, last = request.lastLine;
@@ -486,6 +510,8 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
                 why = L"a fixed-size array stays a field";
             else if (f.asNew)
                 why = L"a field declared As New stays a field";
+            else if (privateTypes.count(LCase(f.asType)))
+                why = L"a Public property cannot be of the module's Private type '" + f.asType + L"'";
             else if (names.count(L"get " + lowerProperty) || names.count(L"let " + lowerProperty) ||
                      names.count(L"set " + lowerProperty))
                 why = L"the module has a property '" + property + L"' already";

@@ -142,6 +142,14 @@ TEST(Encapsulate, ModulesBeforeAndAfter) {
          L"Public Property Let Count(Count As Long)\r\n    mCount = Count\r\nEnd Property\r\n"
          L"Public Property Get Count() As Long\r\n    Count = mCount\r\nEnd Property",
          {L"App: a WithEvents field stays a field"}},
+        {"an Enum member of the property's name, a field of a Private Type",
+         L"Private Enum EColor\r\n    Red\r\n    lTotal\r\nEnd Enum\r\nPrivate Type TPoint\r\n    x As Long\r\nEnd Type\r\n"
+         L"Private mlTotal As Long\r\nPrivate mPoint As TPoint\r\nPrivate mColor As EColor",
+         L"Private Enum EColor\r\n    Red\r\n    lTotal\r\nEnd Enum\r\nPrivate Type TPoint\r\n    x As Long\r\nEnd Type\r\n"
+         L"Private mlTotal As Long\r\nPrivate mPoint As TPoint\r\nPrivate mColor As EColor",
+         {L"mlTotal: the name 'lTotal' is taken",
+          L"mPoint: a Public property cannot be of the module's Private type 'TPoint'",
+          L"mColor: a Public property cannot be of the module's Private type 'EColor'"}},
         {"named arguments, labels, GoTo and directives stay",
          L"Dim total As Long\r\n\r\nPublic Sub Foo()\r\n#If total Then\r\n#End If\r\n    Bar total:=total\r\n"
          L"total:\r\n    GoTo total\r\nEnd Sub",
