@@ -57,22 +57,24 @@ struct Started {
     double readyMs = 0;   // CreateProcess to the window shown and painted
 };
 
+struct FindWindowData { DWORD pid; const wchar_t* caption; HWND found; };
+
+BOOL CALLBACK FindWindowOfProc(HWND hwnd, LPARAM param) {
+    auto* f = reinterpret_cast<FindWindowData*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    wchar_t text[64] = {};
+    GetWindowTextW(hwnd, text, 64);
+    if (owner == f->pid && IsWindowVisible(hwnd) && wcscmp(text, f->caption) == 0) {
+        f->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindWindowOf(DWORD pid, const wchar_t* caption) {
-    struct Find { DWORD pid; const wchar_t* caption; HWND found; } find = {pid, caption, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* f = reinterpret_cast<Find*>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            wchar_t text[64] = {};
-            GetWindowTextW(hwnd, text, 64);
-            if (owner == f->pid && IsWindowVisible(hwnd) && wcscmp(text, f->caption) == 0) {
-                f->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&find));
+    FindWindowData find = {pid, caption, nullptr};
+    EnumWindows(FindWindowOfProc, reinterpret_cast<LPARAM>(&find));
     return find.found;
 }
 

@@ -42,6 +42,13 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     "$server" -w
     touch "$WINEPREFIX/.vhq-ready"
   fi
+  if [ ! -f "$WINEPREFIX/.vhq-no-crash-box" ]; then
+    # A crash ends the program with its exit code and a backtrace on
+    # stderr, instead of Wine's crash box waiting for a person. (AeDebug's
+    # Auto=0 is no help under Wine: it asks in a box of its own.)
+    "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    touch "$WINEPREFIX/.vhq-no-crash-box"
+  fi
   if [ "$(cat "$WINEPREFIX/.vhq-driver" 2>/dev/null)" != "$driver" ]; then
     "$loader" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$driver" /f >/dev/null 2>&1
     # Without a window manager Wine draws the window frames itself.

@@ -375,6 +375,11 @@ TEST_F(Addin, DisplayOnConnectStartsTheGeneratorWhenStartUpIsComplete) {
 
 // A click on the first command starts the generator beside the DLL; a
 // second click hands over to the running one.
+BOOL CALLBACK CountGeneratorWindows(HWND hwnd, LPARAM count) {
+    if (IsWindowVisible(hwnd) && WindowText(hwnd) == L" VH Quilloras") ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
 TEST_F(Addin, TheFirstCommandStartsTheGeneratorInEachHost) {
     for (const HostCase& host : kHosts) {
         SCOPED_TRACE(Describe(host));
@@ -388,12 +393,7 @@ TEST_F(Addin, TheFirstCommandStartsTheGeneratorInEachHost) {
         Pump(1500);
         EXPECT_EQ(GeneratorWindow(), first);
         int windows = 0;
-        EnumWindows(
-            [](HWND hwnd, LPARAM count) -> BOOL {
-                if (IsWindowVisible(hwnd) && WindowText(hwnd) == L" VH Quilloras") ++*reinterpret_cast<int*>(count);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&windows));
+        EnumWindows(CountGeneratorWindows, reinterpret_cast<LPARAM>(&windows));
         EXPECT_EQ(windows, 1);
         loaded.Disconnect();
         CloseGenerator();

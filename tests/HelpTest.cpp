@@ -224,20 +224,52 @@ TEST(About, TheProgramShowsItsVersionInTheCaption) {
     ResetSettings();
 }
 
-// The program as shipped loads COM only when the guide is first asked for;
-// with no word processor here the guide opens in its own viewer.
-TEST(Readme, TheProgramOpensTheGuideInItsViewerWithoutAWordProcessor) {
-    ResetSettings();
-    Program program;
-    ASSERT_TRUE(program.Started());
-    program.ChooseMenu(L'h', L'r');
-    HWND viewer = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        return (viewer = FindProcessWindow(program.ProcessId(), L"Readme - VH Quilloras (read-only)")) != nullptr;
-    }));
-    PostMessageW(viewer, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(WaitFor([&] { return !IsWindow(viewer); }));
-    EXPECT_TRUE(program.Running());
+// The program as shipped, with no word processor here: the guide opens in
+// its own viewer from the main window's Help and from Edit As Type's, and a
+// missing guide is named in the error box; the program goes on either way.
+TEST(Readme, TheProgramOpensItsGuideOrSaysItIsMissing) {
+    struct Case {
+        const char* way;
+        bool fromEditAsType;
+        bool guideThere;
+    } cases[] = {
+        {"Help > Readme", false, true},
+        {"Help > Readme, no guide", false, false},
+        {"Edit As Type > Help > Information", true, true},
+        {"Edit As Type > Help > Information, no guide", true, false},
+    };
+    // A release folder without the guide: the program alone.
+    std::wstring bare = MakeTempDir(L"no-guide");
+    ASSERT_TRUE(CopyFileW((DistDir() + L"\\VHQuillora.exe").c_str(), (bare + L"\\VHQuillora.exe").c_str(), FALSE));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        ResetSettings();
+        std::wstring folder = c.guideThere ? DistDir() : bare;
+        auto program = std::make_unique<Program>(folder);
+        ASSERT_TRUE(program->Started());
+        HWND menuOwner = program->Window();
+        if (c.fromEditAsType) {
+            PostMessageW(program->Button(L"&Edit"), BM_CLICK, 0, 0);
+            ASSERT_TRUE(WaitFor([&] { return (menuOwner = FindProcessWindow(program->ProcessId(), L" Edit As Type")) != nullptr; }));
+        }
+        PostMessageW(menuOwner, WM_SYSCOMMAND, SC_KEYMENU, L'h');
+        Pump(200);
+        PostMessageW(menuOwner, WM_CHAR, c.fromEditAsType ? L'i' : L'r', 0);
+        std::wstring caption = c.guideThere ? L"Readme - VH Quilloras (read-only)"
+                                            : L"Err: 53, Description: File not found: " + bare + L"\\Readme.doc";
+        HWND shown = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (shown = FindProcessWindow(program->ProcessId(), caption)) != nullptr; }))
+            << "nothing captioned " << caption;
+        if (!c.guideThere) {
+            EXPECT_NE(ChildWithText(shown, L"Static", L"Unable to use MSWord to open " + bare + L"\\Readme.doc."), nullptr);
+        }
+        PostMessageW(shown, c.guideThere ? WM_CLOSE : WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(shown); }));
+        Pump(300);
+        EXPECT_TRUE(program->Running());
+    }
+    DeleteFileW((bare + L"\\VHQuillora.exe").c_str());
+    RemoveDirectoryW(bare.c_str());
     ResetSettings();
 }
 

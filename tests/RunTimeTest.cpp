@@ -214,6 +214,14 @@ std::wstring TipText(HWND tip, HWND owner, HWND control) {
     return text;
 }
 
+// Counts what reaches the tooltip, then lets it do its work.
+int relayed;
+WNDPROC tipProc;
+LRESULT CALLBACK CountRelays(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == TTM_RELAYEVENT) ++relayed;
+    return CallWindowProcW(tipProc, hwnd, message, wParam, lParam);
+}
+
 TEST(ToolTips, AControlsTipIsKnownAndGetsTheMouseMessages) {
     TipForm form;
     form.Show();
@@ -231,14 +239,8 @@ TEST(ToolTips, AControlsTipIsKnownAndGetsTheMouseMessages) {
 
     // Mouse messages over a control with a tip go on to the tooltip, which
     // decides when to show it.
-    static int relayed;
-    static WNDPROC tipProc;
     relayed = 0;
-    tipProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        tip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-            if (message == TTM_RELAYEVENT) ++relayed;
-            return CallWindowProcW(tipProc, hwnd, message, wParam, lParam);
-        })));
+    tipProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(tip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountRelays)));
     SendMessageW(form.Field.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 5));
     SendMessageW(form.Field.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
     EXPECT_EQ(relayed, 2);

@@ -104,6 +104,9 @@ class LoadedAddIn {
 public:
     enum class Via { Extensibility, Extensibility2 };
     LoadedAddIn(const wchar_t* progId, Via via);
+    // An add-in object made some other way (its DLL's class factory); the
+    // object's reference is taken over.
+    LoadedAddIn(IDispatch* object, Via via) : via_(via), object_(object), created_(object ? S_OK : E_POINTER) {}
     ~LoadedAddIn();
     LoadedAddIn(const LoadedAddIn&) = delete;
     LoadedAddIn& operator=(const LoadedAddIn&) = delete;

@@ -6,6 +6,25 @@
 
 namespace test {
 
+namespace {
+
+// Whatever a test starts ends with the test: the test process and everything
+// it starts share a job that ends them all when its handle, held here until
+// the process ends, closes. A test stopped from outside, or one that fails
+// with a program still running, leaves nothing behind for the next test.
+struct EndChildrenWithTheTest {
+    EndChildrenWithTheTest() {
+        HANDLE job = CreateJobObjectW(nullptr, nullptr);
+        if (!job) return;
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        AssignProcessToJobObject(job, GetCurrentProcess());
+    }
+} endChildrenWithTheTest;
+
+}  // namespace
+
 const wchar_t kProductKey[] = L"Software\\Varnholt\\VH Quillora";
 const wchar_t kFormKey[] = L"Software\\Varnholt\\VH Quillora\\frmQuillora";
 
@@ -257,21 +276,33 @@ struct FindData {
     HWND found;
 };
 
+// Callbacks handed to Win32 are named CALLBACK functions: a lambda converts
+// only to a __cdecl pointer, which 32-bit Windows would call wrongly.
+BOOL CALLBACK FindProcessWindowProc(HWND hwnd, LPARAM param) {
+    auto* find = reinterpret_cast<FindData*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == find->processId && IsWindowVisible(hwnd) && WindowText(hwnd) == *find->caption) {
+        find->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindProcessWindow(DWORD processId, const std::wstring& caption) {
     FindData data = {processId, &caption, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* find = reinterpret_cast<FindData*>(param);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(hwnd, &pid);
-            if (pid == find->processId && IsWindowVisible(hwnd) && WindowText(hwnd) == *find->caption) {
-                find->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&data));
+    EnumWindows(FindProcessWindowProc, reinterpret_cast<LPARAM>(&data));
     return data.found;
+}
+
+BOOL CALLBACK FindOwnDialogProc(HWND hwnd, LPARAM found) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == GetCurrentProcessId() && ClassOf(hwnd) == L"#32770" && IsWindowVisible(hwnd)) {
+        *reinterpret_cast<HWND*>(found) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 MessageBoxSeen AnswerMessageBox(const std::function<void()>& action) {
@@ -279,17 +310,7 @@ MessageBoxSeen AnswerMessageBox(const std::function<void()>& action) {
     std::thread watcher([&] {
         for (int i = 0; i < 1000; ++i) {
             HWND box = nullptr;
-            EnumWindows(
-                [](HWND hwnd, LPARAM found) -> BOOL {
-                    DWORD pid = 0;
-                    GetWindowThreadProcessId(hwnd, &pid);
-                    if (pid == GetCurrentProcessId() && ClassOf(hwnd) == L"#32770" && IsWindowVisible(hwnd)) {
-                        *reinterpret_cast<HWND*>(found) = hwnd;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&box));
+            EnumWindows(FindOwnDialogProc, reinterpret_cast<LPARAM>(&box));
             // Read it once it is complete: its button and its text are there.
             if (box && (ChildrenOfClass(box, L"Button").empty() || ChildWithText(box, L"Static", L"") == nullptr)) {
                 bool hasText = false;
