@@ -114,14 +114,20 @@ void frmEditType::optKind_Click(int Index) {
 
 AsTypeKind frmEditType::ChosenKind() const {
     for (int i = 0; i < optKind.Count(); ++i)
-        if (optKind[i].Value() == 1) return AsTypeKind(i);
+        if (optKind[i].Value() == 1) return AssignedKind(Text3[kType].Text(), AsTypeKind(i));
     return AsTypeKind::Value;
 }
 
 void frmEditType::SuggestKind() {
-    if (mbKindChosen) return;
+    // An array is assigned with Let whatever its elements are: the other
+    // kinds are no choice for it.
+    bool bArray = IsArrayType(Text3[kType].Text());
+    for (int i = 1; i < optKind.Count(); ++i) optKind[i].SetEnabled(!bArray);
+    if (mbKindChosen && !bArray) return;
     AsTypeKind kind;
-    if (NamesSelectedEntry())
+    if (bArray)
+        kind = AsTypeKind::Value;
+    else if (NamesSelectedEntry())
         kind = GetSelectedAsTypeEntry(List1)->kind;
     else
         // A class wrongly taken for a value fails only at run time; an enum

@@ -7,6 +7,7 @@
 #include "resource.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <cmath>
 
@@ -453,6 +454,8 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
     Generated result;
     if (options.bPrivateType) {
         std::wstring why = options.sTypeName.empty() ? L"is empty" : IdentifierFault(options.sTypeName);
+        if (why.empty() && forms::LCase(options.sTypeName) == kBackingName)
+            why = L"is the name of the variable that holds the Type";
         if (!why.empty()) {
             // Nothing is generated into a Type Visual Basic would refuse.
             forms::MsgBox(L"The Private Type's name '" + options.sTypeName + L"' " + why + L".",
@@ -488,6 +491,10 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
         mNamesTaken.Insert(sLower);
     };
 
+    // This generation's Changed events, each with the property raising it.
+    std::map<std::wstring, std::wstring> eventsAdded;
+    bool bEvents = options.bChangedEvent && options.bLet;
+
     std::wstring sDeclarations, sEvents, sProcedures, sRefused;
     for (const std::wstring& sName : SplitPropertyNames(Text1.Text())) {
         std::wstring sFullName = sTypePrefix + sName;
@@ -502,13 +509,35 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
                 if (identifier == &sMemberName) sFault += L" (member prefix '" + sDeclaredPrefix + L"')";
             }
         }
-        // Visual Basic takes no "_" in an event's name.
-        if (sFault.empty() && options.bChangedEvent && options.bLet && sFullName.find(L'_') != std::wstring::npos)
-            sFault = L"'" + sFullName + L"' cannot raise a Changed event: an event's name may not hold '_'";
+        // Without a member prefix the member would carry the property's name.
+        if (sFault.empty() && !options.bPrivateType && options.bDeclaration && (options.bLet || options.bGet) &&
+            forms::LCase(sMemberName) == forms::LCase(sFullName))
+            sFault = L"'" + sFullName + L"' would name both the member and the property (member prefix is empty)";
+        // In the Private Type style the Type and its variable have names too.
+        if (sFault.empty() && options.bPrivateType) {
+            if (forms::LCase(sFullName) == kBackingName)
+                sFault = L"'" + sFullName + L"' is the name of the variable that holds the Private Type";
+            else if (forms::LCase(sFullName) == forms::LCase(options.sTypeName))
+                sFault = L"'" + sFullName + L"' is the Private Type's name";
+        }
+        std::wstring sEventName = sFullName + L"Changed";
+        if (sFault.empty() && bEvents) {
+            // Visual Basic takes no "_" in an event's name.
+            if (sFullName.find(L'_') != std::wstring::npos)
+                sFault = L"'" + sFullName + L"' cannot raise a Changed event: an event's name may not hold '_'";
+            else if (!IdentifierFault(sEventName).empty())
+                sFault = L"'" + sFullName + L"' cannot raise a Changed event: '" + sEventName + L"' " +
+                         IdentifierFault(sEventName);
+        }
+        auto raisedBy = eventsAdded.find(forms::LCase(sFullName));
+        if (sFault.empty() && raisedBy != eventsAdded.end())
+            sFault = L"'" + sFullName + L"' is the name of the Changed event of '" + raisedBy->second + L"'";
         if (sFault.empty() && (taken(sFullName) || taken(sMemberName))) {
             if (bSkipGenerated) continue;
             sFault = L"'" + sName + L"' is already in the output";
         }
+        if (sFault.empty() && bEvents && taken(sEventName))
+            sFault = L"'" + sFullName + L"' cannot raise a Changed event: the name '" + sEventName + L"' is taken";
         if (!sFault.empty()) {
             // A box of a few hundred lines would not fit any screen.
             if (result.nRefused < kMaxRefusedShown) sRefused += kCrLf + sFault;
@@ -523,7 +552,11 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
             sDeclarations += statements.sMember;
             take(sMemberName);
         }
-        sEvents += statements.sEvent;
+        if (!statements.sEvent.empty()) {
+            sEvents += statements.sEvent;
+            take(sEventName);
+            eventsAdded[forms::LCase(sEventName)] = sFullName;
+        }
         if (!statements.sProcedures.empty()) {
             sProcedures += statements.sProcedures;
             take(sFullName);

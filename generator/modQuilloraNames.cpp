@@ -12,16 +12,51 @@ namespace {
 const size_t kMaxIdentifier = 255;
 
 // Words Visual Basic keeps for itself; an identifier may not be one of them.
+// The language's reserved identifiers: statement and marker keywords,
+// operators, the special forms and reserved names (Len, CInt, Debug, ...),
+// the type names, literals, Rem, what the module format keeps (Attribute,
+// VB_Name, ...) and the words reserved for later (Decimal, CDecl, DefDec).
 const wchar_t* const kKeywords[] = {
-    L"addressof", L"and", L"any", L"as", L"boolean", L"byref", L"byte", L"byval", L"call", L"case", L"close",
-    L"const", L"currency", L"date", L"declare", L"dim", L"do", L"double", L"each", L"else", L"elseif", L"empty",
-    L"end", L"enum", L"eqv", L"erase", L"event", L"exit", L"false", L"for", L"friend", L"function", L"get",
-    L"global", L"gosub", L"goto", L"if", L"imp", L"implements", L"in", L"integer", L"is", L"let", L"like",
-    L"long", L"loop", L"lset", L"me", L"mod", L"new", L"next", L"not", L"nothing", L"null", L"on", L"option",
-    L"optional", L"or", L"paramarray", L"preserve", L"private", L"property", L"public", L"raiseevent", L"redim",
-    L"rem", L"resume", L"return", L"rset", L"select", L"set", L"single", L"static", L"step", L"stop", L"string",
-    L"sub", L"then", L"to", L"true", L"type", L"typeof", L"until", L"variant", L"wend", L"while", L"with",
-    L"withevents", L"xor"};
+    // statement keywords
+    L"call", L"case", L"close", L"const", L"declare", L"defbool", L"defbyte", L"defcur", L"defdate", L"defdbl",
+    L"defint", L"deflng", L"deflnglng", L"deflngptr", L"defobj", L"defsng", L"defstr", L"defvar", L"dim", L"do",
+    L"else", L"elseif", L"end", L"endif", L"enum", L"erase", L"event", L"exit", L"for", L"friend", L"function",
+    L"get", L"global", L"gosub", L"goto", L"if", L"implements", L"input", L"let", L"lock", L"loop", L"lset",
+    L"next", L"on", L"open", L"option", L"print", L"private", L"public", L"put", L"raiseevent", L"redim",
+    L"resume", L"return", L"rset", L"seek", L"select", L"set", L"static", L"stop", L"sub", L"type", L"unlock",
+    L"wend", L"while", L"with", L"write",
+    // marker keywords
+    L"any", L"as", L"byref", L"byval", L"each", L"in", L"new", L"shared", L"until", L"withevents", L"optional",
+    L"paramarray", L"preserve", L"spc", L"tab", L"then", L"to",
+    // operators
+    L"addressof", L"and", L"eqv", L"imp", L"is", L"like", L"mod", L"not", L"or", L"typeof", L"xor",
+    // special forms and reserved names
+    L"array", L"circle", L"inputb", L"lbound", L"scale", L"ubound", L"abs", L"cbool", L"cbyte", L"ccur",
+    L"cdate", L"cdbl", L"cdec", L"cint", L"clng", L"clnglng", L"clngptr", L"csng", L"cstr", L"cvar", L"cverr",
+    L"date", L"debug", L"doevents", L"fix", L"int", L"len", L"lenb", L"me", L"pset", L"sgn", L"string",
+    // type names
+    L"boolean", L"byte", L"currency", L"double", L"integer", L"long", L"longlong", L"longptr", L"single",
+    L"variant",
+    // literals, comments, the module format, reserved for later
+    L"true", L"false", L"nothing", L"empty", L"null", L"rem", L"attribute", L"lineinput", L"vb_base",
+    L"vb_control", L"vb_creatable", L"vb_customizable", L"vb_description", L"vb_exposed", L"vb_ext_key",
+    L"vb_globalnamespace", L"vb_helpid", L"vb_invoke_func", L"vb_invoke_property", L"vb_invoke_propertyput",
+    L"vb_invoke_propertyputref", L"vb_memberflags", L"vb_name", L"vb_predeclaredid",
+    L"vb_procdata", L"vb_templatederived", L"vb_usermemid", L"vb_vardescription", L"vb_varhelpid",
+    L"vb_varmemberflags", L"vb_varprocdata", L"vb_varusermemid", L"cdecl", L"decimal", L"defdec",
+    // taken for a keyword by this program from the start
+    L"step"};
+
+// The type names among them, which a declaration may name after "As".
+const wchar_t* const kReservedTypeNames[] = {L"boolean", L"byte",    L"currency", L"date",   L"double",
+                                             L"integer", L"long",    L"longlong", L"longptr", L"single",
+                                             L"string",  L"variant"};
+
+bool IsReserved(const std::wstring& sLower) {
+    for (const wchar_t* keyword : kKeywords)
+        if (sLower == keyword) return true;
+    return false;
+}
 
 bool IsLetter(wchar_t c) { return IsCharAlphaW(c) != FALSE; }
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
@@ -136,9 +171,7 @@ std::wstring IdentifierFault(const std::wstring& sIdentifier) {
     for (wchar_t c : sIdentifier)
         if (!IsLetter(c) && !IsDigit(c) && c != L'_') return L"may hold only letters, digits and \"_\"";
     if (sIdentifier.size() > kMaxIdentifier) return L"is longer than 255 characters";
-    std::wstring lower = forms::LCase(sIdentifier);
-    for (const wchar_t* keyword : kKeywords)
-        if (lower == keyword) return L"is a Visual Basic keyword";
+    if (IsReserved(forms::LCase(sIdentifier))) return L"is a Visual Basic keyword";
     return L"";
 }
 
@@ -147,6 +180,11 @@ std::wstring AsTypeNameFault(const std::wstring& sAsType) {
     // An array type: "Long()".
     if (name.size() >= 2 && name.compare(name.size() - 2, 2, L"()") == 0) name.resize(name.size() - 2);
     if (name.empty()) return L"needs a name before \"()\"";
+    std::wstring lower = forms::LCase(name);
+    // Decimal lives only inside a Variant: no variable is declared with it.
+    if (lower == L"decimal") return L"Decimal exists only inside a Variant (declare it As Variant, use CDec)";
+    for (const wchar_t* typeName : kReservedTypeNames)
+        if (lower == typeName) return L"";
     size_t start = 0;
     for (;;) {
         size_t dot = name.find(L'.', start);
@@ -156,6 +194,7 @@ std::wstring AsTypeNameFault(const std::wstring& sAsType) {
             if (!IsLetter(c) && !IsDigit(c) && c != L'_')
                 return L"may hold only letters, digits, \"_\" and dots between names";
         if (!IsLetter(part[0])) return L"\"" + part + L"\" must start with a letter";
+        if (IsReserved(forms::LCase(part))) return L"\"" + part + L"\" is a Visual Basic keyword";
         if (part.size() > kMaxIdentifier) return L"has a name longer than 255 characters";
         if (dot == std::wstring::npos) return L"";
         start = dot + 1;

@@ -39,9 +39,6 @@ std::vector<PlacedLine> PlacedLines(const std::wstring& text) {
 
 // An array type ("Long()") is declared with the parentheses after the
 // name: "mlItems() As Long", never "As Long()".
-bool IsArrayType(const std::wstring& sAsType) {
-    return sAsType.size() > 2 && sAsType.compare(sAsType.size() - 2, 2, L"()") == 0;
-}
 std::wstring Declared(const std::wstring& sName, const std::wstring& sAsType, const wchar_t* sBeforeAs) {
     if (IsArrayType(sAsType)) return sName + L"()" + sBeforeAs + L"As " + sAsType.substr(0, sAsType.size() - 2);
     return sName + sBeforeAs + L"As " + sAsType;
@@ -94,6 +91,15 @@ std::wstring Getter(const PropertyDefinition& p, const std::wstring& sMember) {
 
 const wchar_t kBackingName[] = L"this";
 
+bool IsArrayType(const std::wstring& sAsType) {
+    std::wstring name = forms::Trim(sAsType);
+    return name.size() > 2 && name.compare(name.size() - 2, 2, L"()") == 0;
+}
+
+AsTypeKind AssignedKind(const std::wstring& sAsType, AsTypeKind kind) {
+    return IsArrayType(sAsType) ? AsTypeKind::Value : kind;
+}
+
 std::wstring TypeBlockStart(const std::wstring& sTypeName) { return L"Private Type " + sTypeName + kCrLf; }
 const wchar_t* TypeBlockEnd() { return L"End Type\r\n"; }
 std::wstring BackingVariable(const std::wstring& sTypeName) {
@@ -110,7 +116,9 @@ bool IsComparableType(const std::wstring& sAsType) {
     return false;
 }
 
-PropertyStatements BuildProperty(const PropertyDefinition& p, const StatementOptions& options) {
+PropertyStatements BuildProperty(const PropertyDefinition& property, const StatementOptions& options) {
+    PropertyDefinition p = property;
+    p.kind = AssignedKind(p.sAsType, p.kind);
     PropertyStatements out;
     std::wstring sMember = options.bPrivateType ? std::wstring(kBackingName) + L"." + p.sName : p.sMember;
     if (options.bDeclaration) {

@@ -12,6 +12,11 @@
 // anything) with both, the Get telling them apart with IsObject.
 enum class AsTypeKind { Value = 0, Object = 1, Either = 2 };
 
+// An array type ("Long()"): assigned with Let whatever its elements are.
+bool IsArrayType(const std::wstring& sAsType);
+// How a type's values are assigned: an array always as a value.
+AsTypeKind AssignedKind(const std::wstring& sAsType, AsTypeKind kind);
+
 // The options of the main window that shape the statements.
 struct StatementOptions {
     bool bDeclaration = true;   // "Private General Declaration"

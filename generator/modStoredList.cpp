@@ -322,7 +322,7 @@ void ReadStoredList(StoredList& list) {
         bool readable = stored.parts[kTypePart] && stored.parts[kPrefixPart] &&
                         StoredText(*stored.parts[kTypePart], entry.sAsType) &&
                         StoredText(*stored.parts[kPrefixPart], entry.sPrefix) && IsStorableText(entry.sAsType) &&
-                        IsStorableText(entry.sPrefix);
+                        IsStorableText(entry.sPrefix) && AsTypeNameFault(entry.sAsType).empty();
         if (!readable) {
             for (const RegRawValue* value : stored.parts)
                 if (value) list.unreadable.push_back(value);
@@ -343,7 +343,7 @@ AsTypeKind StoredKindOf(const std::wstring& sAsType) {
     ReadStoredList(stored);
     std::wstring name = forms::LCase(forms::Trim(sAsType));
     for (const StoredEntry& entry : stored.entries)
-        if (forms::LCase(forms::Trim(entry.sAsType)) == name) return entry.kind;
+        if (forms::LCase(forms::Trim(entry.sAsType)) == name) return AssignedKind(sAsType, entry.kind);
     // A type the list does not know: as Edit As Type would guess it.
-    return IsVbValueType(sAsType) ? AsTypeKind::Value : AsTypeKind::Object;
+    return IsVbValueType(sAsType) || IsArrayType(sAsType) ? AsTypeKind::Value : AsTypeKind::Object;
 }

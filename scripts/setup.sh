@@ -6,6 +6,12 @@ set -euo pipefail
 packages=(cmake ninja-build mingw-w64 mingw-w64-tools googletest libwine-dev
           wine wine64 wine32:i386 fonts-wine xvfb xauth zip imagemagick nsis)
 
+# The tests parse generated code with a VBA grammar that runs on Node.js
+# (any install of node and npm will do).
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -33,6 +33,18 @@ for file in VHQuillora.exe VHQ.dll VHQ64.dll Readme.doc INSTALL.txt; do
 done
 [ -f "$setup32" ] || { echo "The setup program was not made" >&2; exit 1; }
 
+# Generated code is parsed by the public VBA grammar beside the clone; its
+# first run installs its parser from npm, done here once rather than inside
+# a test.
+vbparse=../shared/tools/vbparse/vbparse
+if [ -x "$vbparse" ]; then
+  printf 'Private mlCount As Long\r\n' > "$b32/grammar-check.cls"
+  "$vbparse" --cls "$b32/grammar-check.cls" >/dev/null || { echo "The VBA grammar ($vbparse) does not run" >&2; exit 1; }
+  grammar="generated code parsed by the VBA grammar"
+else
+  grammar="NOT parsed by a VBA grammar: $vbparse is not beside this clone (those tests show as skipped)"
+fi
+
 stop_wine() {
   "$b32/wine-run" --stop-server >/dev/null 2>&1 || true
   "$b64/wine-run" --stop-server >/dev/null 2>&1 || true
@@ -49,11 +61,13 @@ if [ "$arch" = win32 ]; then
   "$b32/wine-run" --stop-server
   "$b64/wine-run" --start-server
   ctest --test-dir "$b64" --output-on-failure -R '^(addin_test|shipped_build_test|windows64_setup_test)$'
-  echo "== Ran: every test 32-bit; the add-in's tests (VHQ64.dll) and the setup on 64-bit Windows 64-bit."
+  echo "== Ran: every test 32-bit; the add-in's tests (VHQ64.dll) and the setup on 64-bit Windows 64-bit;"
+  echo "== $grammar."
 else
   echo "== This machine runs no 32-bit programs: the whole suite runs on the 64-bit build;"
   echo "== the 32-bit tests and the shipped 32-bit release are compiled, not run."
   "$b64/wine-run" --start-server
   ctest --test-dir "$b64" --output-on-failure
-  echo "== Ran: every test 64-bit. Only compiled: the 32-bit build and its tests, and the 32-bit setup."
+  echo "== Ran: every test 64-bit. Only compiled: the 32-bit build and its tests, and the 32-bit setup;"
+  echo "== $grammar."
 fi

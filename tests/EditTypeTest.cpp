@@ -65,6 +65,14 @@ TEST_F(EditTypeDialog, AddAndUpdateAreOfferedOnlyForWhatCanBeStored) {
         {L"My Type", L"m", "010", L"The type name may hold only letters, digits, \"_\" and dots between names."},
         {L"Excel.2D", L"d", "010", L"The type name \"2D\" must start with a letter."},
         {L"()", L"a", "010", L"The type name needs a name before \"()\"."},
+        // Names no declaration may use.
+        {L"Type", L"t", "010", L"The type name \"Type\" is a Visual Basic keyword."},
+        {L"Dim()", L"t", "010", L"The type name \"Dim\" is a Visual Basic keyword."},
+        {L"Excel.Print", L"t", "010", L"The type name \"Print\" is a Visual Basic keyword."},
+        {L"Decimal", L"dec", "010",
+         L"The type name Decimal exists only inside a Variant (declare it As Variant, use CDec)."},
+        {L"LongLong", L"ll", "111", L""},
+        {L"String()", L"as", "111", L""},
         // The fields' limits hold however the text came in.
         {longName, L"t", "010", L"The type name has a name longer than 255 characters."},
         {L"Currency", longPrefix, "010", L"A type name or prefix has at most 255 characters."},
@@ -132,6 +140,24 @@ TEST_F(EditTypeDialog, TheKindFollowsTheLineAndGuessesForNewNames) {
     EXPECT_FALSE(IsChecked(box));
     SendMessageW(dialog->cmd[1].hwnd(), BM_CLICK, 0, 0);
     EXPECT_EQ(gcolAsTypes.Item(L"11")->kind, AsTypeKind::Value);
+}
+
+// An array is assigned with Let whatever its elements are: Value is chosen
+// for it, and the other kinds are no choice while the type is an array.
+TEST_F(EditTypeDialog, AnArrayIsAlwaysAValue) {
+    Type(L"Collection", L"col");
+    EXPECT_TRUE(IsChecked(dialog->optKind[1].hwnd()));
+    for (const wchar_t* array : {L"Collection()", L"Long()", L"Variant()", L"String()"}) {
+        Type(array, L"a");
+        EXPECT_TRUE(IsChecked(dialog->optKind[0].hwnd())) << testing::PrintToString(std::wstring(array));
+        EXPECT_FALSE(IsWindowEnabled(dialog->optKind[1].hwnd()));
+        EXPECT_FALSE(IsWindowEnabled(dialog->optKind[2].hwnd()));
+    }
+    SendMessageW(dialog->cmd[1].hwnd(), BM_CLICK, 0, 0);  // Add
+    EXPECT_EQ(gcolAsTypes.Item(L"10")->kind, AsTypeKind::Value);
+    Type(L"Collection", L"col");
+    EXPECT_TRUE(IsWindowEnabled(dialog->optKind[1].hwnd()));
+    EXPECT_TRUE(IsChecked(dialog->optKind[1].hwnd()));
 }
 
 TEST_F(EditTypeDialog, UpdateIsOfferedForAChangeOfTheFlagAloneAndStoresIt) {
@@ -325,7 +351,7 @@ TEST_F(EditTypeInProgram, FieldsTakeNoMoreThanCanBeStored) {
 // Whatever the user types is stored and comes back exactly after a restart.
 TEST_F(EditTypeInProgram, TextOfAnyScriptSurvivesTheStoreAndARestart) {
     struct Case { std::wstring type, prefix; } cases[] = {
-        {L"Строка", L"стр"}, {L"文字列", L"文"}, {L"Smile\U0001F600", L"\U0001F600"}};
+        {L"Строка", L"стр"}, {L"文字列", L"文"}, {L"Smile", L"\U0001F600"}};
     HWND dialog = Open();
     for (const Case& c : cases) {
         Fill(dialog, c.type, c.prefix);

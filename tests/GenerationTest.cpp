@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cwchar>
 #include <memory>
 #include <tuple>
 
@@ -131,10 +133,8 @@ TEST_F(Generation, StatementsForEachCombinationOfInputs) {
         {"no type prefix", with([](Inputs& i) { i.typePrefix = L""; }), L"Private mCustomer  As Variant\r\n",
          L"Public Property Let Customer(Customer As Variant)\r\n    mCustomer = Customer\r\nEnd Property\r\n"
          L"Public Property Get Customer() As Variant\r\n    Customer = mCustomer\r\nEnd Property\r\n\r\n"},
-        {"no declared prefix", with([](Inputs& i) { i.declaredPrefix = L""; i.get = 0; }),
-         L"Private vntCustomer  As Variant\r\n",
-         L"Public Property Let vntCustomer(vntCustomer As Variant)\r\n    vntCustomer = vntCustomer\r\n"
-         L"End Property\r\n\r\n"},
+        {"no declared prefix, only the declaration", with([](Inputs& i) { i.declaredPrefix = L""; i.let = 0; i.get = 0; }),
+         L"Private vntCustomer  As Variant\r\n", L""},
         {"blanks around name and prefixes",
          with([](Inputs& i) { i.name = L"  Customer "; i.typePrefix = L" vnt "; i.declaredPrefix = L" m "; i.let = 0; i.get = 0; }),
          L"Private mvntCustomer  As Variant\r\n", L""},
@@ -209,6 +209,25 @@ TEST_F(Generation, ObjectTypesGetPropertySet) {
             EXPECT_EQ(test::ClipboardText(), Copied(*form));
         }
     }
+}
+
+// An array is assigned with Let whatever its elements are, even where an
+// older list stored it as an object type.
+TEST_F(Generation, AnArrayOfObjectsGetsLetNeverSet) {
+    AddAsType(L"Collection()", L"acol", gcolAsTypes.Count() + 1, AsTypeKind::Object);
+    FillAsTypeList(form->List1, true);
+    Inputs in;
+    in.name = L"Items";
+    in.asType = L"Collection()";
+    in.typePrefix = L"acol";
+    Generate(in);
+    EXPECT_EQ(form->Text2[0].Text(), L"Private macolItems()  As Collection\r\n");
+    EXPECT_EQ(form->Text2[1].Text(), L"Public Property Let acolItems(acolItems() As Collection)\r\n"
+                                     L"    macolItems = acolItems\r\n"
+                                     L"End Property\r\n"
+                                     L"Public Property Get acolItems() As Collection()\r\n"
+                                     L"    acolItems = macolItems\r\n"
+                                     L"End Property\r\n\r\n");
 }
 
 TEST_F(Generation, SeveralNamesAtOnceGiveOneGroupEachInTheirOrder) {
@@ -287,6 +306,80 @@ TEST_F(Generation, NamesVisualBasicWouldRefuseAreLeftOutAndNamed) {
     EXPECT_EQ(box.text, L"These names were left out:" + listed + L"\r\nand 3 more");
 }
 
+// Every reserved identifier of the language, as Visual Basic's compilers
+// refuse it for a name: statement keywords, special forms, reserved names
+// and types, the module format's words and those reserved for later. Names
+// that merely look like them stay free.
+TEST(Names, TheLanguagesReservedIdentifiersAreRefusedAndOtherNamesAreNot) {
+    for (const wchar_t* word :
+         {L"Open", L"Print", L"Input", L"Lock", L"Unlock", L"Seek", L"Put", L"Write", L"LongLong", L"LongPtr",
+          L"Debug", L"DoEvents", L"Len", L"LenB", L"Abs", L"CBool", L"CInt", L"CLng", L"CStr", L"CVar", L"CDate",
+          L"CDec", L"Int", L"Fix", L"Sgn", L"Array", L"LBound", L"UBound", L"Spc", L"Tab", L"Shared", L"EndIf",
+          L"DefInt", L"Attribute", L"Decimal", L"Circle", L"Scale", L"PSet", L"CDecl", L"DefDec", L"VB_Name",
+          L"LineInput", L"CVErr", L"InputB", L"Me", L"Nothing", L"Empty", L"Rem", L"End", L"PRINT", L"cint"})
+        EXPECT_EQ(IdentifierFault(word), L"is a Visual Basic keyword") << testing::PrintToString(std::wstring(word));
+    for (const wchar_t* name : {L"Name", L"Count", L"Value", L"Item", L"Left", L"Mid", L"Text", L"this", L"Prints",
+                                L"Opened", L"lOpen", L"Compare", L"Explicit", L"Caption"})
+        EXPECT_EQ(IdentifierFault(name), L"") << testing::PrintToString(std::wstring(name));
+}
+
+// The prefixes make the name: a type prefix before an innocent name can
+// make a reserved one, and so can the Private Type style's own names.
+TEST_F(Generation, ANameThatPrefixesOrTheStylesMakeUnusableIsRefusedWithItsReason) {
+    const std::wstring longName(250, L'e');  // 255 characters at most, "Changed" included
+    struct Case {
+        const char* what;
+        const wchar_t* asType;
+        const wchar_t* typePrefix;
+        const wchar_t* names;
+        int privateType, changedEvent;
+        std::wstring refused;  // the box's text
+    } cases[] = {
+        {"Byte's prefix", L"Byte", L"c", L"Int, Str, Lng, Bool", 0, 0,
+         L"These names were left out:\r\n'cInt' is a Visual Basic keyword\r\n'cStr' is a Visual Basic keyword\r\n"
+         L"'cLng' is a Visual Basic keyword\r\n'cBool' is a Visual Basic keyword"},
+        {"Double's prefix", L"Double", L"f", L"ix", 0, 0, L"This name was left out:\r\n'fix' is a Visual Basic keyword"},
+        {"a member of the Private Type", L"Long", L"", L"Open", 1, 0,
+         L"This name was left out:\r\n'Open' is a Visual Basic keyword"},
+        {"the Type's variable", L"Long", L"", L"this", 1, 0,
+         L"This name was left out:\r\n'this' is the name of the variable that holds the Private Type"},
+        {"the Type's name", L"Long", L"", L"TClass", 1, 0,
+         L"This name was left out:\r\n'TClass' is the Private Type's name"},
+        {"an event and a property of one entry", L"Long", L"", L"X, XChanged", 0, 1,
+         L"This name was left out:\r\n'XChanged' is the name of the Changed event of 'X'"},
+        {"a property, then the event of its own name", L"Long", L"", L"XChanged, X", 0, 1,
+         L"This name was left out:\r\n'X' cannot raise a Changed event: the name 'XChanged' is taken"},
+        {"an event's name too long", L"Long", L"", longName.c_str(), 0, 1, L""},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.privateType) SendMessageW(form->chk[4].hwnd(), BM_CLICK, 0, 0);
+        if (c.changedEvent) SendMessageW(form->chk[5].hwnd(), BM_CLICK, 0, 0);
+        Inputs in;
+        in.asType = c.asType;
+        in.typePrefix = c.typePrefix;
+        in.name = c.names;
+        if (c.refused.empty()) {
+            c.refused = L"This name was left out:\r\n'" + in.name + L"' cannot raise a Changed event: '" + in.name +
+                        L"Changed' is longer than 255 characters";
+        }
+        test::MessageBoxSeen box = test::AnswerMessageBox([&] { Generate(in); });
+        EXPECT_EQ(box.text, c.refused);
+    }
+    // Entered one after the other, the event's name is taken by then.
+    Inputs in;
+    in.asType = L"Long";
+    in.typePrefix = L"";
+    in.name = L"X";
+    Generate(in);
+    in.name = L"XChanged";
+    test::MessageBoxSeen box = test::AnswerMessageBox([&] { Generate(in); });
+    EXPECT_EQ(box.text, L"This name was left out:\r\n'XChanged' is already in the output");
+    EXPECT_EQ(form->Text2[0].Text(), L"Private mX  As Long\r\nPublic Event XChanged()\r\n");
+}
+
 // A generation starts on a line of its own, whatever an edit left at the
 // end of a pane.
 TEST_F(Generation, AGenerationAfterAnEditWithoutALineBreakStartsOnANewLine) {
@@ -322,6 +415,11 @@ TEST_F(Generation, AFaultOfTheMemberPrefixIsNamed) {
     in.declaredPrefix = L"2";
     test::MessageBoxSeen box = test::AnswerMessageBox([&] { Generate(in); });
     EXPECT_EQ(box.text, L"This name was left out:\r\n'2Total' must start with a letter (member prefix '2')");
+    // Without a prefix the member and the property would share one name.
+    in.declaredPrefix = L"";
+    box = test::AnswerMessageBox([&] { Generate(in); });
+    EXPECT_EQ(box.text,
+              L"This name was left out:\r\n'Total' would name both the member and the property (member prefix is empty)");
 }
 
 // OK generates only what is not in the output yet, without a word.
@@ -511,11 +609,17 @@ TEST_F(Generation, ThePrivateTypeGrowsInThePaneAndComesBackWhenDeleted) {
 
 TEST_F(Generation, APrivateTypeWithoutAUsableNameGeneratesNothing) {
     SendMessageW(form->chk[4].hwnd(), BM_CLICK, 0, 0);
-    for (const wchar_t* name : {L"", L"1Type"}) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"", L"is empty."},
+        {L"1Type", L"must start with a letter."},
+        {L"Print", L"is a Visual Basic keyword."},
+        {L"LongPtr", L"is a Visual Basic keyword."},
+        {L"this", L"is the name of the variable that holds the Type."},
+    };
+    for (const auto& [name, why] : cases) {
         form->txtTypeName.SetText(name);
         test::MessageBoxSeen box = test::AnswerMessageBox([&] { Generate(Inputs()); });
-        EXPECT_EQ(box.text, std::wstring(L"The Private Type's name '") + name + L"' " +
-                                (*name ? L"must start with a letter." : L"is empty."));
+        EXPECT_EQ(box.text, std::wstring(L"The Private Type's name '") + name + L"' " + why);
         EXPECT_EQ(form->Text2[0].Text(), L"");
         EXPECT_EQ(form->Text2[1].Text(), L"");
         EXPECT_EQ(test::ClipboardText(), L"held by another program");
@@ -559,6 +663,104 @@ TEST_F(Generation, WithoutASelectedTypeNothingCanBeGenerated) {
     EXPECT_FALSE(form->cmd[1].Enabled());
     test::PressKey(form->Text1.hwnd(), L'\r');
     EXPECT_EQ(form->Text2[0].Text(), L"");
+}
+
+// Everything the window writes, pasted into a class module as the user
+// pastes it, parses with the public VBA grammar: every kind of type, every
+// style and their combinations, Let or Get alone. What a grammar cannot see
+// is checked on the same text: Get's type is Let's or Set's, Set only for
+// objects, nothing passed ByVal.
+class VbGrammar : public Generation {};
+
+// The rules a grammar does not check, on one pasted module.
+std::vector<std::string> LanguageRuleFaults(const std::wstring& module, AsTypeKind kind, bool array) {
+    std::vector<std::string> faults;
+    if (module.find(L"ByVal") != std::wstring::npos) faults.push_back("ByVal");
+    bool hasSet = module.find(L"Property Set ") != std::wstring::npos;
+    if (hasSet && (array || kind == AsTypeKind::Value)) faults.push_back("Property Set for a value");
+    if (module.find(L"Property Let ") != std::wstring::npos && !array && kind == AsTypeKind::Object)
+        faults.push_back("Property Let for an object");
+    // "Property Get N() As T" against "Property Let N(N As T)" / "N() As T" for arrays.
+    size_t at = 0;
+    while ((at = module.find(L"Property Get ", at)) != std::wstring::npos) {
+        size_t nameEnd = module.find(L'(', at);
+        std::wstring name = module.substr(at + 13, nameEnd - at - 13);
+        size_t asAt = module.find(L") As ", nameEnd) + 5;
+        std::wstring type = module.substr(asAt, module.find(L'\r', asAt) - asAt);
+        std::wstring element = array && type.size() > 2 ? type.substr(0, type.size() - 2) : type;
+        std::wstring parameter = name + (array ? L"()" : L"") + L" As " + element + L")";
+        for (const wchar_t* setter : {L"Property Let ", L"Property Set "}) {
+            size_t s = module.find(setter + name + L"(");
+            if (s != std::wstring::npos && module.compare(s + wcslen(setter) + name.size() + 1, parameter.size(),
+                                                          parameter) != 0)
+                faults.push_back("the setter's type differs from Get's");
+        }
+        at = asAt;
+    }
+    return faults;
+}
+
+TEST_F(VbGrammar, EveryOutputParsesAsAClassModuleAndKeepsTheLanguagesRules) {
+    if (!test::ParseModules({}).checked) GTEST_SKIP() << test::GrammarUnavailableReason();
+    struct Type {
+        const wchar_t* asType;
+        const wchar_t* prefix;
+        AsTypeKind kind;
+    } types[] = {{L"Long", L"l", AsTypeKind::Value},          {L"String", L"s", AsTypeKind::Value},
+                 {L"Collection", L"col", AsTypeKind::Object}, {L"Variant", L"vx", AsTypeKind::Either},
+                 {L"Long()", L"al", AsTypeKind::Value}};
+    struct Style {
+        const char* what;
+        int privateType, changed, friendSetters, tab, let, get;
+    } styles[] = {
+        {"plain", 0, 0, 0, 0, 1, 1},          {"Private Type", 1, 0, 0, 0, 1, 1},
+        {"Changed events", 0, 1, 0, 0, 1, 1}, {"Friend setters", 0, 0, 1, 0, 1, 1},
+        {"vbTab", 0, 0, 0, 1, 1, 1},          {"Type, events, Friend", 1, 1, 1, 0, 1, 1},
+        {"everything", 1, 1, 1, 1, 1, 1},     {"Let alone, events", 0, 1, 0, 0, 1, 0},
+        {"Get alone", 0, 0, 0, 0, 0, 1},      {"Get alone in a Type", 1, 1, 0, 0, 0, 1},
+    };
+    std::vector<std::wstring> modules;
+    std::vector<std::string> what;
+    for (const Style& style : styles) {
+        for (const Type& type : types) {
+            TearDown();
+            SetUp();
+            if (style.privateType) SendMessageW(form->chk[4].hwnd(), BM_CLICK, 0, 0);
+            if (style.changed) SendMessageW(form->chk[5].hwnd(), BM_CLICK, 0, 0);
+            if (style.friendSetters) SendMessageW(form->chk[6].hwnd(), BM_CLICK, 0, 0);
+            AddAsType(L"Collection", L"col", gcolAsTypes.Count() + 1, AsTypeKind::Object);
+            AddAsType(L"Long()", L"al", gcolAsTypes.Count() + 1, AsTypeKind::Value);
+            AddAsType(L"Variant", L"vx", gcolAsTypes.Count() + 1, AsTypeKind::Either);
+            FillAsTypeList(form->List1, true);
+            Inputs in;
+            in.asType = type.asType;
+            in.typePrefix = type.prefix;
+            in.tab = style.tab;
+            in.let = style.let;
+            in.get = style.get;
+            // Two generations, the second of two names: a module grows.
+            in.name = L"Count";
+            Generate(in);
+            in.name = L"Total, Size";
+            Generate(in);
+            std::wstring module = test::ClipboardText();
+            std::string description = std::string(style.what) + ", " +
+                                      std::string(type.asType, type.asType + wcslen(type.asType));
+            ASSERT_NE(module, L"held by another program") << description;
+            for (const std::string& fault : LanguageRuleFaults(module, type.kind, type.kind == AsTypeKind::Value &&
+                                                                                      wcschr(type.asType, L'(')))
+                ADD_FAILURE() << description << ": " << fault << "\n" << testing::PrintToString(module);
+            modules.push_back(module);
+            what.push_back(description);
+        }
+    }
+    test::GrammarVerdict verdict = test::ParseModules(modules);
+    for (const std::string& problem : verdict.problems) {
+        size_t number = std::strtoul(problem.c_str(), nullptr, 10);
+        ADD_FAILURE() << (number >= 1 && number <= what.size() ? what[number - 1] + ": " : std::string()) << problem
+                      << (number >= 1 && number <= modules.size() ? "\n" + testing::PrintToString(modules[number - 1])
+                                                                  : std::string());
+    }
 }
 
 }  // namespace

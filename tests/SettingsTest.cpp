@@ -263,6 +263,13 @@ TEST_F(Settings, EntriesItCannotReadAreSetAsideBeforeASave) {
         {"a number for a type", {Number(L"As Type 02", 7), Text(L"As Type 02 Prefix", L"b")}, false},
         {"text after the end of the text",
          {{L"As Type 02", REG_SZ, {'B', 0, 0, 0, 'x', 0, 0, 0}}, Text(L"As Type 02 Prefix", L"b")}, false},
+        // Names Visual Basic would refuse in a declaration.
+        {"a keyword for a type", {Text(L"As Type 02", L"Type"), Text(L"As Type 02 Prefix", L"q")}, false},
+        {"a type starting with a digit", {Text(L"As Type 02", L"1abc"), Text(L"As Type 02 Prefix", L"q")}, false},
+        {"two words for a type", {Text(L"As Type 02", L"Long Dim"), Text(L"As Type 02 Prefix", L"q")}, false},
+        {"a comment in a type", {Text(L"As Type 02", L"Long'x"), Text(L"As Type 02 Prefix", L"q")}, false},
+        {"Decimal, which only a Variant holds",
+         {Text(L"As Type 02", L"Decimal"), Text(L"As Type 02 Prefix", L"dec")}, false},
         {"an object flag it does not know",
          {Text(L"As Type 02", L"Beta"), Text(L"As Type 02 Prefix", L"b"), Text(L"As Type 02 Object", L"yes")}, true},
         {"an object flag of a number it does not know",

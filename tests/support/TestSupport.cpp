@@ -467,4 +467,117 @@ void Program::SelectType(const std::wstring& asType) {
     ADD_FAILURE() << "no line for the type";
 }
 
+// ---------------------------------------------------------------------------
+// The VBA grammar, a Linux program: Wine starts it from a Unix path, and
+// the two sides meet in files of the build tree.
+
+namespace {
+
+std::wstring WindowsPathOf(const std::string& unixPath) {
+    std::wstring path = L"Z:";
+    for (char c : unixPath) path += c == '/' ? L'\\' : wchar_t(static_cast<unsigned char>(c));
+    return path;
+}
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+std::string ReadBytes(const std::wstring& path) {
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    bytes.resize(GetFileSize(file, nullptr));
+    DWORD got = 0;
+    ReadFile(file, bytes.empty() ? nullptr : &bytes[0], DWORD(bytes.size()), &got, nullptr);
+    CloseHandle(file);
+    bytes.resize(got);
+    return bytes;
+}
+
+}  // namespace
+
+std::string GrammarUnavailableReason() {
+    return std::string("the VBA grammar (") + VHQ_VBPARSE +
+           ") is not beside this clone: generated code was not parsed";
+}
+
+GrammarVerdict ParseModules(const std::vector<std::wstring>& modules, bool classModules) {
+    GrammarVerdict verdict;
+    if (GetFileAttributesW(WindowsPathOf(VHQ_VBPARSE).c_str()) == INVALID_FILE_ATTRIBUTES) return verdict;
+    verdict.checked = true;
+    if (modules.empty()) return verdict;
+    const std::string work = std::string(VHQ_TEST_BUILD_DIR) + "/vbparse-work";
+    CreateDirectoryW(WindowsPathOf(work).c_str(), nullptr);
+    const std::string stem = work + "/" + std::to_string(GetCurrentProcessId()) + "-";
+    const char* extension = classModules ? ".cls" : ".bas";
+    std::string files;
+    for (size_t i = 0; i < modules.size(); ++i) {
+        // The grammar reads the module as Visual Basic saves it: in the ANSI
+        // code page.
+        const std::wstring& text = modules[i];
+        int size = WideCharToMultiByte(1252, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+        std::string bytes(size_t(size), '\0');
+        if (size > 0) WideCharToMultiByte(1252, 0, text.c_str(), int(text.size()), &bytes[0], size, nullptr, nullptr);
+        std::string file = stem + std::to_string(i + 1) + extension;
+        if (!WriteBytes(WindowsPathOf(file), bytes)) verdict.problems.push_back("cannot write " + file);
+        files += " '" + file + "'";
+    }
+    const std::string output = stem + "verdict.txt";
+    DeleteFileW(WindowsPathOf(output).c_str());
+    // Wine does not wait for a Unix process: the verdict is written aside
+    // and moved into place when it is complete.
+    std::string script = "'" + std::string(VHQ_VBPARSE) + "' " + (classModules ? "--cls" : "--bas") + files +
+                         " > '" + output + ".part' 2>&1; mv '" + output + ".part' '" + output + "'";
+    std::wstring line = L"/bin/sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        verdict.problems.push_back("cannot start the grammar, error " + std::to_string(GetLastError()));
+        return verdict;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // Its first run installs its parser from npm.
+    if (!WaitFor([&] { return GetFileAttributesW(WindowsPathOf(output).c_str()) != INVALID_FILE_ATTRIBUTES; },
+                 180000))
+        verdict.problems.push_back("the grammar gave no verdict within three minutes");
+
+    std::string said = ReadBytes(WindowsPathOf(output));
+    std::vector<bool> passed(modules.size(), false);
+    size_t start = 0;
+    while (start < said.size()) {
+        size_t end = said.find('\n', start);
+        if (end == std::string::npos) end = said.size();
+        std::string text = said.substr(start, end - start);
+        start = end + 1;
+        if (text.empty()) continue;
+        bool known = false;
+        for (size_t i = 0; i < modules.size() && !known; ++i) {
+            std::string file = stem + std::to_string(i + 1) + extension;
+            if (text == "OK " + file) {
+                passed[i] = true;
+                known = true;
+            } else if (text.rfind(file + ":", 0) == 0) {
+                verdict.problems.push_back(std::to_string(i + 1) + text.substr(file.size()));
+                known = true;
+            }
+        }
+        if (!known) verdict.problems.push_back(text);
+    }
+    for (size_t i = 0; i < modules.size(); ++i) {
+        if (!passed[i] && said.find(stem + std::to_string(i + 1) + extension + ":") == std::string::npos)
+            verdict.problems.push_back(std::to_string(i + 1) + ": no verdict from the grammar");
+        DeleteFileW(WindowsPathOf(stem + std::to_string(i + 1) + extension).c_str());
+    }
+    DeleteFileW(WindowsPathOf(output).c_str());
+    return verdict;
+}
+
 }  // namespace test

@@ -115,4 +115,16 @@ MessageBoxSeen AnswerMessageBox(const std::function<void()>& action);
 // Finds a visible top-level window of a process by its caption.
 HWND FindProcessWindow(DWORD processId, const std::wstring& caption);
 
+// What the public VBA grammar (vbparse, beside the project's clone in
+// shared/tools) says of module texts: each problem as
+// "<module number>:<line>:<column>: <message>", numbers from 1. Not checked
+// where the grammar is not there.
+struct GrammarVerdict {
+    bool checked = false;
+    std::vector<std::string> problems;
+};
+GrammarVerdict ParseModules(const std::vector<std::wstring>& modules, bool classModules = true);
+// Why no grammar check could run here, for a skipped test's message.
+std::string GrammarUnavailableReason();
+
 }  // namespace test
