@@ -19,6 +19,15 @@ namespace {
 
 HMODULE gModule = nullptr;
 LONG gLocks = 0;
+LONG gFactoryRefs = 0;  // callers' references to the class factory
+
+// A count that a careless caller's extra Release or unlock cannot take below
+// zero; the count left.
+LONG DecrementNotBelowZero(LONG& count) {
+    for (LONG held = count; held > 0; held = count)
+        if (InterlockedCompareExchange(&count, held - 1, held) == held) return held - 1;
+    return 0;
+}
 
 const wchar_t kProgId[] = L"VHQ.Connect";
 const wchar_t kDescription[] = L"VH Quilloras";
@@ -48,8 +57,8 @@ public:
         return E_NOINTERFACE;
     }
     // A static object; a caller's reference still keeps the DLL loaded.
-    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(InterlockedIncrement(&gLiveObjects)) + 1; }
-    STDMETHODIMP_(ULONG) Release() override { return ULONG(InterlockedDecrement(&gLiveObjects)) + 1; }
+    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(InterlockedIncrement(&gFactoryRefs)) + 1; }
+    STDMETHODIMP_(ULONG) Release() override { return ULONG(DecrementNotBelowZero(gFactoryRefs)) + 1; }
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
@@ -65,8 +74,7 @@ public:
             InterlockedIncrement(&gLocks);
             return S_OK;
         }
-        for (LONG held = gLocks; held > 0; held = gLocks)
-            if (InterlockedCompareExchange(&gLocks, held - 1, held) == held) break;
+        DecrementNotBelowZero(gLocks);
         return S_OK;
     }
 };
@@ -209,7 +217,7 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
     return gFactory.QueryInterface(riid, object);
 }
 
-STDAPI DllCanUnloadNow() { return gLiveObjects == 0 && gLocks == 0 ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow() { return gLiveObjects == 0 && gLocks == 0 && gFactoryRefs == 0 ? S_OK : S_FALSE; }
 
 STDAPI DllRegisterServer() { return Register(false); }
 

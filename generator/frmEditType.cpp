@@ -73,7 +73,9 @@ void frmEditType::CreateControls() {
 }
 
 void frmEditType::Form_Load() {
-    FillAsTypeList(List1, true);
+    // What the user deleted stays deleted, also after an Escape: the list
+    // shows the catalogue as he left it.
+    FillAsTypeList(List1, false);
     if (List1.ListCount() == 0)
         cmd[kDelete].SetEnabled(false);
     else
@@ -209,6 +211,11 @@ void frmEditType::cmd_Click(int Index) {
             cmd[kDelete].SetEnabled(false);
             Text3[kType].SetText(L"");
             Text3[kPrefix].SetText(L"");
+            Text3[kType].SetFocus();
+        } else {
+            // Not on Delete: a second Enter or Space must not delete the
+            // neighbour too.
+            List1.SetFocus();
         }
         break;
     case kUpdate:

@@ -3,6 +3,7 @@
 
 #include "frmEditType.h"
 
+#include <algorithm>
 #include <memory>
 
 AsTypeCollection gcolAsTypes;
@@ -102,9 +103,12 @@ void AddNewAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::w
 void DeleteAsType(forms::ListBox& lst) {
     clsAsType* entry = GetSelectedAsTypeEntry(lst);
     if (!entry) return;
+    // The neighbour takes the deleted line's place: the next one, or the
+    // one before at the end of the list.
+    int index = lst.ListIndex();
     entry->bDeleted = true;
     FillAsTypeList(lst, false);
-    if (lst.ListCount() > 0) lst.SetListIndex(0);
+    if (lst.ListCount() > 0) lst.SetListIndex(std::min(std::max(index, 0), lst.ListCount() - 1));
 }
 
 void UpdateAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::wstring& sAsType, AsTypeKind kind) {

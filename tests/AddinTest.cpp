@@ -595,6 +595,18 @@ TEST_F(Addin, TheDllCanBeUnloadedOnlyWhileNothingOfItIsHeld) {
     factory->LockServer(FALSE);
     factory->Release();
     EXPECT_EQ(canUnload(), S_OK);
+
+    // Releases without their references change nothing: the count stays at
+    // zero and the DLL can still be unloaded.
+    ASSERT_EQ(getClass(CLSID_Connect, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    EXPECT_EQ(factory->Release(), 1u);  // a static object: never below its own one
+    EXPECT_EQ(factory->Release(), 1u);
+    EXPECT_EQ(factory->Release(), 1u);
+    EXPECT_EQ(canUnload(), S_OK);
+    EXPECT_EQ(factory->AddRef(), 2u);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    EXPECT_EQ(factory->Release(), 1u);
+    EXPECT_EQ(canUnload(), S_OK);
     FreeLibrary(dll);
 }
 

@@ -97,6 +97,28 @@ TEST_F(EditTypeDialog, DeletingEveryLineEmptiesTheFieldsAndLeavesOnlyAdd) {
     EXPECT_EQ(Buttons(), "010");
 }
 
+// After Delete the neighbour is selected and the list has the focus: a
+// second Enter or Space deletes nothing more.
+TEST_F(EditTypeDialog, DeleteSelectsTheNeighbourAndLeavesTheFocusOnTheList) {
+    struct Case { const wchar_t* deleted; const wchar_t* selected; } cases[] = {
+        {L"Boolean\t [b]", L"Byte\t [c]"},      // the first: the next
+        {L"Long\t [l]", L"Single\t [r]"},       // in the middle: the next
+        {L"Variant\t [vnt]", L"String\t [s]"},  // the last: the one before
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.deleted)));
+        TearDown();
+        SetUp();
+        ClickListLine(dialog->List1.hwnd(), FindListLine(dialog->List1.hwnd(), c.deleted));
+        SetFocus(dialog->cmd[2].hwnd());
+        SendMessageW(dialog->cmd[2].hwnd(), BM_CLICK, 0, 0);
+        EXPECT_EQ(FindListLine(dialog->List1.hwnd(), c.deleted), -1);
+        EXPECT_EQ(ListLine(dialog->List1.hwnd(), dialog->List1.ListIndex()), c.selected);
+        EXPECT_EQ(GetFocus(), dialog->List1.hwnd());
+        EXPECT_EQ(dialog->List1.ListCount(), 8);
+    }
+}
+
 TEST_F(EditTypeDialog, UpdateRenamesTheSelectedEntryInPlace) {
     ClickListLine(dialog->List1.hwnd(), FindListLine(dialog->List1.hwnd(), L"Long\t [l]"));
     EXPECT_EQ(dialog->Text3[1].Text(), L"Long");
@@ -259,13 +281,31 @@ TEST_F(EditTypeInProgram, EscapeKeepsTheEditsInMemoryOnlyUntilALaterOk) {
     EXPECT_EQ(ReadRegText(kProductKey, L"As Type 02"), L"Byte");
     EXPECT_NE(FindListLine(program->TypeList(), L"Byte\t [c]"), -1);
 
-    // Reopened, the dialog lists the marked entry again; OK drops it.
+    // Reopened, the dialog shows the list as the user left it; OK stores it.
     dialog = Open();
     HWND list = ChildrenOfClass(dialog, L"ListBox")[0];
-    EXPECT_NE(FindListLine(list, L"Byte\t [c]"), -1);
+    EXPECT_EQ(FindListLine(list, L"Byte\t [c]"), -1);
+    EXPECT_EQ(ListCount(list), 8);
     Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
     EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 02") == L"Date"; }));
     EXPECT_EQ(FindListLine(program->TypeList(), L"Byte\t [c]"), -1);
+}
+
+// A type added and deleted again before an Escape stays deleted: reopened
+// and confirmed, the dialog stores the list without it.
+TEST_F(EditTypeInProgram, ATypeDeletedBeforeEscapeNeverComesBack) {
+    HWND dialog = Open();
+    Fill(dialog, L"Widget", L"wdg");
+    Press(dialog, L"&Add");
+    SelectLine(dialog, L"Widget\t [wdg]");
+    Press(dialog, L"&Delete");
+    Close(dialog, [&] { PostMessageW(ChildrenOfClass(dialog, L"ListBox")[0], WM_KEYUP, VK_ESCAPE, 0); });
+    dialog = Open();
+    EXPECT_EQ(FindListLine(ChildrenOfClass(dialog, L"ListBox")[0], L"Widget\t [wdg]"), -1);
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 09") == L"Variant"; }));
+    EXPECT_FALSE(RegValueExists(kProductKey, L"As Type 10"));
+    EXPECT_EQ(FindListLine(program->TypeList(), L"Widget\t [wdg]"), -1);
 }
 
 TEST_F(EditTypeInProgram, TheCloseBoxThrowsTheEditsAway) {
