@@ -50,7 +50,27 @@ Control::Control(Form& form, Control* container) : form_(&form), container_(cont
     form.controls_.push_back(this);
 }
 
-Control::~Control() = default;
+// A form's controls, timers and menus are members of the form's own class,
+// so they die before the form's base destroys its window. Each takes itself
+// out of the form first: a message the dying window still sends must not
+// reach an object that is gone.
+namespace {
+
+template <typename T>
+void Forget(std::vector<T*>& list, T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+}  // namespace
+
+Control::~Control() {
+    if (hwnd_) {
+        if (baseProc_) SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(baseProc_));
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    }
+    Forget(form_->controls_, this);
+    Forget(form_->toPlace_, this);
+}
 
 void Control::PixelOrigin(int& x, int& y) const {
     x = ToPixels(left_, LOGPIXELSX);
@@ -915,7 +935,16 @@ LRESULT CALLBACK PictureBox::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
 
 Timer::Timer(Form& form) : form_(&form) { form.timers_.push_back(this); }
 
-Menu::Menu(Form& form, std::wstring caption) : Caption(std::move(caption)) { form.menus_.push_back(this); }
+Timer::~Timer() {
+    if (form_->hwnd_ && id_) KillTimer(form_->hwnd_, id_);
+    Forget(form_->timers_, this);
+}
+
+Menu::Menu(Form& form, std::wstring caption) : Caption(std::move(caption)), form_(&form) {
+    form.menus_.push_back(this);
+}
+
+Menu::~Menu() { Forget(form_->menus_, this); }
 
 void Menu::AddItem(const std::wstring& caption) {
     MenuItem item;

@@ -401,6 +401,9 @@ private:
 class Timer {
 public:
     explicit Timer(Form& form);
+    ~Timer();
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
     int Interval = 0;  // ms
     bool Enabled = true;
     std::function<void()> Tick;
@@ -421,11 +424,17 @@ public:
 class Menu {
 public:
     Menu(Form& form, std::wstring caption);
+    ~Menu();
+    Menu(const Menu&) = delete;
+    Menu& operator=(const Menu&) = delete;
     std::wstring Caption;
     // Control-array style items: the handler receives the index.
     void AddItem(const std::wstring& caption);
     std::function<void(int index)> ItemClick;
     std::vector<MenuItem> Items;
+
+private:
+    Form* form_;
 };
 
 // ---------------------------------------------------------------------------

@@ -212,8 +212,6 @@ void frmQuillora::Form_Unload(int& /*Cancel*/) {
     DeclarationFieldSettings(sPrefix, nAddTab, true);
     StatementOptions style = CurrentOptions();
     StyleSettings(style, true);
-    // A long type list is read in one step at the next start.
-    KeepStoredValuesForNextStart();
     forms::Application::End();
 }
 

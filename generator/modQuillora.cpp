@@ -122,17 +122,36 @@ void UpdateAsType(forms::ListBox& lst, const std::wstring& sPrefix, const std::w
 }
 
 void EditAsTypes(forms::Form& frm, forms::ListBox& lst) {
+    const clsAsType* selected = GetSelectedAsTypeEntry(lst);
+    std::wstring sSelectedKey = selected ? selected->sKey : std::wstring();
     // A fresh dialog every time, so that it loads afresh.
     auto dialog = std::make_unique<frmEditType>();
     dialog->Show(forms::vbModal, &frm);
     forms::Application::DoEvents();
     if (dialog->gbOKPressed) {
-        SaveAsTypes();
-        LoadAsTypes();
-        FillAsTypeList(lst, true);
+        // The type the user had stays selected, under its new name if he
+        // renamed it, unless he deleted it.
+        std::wstring sSelected;
+        if (const clsAsType* entry = sSelectedKey.empty() ? nullptr : gcolAsTypes.Item(sSelectedKey))
+            if (!entry->bDeleted) sSelected = entry->sAsType;
+        if (SaveAsTypes()) {
+            LoadAsTypes();
+            FillAsTypeList(lst, true);
+        } else {
+            // The edits stay for this run; the stored list is untouched.
+            forms::MsgBox(L"The type list was not saved: types it cannot read could not be set aside in "
+                          L"HKEY_CURRENT_USER\\" + GetProductKey() + L"\\Unreadable. The stored list is as it was.",
+                          forms::vbExclamation);
+            FillAsTypeList(lst, false);
+        }
+        int index = 0;
+        for (int i = 0; i < lst.ListCount(); ++i) {
+            const clsAsType* entry = gcolAsTypes.Item(std::to_wstring(lst.ItemData(i)));
+            if (entry && !sSelected.empty() && entry->sAsType == sSelected) index = i;
+        }
         if (lst.ListCount() > 0) {
-            lst.SetListIndex(0);
-            lst.SetSelected(0, true);
+            lst.SetListIndex(index);
+            lst.SetSelected(index, true);
         }
     }
     dialog->Unload();

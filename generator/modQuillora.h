@@ -82,7 +82,9 @@ const int kMaxAsTypeField = 255;
 // to N; false when there is none. bAnyStored: some entry is stored,
 // readable or not.
 bool LoadStoredAsTypes(bool& bAnyStored);
-void SaveAsTypes();
+// False when the list could not be saved and the stored one was left as it
+// was (its unreadable entries could not be set aside).
+bool SaveAsTypes();
 void SelectLastAsType(forms::ListBox& lst);
 void SaveLastAsType(forms::ListBox& lst);
 void SelectListItemContaining(forms::ListBox& lst, const std::wstring& sText);

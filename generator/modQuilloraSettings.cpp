@@ -41,8 +41,9 @@ namespace {
 
 // Copies values aside, each once: a copy already there is not made again;
 // another value of the same name is kept beside it under a numbered name.
-void SetAside(const std::vector<const RegRawValue*>& values) {
-    if (values.empty()) return;
+// False when a copy could not be written.
+bool SetAside(const std::vector<const RegRawValue*>& values) {
+    if (values.empty()) return true;
     std::wstring sKey = GetProductKey() + L"\\" + kUnreadableKey;
     std::vector<RegRawValue> kept = GetRegRawValues(sKey);
     auto find = [&kept](const std::wstring& sName) -> const RegRawValue* {
@@ -63,9 +64,10 @@ void SetAside(const std::vector<const RegRawValue*>& values) {
             copy.sName = value->sName + L" (" + std::to_wstring(n) + L")";
         }
         if (already) continue;
-        SetRegRawValue(sKey, copy);
+        if (!SetRegRawValue(sKey, copy)) return false;
         kept.push_back(copy);
     }
+    return true;
 }
 
 // Only entries with a name and a prefix that can be read back are stored.
@@ -112,10 +114,16 @@ bool WriteNumberedAsTypes(const std::vector<StoredEntry>& entries, const std::ve
     return bAllWritten;
 }
 
-void SaveEntries(const std::vector<StoredEntry>& entries, bool bSetAside) {
+// False when the save could not begin: what it would delete could not be
+// set aside first, and the key is left as it was.
+bool SaveEntries(const std::vector<StoredEntry>& entries, bool bSetAside) {
+    // What is deleted or renumbered is what the key itself holds now.
     StoredList stored;
-    ReadStoredList(stored);
-    if (bSetAside) SetAside(stored.unreadable);
+    ReadStoredList(stored, true);
+    if (bSetAside && !SetAside(stored.unreadable)) return false;
+    // Earlier versions kept a copy of a long list's values in the subkey
+    // "Cache"; nothing reads it any more.
+    DeleteRegSubkey(GetProductKey() + L"\\Cache");
     std::vector<std::wstring> list;
     list.reserve(entries.size() * 3);
     for (const StoredEntry& entry : entries) {
@@ -130,6 +138,7 @@ void SaveEntries(const std::vector<StoredEntry>& entries, bool bSetAside) {
         RememberSavedValues(stored.values, entries);
     else
         gSnapshot = Snapshot();
+    return true;
 }
 
 }  // namespace
@@ -157,7 +166,7 @@ bool LoadStoredAsTypes(bool& bAnyStored) {
     return n > 0;
 }
 
-void SaveAsTypes() { SaveEntries(StorableEntries(), true); }
+bool SaveAsTypes() { return SaveEntries(StorableEntries(), true); }
 
 // ---------------------------------------------------------------------------
 // The last type.

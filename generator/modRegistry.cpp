@@ -208,6 +208,24 @@ bool SetRegTextList(const std::wstring& sKey, const std::wstring& sValueName, co
     return written;
 }
 
+bool GetRegRawValue(const std::wstring& sKey, const std::wstring& sValueName, RegRawValue& value) {
+    HKEY handle = OpenForReading(sKey);
+    if (!handle) return false;
+    DWORD type = 0, bytes = 0;
+    bool read = false;
+    if (RegQueryValueExW(handle, sValueName.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS) {
+        std::vector<unsigned char> data(bytes);
+        if (RegQueryValueExW(handle, sValueName.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(),
+                             &bytes) == ERROR_SUCCESS) {
+            data.resize(bytes);
+            value = {sValueName, type, std::move(data)};
+            read = true;
+        }
+    }
+    DoneReading(handle);
+    return read;
+}
+
 std::vector<RegRawValue> GetRegRawValues(const std::wstring& sKey) {
     std::vector<RegRawValue> values;
     HKEY handle = OpenForReading(sKey);
@@ -235,6 +253,11 @@ std::vector<RegRawValue> GetRegRawValues(const std::wstring& sKey) {
     }
     DoneReading(handle);
     return values;
+}
+
+bool DeleteRegSubkey(const std::wstring& sKey) {
+    LONG result = RegDeleteTreeW(HKEY_CURRENT_USER, sKey.c_str());
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
 bool SetRegRawValue(const std::wstring& sKey, const RegRawValue& value) {

@@ -32,10 +32,14 @@ struct RegRawValue {
     unsigned long nType = 0;
     std::vector<unsigned char> data;
 };
+// One value as it is stored; false when it is missing or cannot be read.
+bool GetRegRawValue(const std::wstring& sKey, const std::wstring& sValueName, RegRawValue& value);
 // Every value of a key, read in one pass (none when it cannot be read).
 std::vector<RegRawValue> GetRegRawValues(const std::wstring& sKey);
 // Writes a value unchanged, creating the key when missing.
 bool SetRegRawValue(const std::wstring& sKey, const RegRawValue& value);
+// Deletes a key with everything below it; a missing key is no failure.
+bool DeleteRegSubkey(const std::wstring& sKey);
 
 // What tells whether a key changed: the time of its last write and the
 // number of its values.

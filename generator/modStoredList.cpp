@@ -18,38 +18,102 @@ std::wstring GetProductKey() { return GetCompanyKey() + L"VH Quillora"; }
 
 // ---------------------------------------------------------------------------
 // Declaration options.
+//
+// A stored option this program does not understand (another program's, a
+// later version's, a hand edit) is not replaced at the end of a run: the
+// default stands in for it during the run, and only a change the user makes
+// to that option is written over it.
+
+namespace {
+
+// The options read this run whose stored value was not understood: that
+// value, and the one used instead.
+struct NotUnderstood {
+    RegRawValue stored;
+    std::wstring sStandIn;
+};
+std::map<std::wstring, NotUnderstood> gOptionsNotUnderstood;
+
+// A flag as "0" or "1" (or "false"/"true") text, or as a DWORD 0 or 1; -1
+// for anything else. An empty text asks for the default, like a missing value.
+int FlagOf(const RegRawValue& value, bool bDefault) {
+    if (value.nType == REG_DWORD && value.data.size() == 4) {
+        uint32_t number = 0;
+        memcpy(&number, value.data.data(), 4);
+        return number <= 1 ? int(number) : -1;
+    }
+    std::wstring sText;
+    if (!StoredText(value, sText)) return -1;
+    std::wstring s = forms::LCase(forms::Trim(sText));
+    if (s.empty()) return bDefault ? 1 : 0;
+    if (s == L"true") return 1;
+    if (s == L"false") return 0;
+    // A number as Visual Basic converts text to one: " 1 " and "1.4" are 1.
+    int32_t number = 0;
+    return forms::TryTextToLong(sText, number) && (number == 0 || number == 1) ? int(number) : -1;
+}
+
+bool ReadFlag(const wchar_t* sName, bool bDefault) {
+    RegRawValue value;
+    if (!GetRegRawValue(GetProductKey(), sName, value)) return bDefault;
+    int flag = FlagOf(value, bDefault);
+    if (flag >= 0) return flag == 1;
+    gOptionsNotUnderstood[sName] = {value, bDefault ? L"1" : L"0"};
+    return bDefault;
+}
+
+// Writes an option, unless it still holds the stand-in for a value that was
+// not understood and that value is still there.
+void WriteOption(const wchar_t* sName, const std::wstring& sData) {
+    auto found = gOptionsNotUnderstood.find(sName);
+    if (found != gOptionsNotUnderstood.end() && found->second.sStandIn == sData) {
+        RegRawValue now;
+        const RegRawValue& then = found->second.stored;
+        if (GetRegRawValue(GetProductKey(), sName, now) && now.nType == then.nType && now.data == then.data) return;
+    }
+    SetProductValue(sName, sData);
+}
+
+}  // namespace
 
 void DeclarationFieldSettings(std::wstring& sPrefix, int16_t& nAddTab, bool bWrite) {
+    const wchar_t kPrefix[] = L"Declarations Field Prefix", kTab[] = L"Declarations Field Tab";
     if (bWrite) {
-        SetProductValue(L"Declarations Field Prefix", sPrefix);
-        SetProductValue(L"Declarations Field Tab", std::to_wstring(nAddTab));
+        SetProductValue(kPrefix, sPrefix);
+        WriteOption(kTab, std::to_wstring(nAddTab));
         return;
     }
-    std::wstring s = GetRegValue(GetProductKey(), L"Declarations Field Prefix");
-    std::wstring t = GetRegValue(GetProductKey(), L"Declarations Field Tab");
+    std::wstring s = GetRegValue(GetProductKey(), kPrefix);
     sPrefix = s.empty() ? L"m" : s;
-    int32_t value = 0;
-    nAddTab = (forms::TryTextToLong(t, value) && (value == 0 || value == 1)) ? int16_t(value) : 0;
+    nAddTab = ReadFlag(kTab, false) ? 1 : 0;
 }
 
 // The styles of the statements: stored as "0" or "1", and the Private
-// Type's name as typed; anything else reads as the default.
+// Type's name as typed.
 void StyleSettings(StatementOptions& options, bool bWrite) {
     const wchar_t kPrivateType[] = L"Private Type", kTypeName[] = L"Private Type Name",
                   kChangedEvent[] = L"Raise Changed Event", kFriend[] = L"Friend Setters";
     if (bWrite) {
-        SetProductValue(kPrivateType, options.bPrivateType ? L"1" : L"0");
-        SetProductValue(kTypeName, options.sTypeName);
-        SetProductValue(kChangedEvent, options.bChangedEvent ? L"1" : L"0");
-        SetProductValue(kFriend, options.bFriendSetters ? L"1" : L"0");
+        WriteOption(kPrivateType, options.bPrivateType ? L"1" : L"0");
+        WriteOption(kTypeName, options.sTypeName);
+        WriteOption(kChangedEvent, options.bChangedEvent ? L"1" : L"0");
+        WriteOption(kFriend, options.bFriendSetters ? L"1" : L"0");
         return;
     }
-    auto flag = [](const wchar_t* name) { return GetRegValue(GetProductKey(), name) == L"1"; };
-    options.bPrivateType = flag(kPrivateType);
-    options.bChangedEvent = flag(kChangedEvent);
-    options.bFriendSetters = flag(kFriend);
-    std::wstring sName = GetRegValue(GetProductKey(), kTypeName);
-    options.sTypeName = !sName.empty() && IdentifierFault(sName).empty() ? sName : L"TClass";
+    options.bPrivateType = ReadFlag(kPrivateType, false);
+    options.bChangedEvent = ReadFlag(kChangedEvent, false);
+    options.bFriendSetters = ReadFlag(kFriend, false);
+    options.sTypeName = L"TClass";
+    RegRawValue value;
+    std::wstring sName;
+    if (GetRegRawValue(GetProductKey(), kTypeName, value)) {
+        bool bUsable = StoredText(value, sName) && IdentifierFault(sName).empty() &&
+                       forms::LCase(sName) != kBackingName;
+        if (bUsable)
+            options.sTypeName = sName;
+        else if (!forms::Trim(sName).empty() || value.nType != REG_SZ)
+            gOptionsNotUnderstood[kTypeName] = {value, options.sTypeName};
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -133,102 +197,11 @@ std::wstring KindFlagText(AsTypeKind kind) {
 
 Snapshot gSnapshot;
 
-// ---------------------------------------------------------------------------
-// The values of a long list kept for the next start: one value of the
-// subkey "Cache", with the product key's stamp (last write and number of
-// values) they were read under. A start that finds the key's stamp the same
-// takes them from there in one read instead of one read a value; any other
-// writer changes the stamp, and the key is read again. The program's own
-// writes keep the cache current.
-
 namespace {
 
-const wchar_t kCacheKey[] = L"Cache";
-const wchar_t kCacheValue[] = L"Product Key Values";
-const uint32_t kCacheMagic = 0x31514856;  // "VHQ1"
-// Below this many values a key is read fast enough without.
-const unsigned long kCacheFrom = 3000;
 int gnFullReads = 0;
 
-std::wstring CacheKey() { return GetProductKey() + L"\\" + kCacheKey; }
-
-void Put32(std::vector<unsigned char>& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back((unsigned char)(value >> (8 * i)));
-}
-
-std::vector<unsigned char> Serialized(const Snapshot& snapshot) {
-    std::vector<unsigned char> out;
-    Put32(out, kCacheMagic);
-    Put32(out, uint32_t(snapshot.stamp.nLastWrite));
-    Put32(out, uint32_t(snapshot.stamp.nLastWrite >> 32));
-    Put32(out, uint32_t(snapshot.stamp.nValues));
-    for (const RegRawValue& value : snapshot.values) {
-        Put32(out, uint32_t(value.sName.size()));
-        const auto* name = reinterpret_cast<const unsigned char*>(value.sName.data());
-        out.insert(out.end(), name, name + value.sName.size() * sizeof(wchar_t));
-        Put32(out, uint32_t(value.nType));
-        Put32(out, uint32_t(value.data.size()));
-        out.insert(out.end(), value.data.begin(), value.data.end());
-    }
-    return out;
-}
-
-// False for anything that is not exactly what Serialized writes.
-bool Deserialized(const std::vector<unsigned char>& in, Snapshot& snapshot) {
-    size_t at = 0;
-    auto get32 = [&](uint32_t& value) {
-        if (in.size() - at < 4) return false;
-        value = uint32_t(in[at]) | uint32_t(in[at + 1]) << 8 | uint32_t(in[at + 2]) << 16 | uint32_t(in[at + 3]) << 24;
-        at += 4;
-        return true;
-    };
-    uint32_t magic = 0, low = 0, high = 0, count = 0;
-    if (!get32(magic) || magic != kCacheMagic || !get32(low) || !get32(high) || !get32(count)) return false;
-    snapshot = Snapshot();
-    snapshot.stamp.nLastWrite = (unsigned long long)high << 32 | low;
-    snapshot.stamp.nValues = count;
-    while (at < in.size()) {
-        RegRawValue value;
-        uint32_t nameLength = 0, type = 0, dataLength = 0;
-        if (!get32(nameLength) || (in.size() - at) / sizeof(wchar_t) < nameLength) return false;
-        value.sName.resize(nameLength);
-        memcpy(&value.sName[0], in.data() + at, nameLength * sizeof(wchar_t));
-        at += nameLength * sizeof(wchar_t);
-        if (!get32(type) || !get32(dataLength) || in.size() - at < dataLength) return false;
-        value.nType = type;
-        value.data.assign(in.begin() + long(at), in.begin() + long(at + dataLength));
-        at += dataLength;
-        snapshot.values.push_back(std::move(value));
-    }
-    if (snapshot.values.size() != count) return false;
-    snapshot.bValid = true;
-    return true;
-}
-
-bool LoadCache(Snapshot& snapshot) {
-    for (const RegRawValue& value : GetRegRawValues(CacheKey()))
-        if (_wcsicmp(value.sName.c_str(), kCacheValue) == 0 && value.nType == REG_BINARY)
-            return Deserialized(value.data, snapshot);
-    return false;
-}
-
 }  // namespace
-
-void KeepStoredValuesForNextStart() {
-    if (!gSnapshot.bValid || gSnapshot.stamp.nValues < kCacheFrom) return;
-    RegKeyStamp now;
-    if (!GetRegKeyStamp(GetProductKey(), now) || !(now == gSnapshot.stamp)) return;
-    Snapshot cached;
-    if (LoadCache(cached) && cached.stamp == now) return;  // current already
-    SetRegRawValue(CacheKey(), {kCacheValue, REG_BINARY, Serialized(gSnapshot)});
-    // Making the subkey the first time is a write to the product key: the
-    // values are the same, the stamp is new.
-    RegKeyStamp after;
-    if (GetRegKeyStamp(GetProductKey(), after) && !(after == now) && after.nValues == now.nValues) {
-        gSnapshot.stamp = after;
-        SetRegRawValue(CacheKey(), {kCacheValue, REG_BINARY, Serialized(gSnapshot)});
-    }
-}
 
 int ProductKeyFullReads() { return gnFullReads; }
 
@@ -260,23 +233,15 @@ bool SetProductValue(const std::wstring& sName, const std::wstring& sData) {
     return bWritten;
 }
 
-std::vector<RegRawValue> ProductKeyValues() {
+std::vector<RegRawValue> ProductKeyValues(bool bFromKey) {
     RegKeyStamp stamp;
     bool bStamped = GetRegKeyStamp(GetProductKey(), stamp);
-    if (bStamped && gSnapshot.bValid && stamp == gSnapshot.stamp) return gSnapshot.values;
-    if (bStamped && stamp.nValues >= kCacheFrom) {
-        Snapshot cached;
-        if (LoadCache(cached) && cached.stamp == stamp) {
-            gSnapshot = std::move(cached);
-            return gSnapshot.values;
-        }
-    }
+    if (!bFromKey && bStamped && gSnapshot.bValid && stamp == gSnapshot.stamp) return gSnapshot.values;
     // Stamped before reading: a write while we read changes the stamp, and
     // the next look reads again.
     ++gnFullReads;
     std::vector<RegRawValue> values = GetRegRawValues(GetProductKey());
     gSnapshot = {bStamped && stamp.nValues == values.size(), stamp, values};
-    KeepStoredValuesForNextStart();
     return values;
 }
 
@@ -304,11 +269,10 @@ void RememberSavedValues(const std::vector<RegRawValue>& before, const std::vect
     snapshot.bValid = GetRegKeyStamp(GetProductKey(), snapshot.stamp) &&
                       snapshot.stamp.nValues == snapshot.values.size();
     gSnapshot = std::move(snapshot);
-    KeepStoredValuesForNextStart();
 }
 
-void ReadStoredList(StoredList& list) {
-    list.values = ProductKeyValues();
+void ReadStoredList(StoredList& list, bool bFromKey) {
+    list.values = ProductKeyValues(bFromKey);
     std::map<int32_t, StoredValues> byNumber;
     for (const RegRawValue& value : list.values) {
         int32_t n = 0;

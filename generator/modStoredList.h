@@ -48,11 +48,10 @@ struct StoredList {
     bool bAnyEntry = false;  // a value of some entry, readable or not
 };
 
-// The product key's values as the list's own load or save last saw them,
-// with the key's stamp of that moment. Reading a value costs a round trip
-// to the registry (under Wine tens of microseconds: seconds for a long
-// list), and between a save and the reload that follows it, or a load and
-// the next save, nothing else has usually written the key.
+// The product key's values as this program's own load or save last saw
+// them, with the key's stamp of that moment, so that the reload after a save
+// and a save after a load need not read a long key again. Only this process
+// keeps it; the key's stamp tells whether anything else wrote since.
 struct Snapshot {
     bool bValid = false;
     RegKeyStamp stamp;
@@ -60,16 +59,15 @@ struct Snapshot {
 };
 extern Snapshot gSnapshot;
 
-std::vector<RegRawValue> ProductKeyValues();
+// The values, from the snapshot while it is current; bFromKey: read from the
+// key itself, as a save does before it deletes or renumbers anything.
+std::vector<RegRawValue> ProductKeyValues(bool bFromKey = false);
 // Writes a value of the product key (blank: deletes it), keeping what is
 // known of the key current.
 bool SetProductValue(const std::wstring& sName, const std::wstring& sData);
-// Keeps the values known for the next start, when the key is long and
-// nothing but this program wrote it since they were read.
-void KeepStoredValuesForNextStart();
 // For tests: how many times the product key was read value by value.
 int ProductKeyFullReads();
 // Remembers what a save left in the key, for the next read.
 void RememberSavedValues(const std::vector<RegRawValue>& before, const std::vector<StoredEntry>& entries);
 // The list's readable entries in number order, and what cannot be read.
-void ReadStoredList(StoredList& list);
+void ReadStoredList(StoredList& list, bool bFromKey = false);

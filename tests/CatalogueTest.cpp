@@ -97,15 +97,17 @@ TEST_F(Catalogue, NewKeysCountMarkedEntries) {
     EXPECT_EQ(form.List1.ItemData(form.List1.ListIndex()), 11);
 }
 
-TEST_F(Catalogue, DeleteSelectsTheFirstLineAndTheLastDeleteLeavesNone) {
+TEST_F(Catalogue, DeleteSelectsTheNeighbourAndTheLastDeleteLeavesNone) {
     FillAsTypeList(form.List1, false);
     Select(L"String\t [s]");
     form.clicks = 0;
     DeleteAsType(form.List1);
     EXPECT_EQ(form.List1.ListCount(), 8);
-    EXPECT_EQ(form.List1.ListIndex(), 0);
+    EXPECT_EQ(form.List1.List(form.List1.ListIndex()), L"Variant\t [vnt]");  // the next line
     EXPECT_EQ(form.clicks, 1);
     EXPECT_EQ(LineOf(L"String\t [s]"), -1);
+    DeleteAsType(form.List1);
+    EXPECT_EQ(form.List1.List(form.List1.ListIndex()), L"Single\t [r]");  // at the end: the one before
 
     while (form.List1.ListCount() > 0) DeleteAsType(form.List1);
     EXPECT_EQ(form.List1.ListIndex(), -1);

@@ -250,6 +250,25 @@ TEST_F(EditTypeInProgram, OkStoresTheListWithATypedNameAndRefreshesTheMainWindow
     HWND list = program->TypeList();
     EXPECT_TRUE(WaitFor([&] { return ListCount(list) == 10; }));
     EXPECT_EQ(ListLine(list, 2), L"Currency\t [cur]");
+    // The type the user had stays selected.
+    EXPECT_EQ(ListLine(list, ListIndex(list)), L"Long\t [l]");
+    EXPECT_EQ(WindowText(program->TypePrefix()), L"l");
+
+    // Renamed in the dialog, it stays selected under its new name.
+    dialog = Open();
+    SelectLine(dialog, L"Long\t [l]");
+    Fill(dialog, L"LongLong", L"ll");
+    Press(dialog, L"&Update");
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 06") == L"LongLong"; }));
+    EXPECT_TRUE(WaitFor([&] { return ListIndex(list) >= 0 && ListLine(list, ListIndex(list)) == L"LongLong\t [ll]"; }));
+
+    // Deleted in the dialog, it gives way to the first type.
+    dialog = Open();
+    SelectLine(dialog, L"LongLong\t [ll]");
+    Press(dialog, L"&Delete");
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    EXPECT_TRUE(WaitFor([&] { return ListCount(list) == 9; }));
     EXPECT_EQ(ListIndex(list), 0);
     EXPECT_EQ(WindowText(program->TypePrefix()), L"b");
 }
@@ -306,6 +325,56 @@ TEST_F(EditTypeInProgram, ATypeDeletedBeforeEscapeNeverComesBack) {
     EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 09") == L"Variant"; }));
     EXPECT_FALSE(RegValueExists(kProductKey, L"As Type 10"));
     EXPECT_EQ(FindListLine(program->TypeList(), L"Widget\t [wdg]"), -1);
+}
+
+// A type the program cannot read, which cannot be set aside either (the
+// subkey Unreadable denies writing): OK stores nothing, says so and names the
+// key; the stored list is as it was, and the window keeps the user's edits.
+TEST_F(EditTypeInProgram, AListThatCannotBeSavedSafelyIsNotSavedAndTheUserIsTold) {
+    const wchar_t kUnreadable[] = L"Software\\Varnholt\\VH Quillora\\Unreadable";
+    DWORD seven = 7;
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kProductKey, L"As Type 10", REG_DWORD, &seven, 4), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kUnreadable, 0, nullptr, 0, WRITE_DAC, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    // Readable by the user, writable by nobody.
+    SECURITY_DESCRIPTOR readOnly;
+    InitializeSecurityDescriptor(&readOnly, SECURITY_DESCRIPTOR_REVISION);
+    BYTE aclBytes[256];
+    PACL acl = reinterpret_cast<PACL>(aclBytes);
+    InitializeAcl(acl, sizeof aclBytes, ACL_REVISION);
+    BYTE sidBytes[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof sidBytes;
+    CreateWellKnownSid(WinWorldSid, nullptr, sidBytes, &sidSize);
+    AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ, sidBytes);
+    SetSecurityDescriptorDacl(&readOnly, TRUE, acl, FALSE);
+    ASSERT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &readOnly), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    HWND dialog = Open();
+    Fill(dialog, L"Widget", L"wdg");
+    PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindProcessWindow(program->ProcessId(), L"VHQuillora")) != nullptr; }));
+    EXPECT_NE(ChildWithText(box, L"Static",
+                            L"The type list was not saved: types it cannot read could not be set aside in "
+                            L"HKEY_CURRENT_USER\\Software\\Varnholt\\VH Quillora\\Unreadable. The stored list is as "
+                            L"it was."),
+              nullptr);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(program->Window()) != FALSE; }));
+    DWORD kept = 0, size = sizeof kept;
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kProductKey, L"As Type 10", RRF_RT_REG_DWORD, nullptr, &kept, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(kept, 7u);
+    EXPECT_EQ(ReadRegText(kProductKey, L"As Type 09"), L"Variant");
+    EXPECT_NE(FindListLine(program->TypeList(), L"Widget\t [wdg]"), -1);
+
+    // Open again so that the key can go with the test's settings.
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kUnreadable, 0, WRITE_DAC, &key), ERROR_SUCCESS);
+    SetSecurityDescriptorDacl(&readOnly, FALSE, nullptr, FALSE);
+    RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &readOnly);
+    RegCloseKey(key);
 }
 
 TEST_F(EditTypeInProgram, TheCloseBoxThrowsTheEditsAway) {

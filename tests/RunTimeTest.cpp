@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -262,6 +263,53 @@ TEST(Clipboard, PiecesAreCopiedAsOneText) {
         ASSERT_TRUE(forms::Clipboard::SetText({c.a, c.b}));
         EXPECT_EQ(test::ClipboardText(), c.whole);
     }
+}
+
+// A form's controls, timers and menus are members of the form's class and
+// die before its window: from then on the window's messages no longer reach
+// them (no call into an object that is gone), and the form's window still
+// works and goes with the form.
+class ShortLivedControls : public forms::Form {
+public:
+    ShortLivedControls() : Form(L"ShortLivedControls") {}
+    std::unique_ptr<forms::TextBox> Field = std::make_unique<forms::TextBox>(*this);
+    std::unique_ptr<forms::Timer> Tick = std::make_unique<forms::Timer>(*this);
+    int* changes = nullptr;
+
+protected:
+    void CreateControls() override {
+        Window.width = 4000;
+        Window.height = 3000;
+        Field->Design(120, 120, 2000, 300);
+        Field->Change = [this] { ++*changes; };
+        Tick->Interval = 10;
+    }
+};
+
+TEST(FormLifetime, AControlGoneBeforeItsFormsWindowIsNeverCalledAgain) {
+    int changes = 0;
+    auto form = std::make_unique<ShortLivedControls>();
+    form->changes = &changes;
+    form->Show();
+    HWND field = form->Field->hwnd();
+    SetFocus(field);
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"a"));
+    EXPECT_EQ(changes, 1);
+    form->Field.reset();
+    form->Tick.reset();
+    // The window lives on without its object: messages, focus and timer
+    // ticks reach nothing of ours.
+    EXPECT_TRUE(IsWindow(field));
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"b"));
+    SendMessageW(field, WM_CHAR, L'c', 1);
+    SendMessageW(form->hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(field), EN_CHANGE), reinterpret_cast<LPARAM>(field));
+    test::Pump(50);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(test::WindowText(field), L"cb");  // the character at the caret, at the start
+    HWND window = form->hwnd();
+    form.reset();  // destroyed without an Unload, as a test or a crash path does
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(IsWindow(field));
 }
 
 }  // namespace

@@ -89,11 +89,6 @@ TEST_F(Settings, AValueOfAnotherTypeIsReadAsTextUpToItsFirstZero) {
         WriteRaw(c.name, c.type, c.data, c.bytes);
         EXPECT_EQ(GetRegValue(kProductKey, c.name), c.text) << testing::PrintToString(std::wstring(c.name));
     }
-    WriteRaw(L"Declarations Field Tab", REG_DWORD, &one, sizeof one);
-    std::wstring prefix;
-    int16_t tab = 5;
-    DeclarationFieldSettings(prefix, tab, false);
-    EXPECT_EQ(tab, 0);
 }
 
 // A list of texts is not a type name: the entry is not taken, and not
@@ -240,6 +235,75 @@ RawValue Stored(const std::wstring& key, const wchar_t* name) {
         return {name, 0, {}};
     value.data.resize(bytes);
     return value;
+}
+
+// Every flag is understood as "0"/"1" text or a DWORD 0/1. A value it cannot
+// read stands as its default for the run and is kept as it is at the end,
+// unless the user changed that option; then his choice is written.
+TEST_F(Settings, OptionValuesItCannotReadAreKeptUnlessTheUserChangesThem) {
+    DWORD one = 1, two = 2;
+    struct Case {
+        const wchar_t* name;
+        DWORD type;
+        const void* data;
+        DWORD bytes;
+        bool understood;  // read as on (flags) or as the name (the Type's name)
+    } cases[] = {
+        {L"Declarations Field Tab", REG_DWORD, &one, 4, true},
+        {L"Private Type", REG_DWORD, &one, 4, true},
+        {L"Raise Changed Event", REG_SZ, L"1", 4, true},
+        {L"Friend Setters", REG_SZ, L"true", 10, true},
+        {L"Private Type", REG_SZ, L"yes", 8, false},
+        {L"Private Type", REG_DWORD, &two, 4, false},
+        {L"Raise Changed Event", REG_BINARY, "\x01", 1, false},
+        {L"Declarations Field Tab", REG_SZ, L"2", 4, false},
+        {L"Private Type Name", REG_SZ, L"TOrder", 14, true},
+        {L"Private Type Name", REG_SZ, L"1abc", 10, false},
+        {L"Private Type Name", REG_SZ, L"Type", 10, false},
+        {L"Private Type Name", REG_SZ, L"My Type", 16, false},
+        {L"Private Type Name", REG_DWORD, &one, 4, false},
+    };
+    auto read = [] {
+        std::wstring prefix;
+        int16_t tab = 0;
+        DeclarationFieldSettings(prefix, tab, false);
+        StatementOptions options;
+        StyleSettings(options, false);
+        return std::make_pair(tab, options);
+    };
+    auto write = [](int16_t tab, StatementOptions options) {
+        std::wstring prefix = L"m";
+        DeclarationFieldSettings(prefix, tab, true);
+        StyleSettings(options, true);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)) + (c.understood ? " understood" : " kept"));
+        test::ResetSettings();
+        WriteRaw(c.name, c.type, c.data, c.bytes);
+        std::wstring name = c.name;
+        auto [tab, options] = read();
+        bool on = name == L"Declarations Field Tab" ? tab == 1
+                  : name == L"Private Type"          ? options.bPrivateType
+                  : name == L"Raise Changed Event"   ? options.bChangedEvent
+                  : name == L"Friend Setters"        ? options.bFriendSetters
+                                                     : options.sTypeName != L"TClass";
+        EXPECT_EQ(on, c.understood);
+        // The end of a run without a change.
+        write(tab, options);
+        RawValue stored = Stored(kProductKey, c.name);
+        if (!c.understood) {
+            EXPECT_EQ(stored.type, c.type);
+            EXPECT_EQ(stored.data, std::vector<BYTE>(static_cast<const BYTE*>(c.data),
+                                                     static_cast<const BYTE*>(c.data) + c.bytes));
+            // The user sets the option: his choice replaces the value.
+            if (name == L"Declarations Field Tab") tab = 1;
+            if (name == L"Private Type") options.bPrivateType = true;
+            if (name == L"Raise Changed Event") options.bChangedEvent = true;
+            if (name == L"Private Type Name") options.sTypeName = L"TShape";
+            write(tab, options);
+            EXPECT_EQ(test::ReadRegText(kProductKey, c.name), name == L"Private Type Name" ? L"TShape" : L"1");
+        }
+    }
 }
 
 // Each kind of entry the program cannot read or does not understand: it is
