@@ -3,6 +3,8 @@
 // folder.
 #pragma once
 
+#include "Encapsulate.h"
+
 #include "Automation.h"
 
 #include <ocidl.h>
@@ -144,6 +146,8 @@ private:
     void InsertCode();
     // The third: the fields of the active module made properties.
     void EncapsulateFields();
+    // The active module's kind and the project's other modules.
+    static ModuleContext ReadModuleContext(IDispatch* codeModule);
     // The active code pane; without one, a message says what to do and the
     // result holds Nothing.
     forms::Variant ActiveCodePane();

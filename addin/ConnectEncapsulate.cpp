@@ -44,10 +44,20 @@ void Connect::EncapsulateFields() {
                           {Variant::ByRef(&startLine), Variant::ByRef(&startColumn), Variant::ByRef(&endLine),
                            Variant::ByRef(&endColumn)});
         if (startLine != endLine || startColumn != endColumn) {
-            if (endLine > startLine && endColumn <= 1) --endLine;
+            // Columns count where fields share a line: only the fields the
+            // selection touches are encapsulated.
+            request.firstColumn = startColumn;
+            request.lastColumn = endColumn;
+            if (endLine > startLine && endColumn <= 1) {
+                --endLine;
+                request.lastColumn = 0;
+            }
             request.firstLine = startLine;
             request.lastLine = endLine;
         }
+        ModuleContext context = ReadModuleContext(module.Object());
+        request.moduleKind = context.kind;
+        request.otherModules = std::move(context.others);
         request.sModuleName = forms::CallByName(module.Object(), L"Name", forms::vbGet).Text();
         int16_t nAddTab = 0;
         DeclarationFieldSettings(request.sMemberPrefix, nAddTab, false);
@@ -85,9 +95,12 @@ void Connect::EncapsulateFields() {
             forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                               {Variant(result.firstNewProcedure), Variant(1L), Variant(result.firstNewProcedure),
                                Variant(1L)});
+        std::wstring note = result.bStylesLeftOut ? L"\r\n\r\n" + std::wstring(kStylesLeftOut) : L"";
         if (!result.skipped.empty())
-            forms::MsgBox(L"Encapsulated:" + Listed(result.done) + L"\r\n\r\nLeft as fields:" + Listed(result.skipped),
+            forms::MsgBox(L"Encapsulated:" + Listed(result.done) + L"\r\n\r\nLeft as fields:" + Listed(result.skipped) + note,
                           forms::vbInformation, kAppTitle);
+        else if (!note.empty())
+            forms::MsgBox(L"Encapsulated:" + Listed(result.done) + note, forms::vbInformation, kAppTitle);
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
     }

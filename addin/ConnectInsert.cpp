@@ -58,6 +58,10 @@ void Connect::InsertCode() {
         Variant pane = ActiveCodePane();
         if (!pane.Object()) return;
         Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
+        // A standard module takes no events and no Friend procedures.
+        bool stylesLeftOut = false;
+        if (!AllowsEventsAndFriend(ReadModuleContext(module.Object()).kind))
+            stylesLeftOut = WithoutEventsAndFriend(code);
         long count = forms::CallByName(module.Object(), L"CountOfLines", forms::vbGet).Long();
         long declarationLines = forms::CallByName(module.Object(), L"CountOfDeclarationLines", forms::vbGet).Long();
         std::wstring text;
@@ -140,6 +144,7 @@ void Connect::InsertCode() {
         long cursor = firstProcedure ? firstProcedure : firstDeclaration;
         forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                           {Variant(cursor), Variant(1L), Variant(cursor), Variant(1L)});
+        if (stylesLeftOut) forms::MsgBox(kStylesLeftOut, forms::vbInformation, kAppTitle);
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
     }

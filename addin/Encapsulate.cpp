@@ -200,14 +200,25 @@ std::vector<Procedure> Procedures(const std::vector<LogicalLine>& logical) {
 // the name themselves.
 class Renamer {
 public:
-    Renamer(const std::vector<Procedure>& procedures) : procedures_(procedures) {}
+    // untouchable: lines whose names are no uses of a field (a Type's
+    // members, a Declare's or an Event's parameters); moduleName: a use
+    // qualified with it ("Module1.total") is a use too.
+    Renamer(const std::vector<Procedure>& procedures, const std::set<size_t>& untouchable = {},
+            const std::wstring& moduleName = L"")
+        : procedures_(procedures), untouchable_(untouchable), moduleName_(LCase(moduleName)) {}
     void Add(const std::wstring& from, const std::wstring& to) { renames_[LCase(from)] = to; }
     bool Empty() const { return renames_.empty(); }
 
     std::vector<std::wstring> Apply(const std::vector<std::wstring>& lines) const {
         std::vector<std::wstring> out;
         bool commentGoesOn = false;
-        for (size_t i = 0; i < lines.size(); ++i) out.push_back(Line(lines[i], Owner(i), commentGoesOn));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (untouchable_.count(i)) {
+                out.push_back(lines[i]);
+                continue;
+            }
+            out.push_back(Line(lines[i], Owner(i), commentGoesOn));
+        }
         return out;
     }
 
@@ -240,6 +251,7 @@ private:
         if (!lead.empty() && lead[0] == L'#') return line;  // #Const, #If: the compiler's own names
         std::wstring out;
         bool inString = false, firstToken = true;
+        bool statementStart = true;  // at the line's start or after a ":" that separates statements
         std::wstring previous;  // the last word, lower case: a GoTo's target is a label
         for (size_t i = 0; i < line.size();) {
             wchar_t c = line[i];
@@ -254,6 +266,7 @@ private:
                 out += c;
                 ++i;
                 firstToken = false;
+                statementStart = false;
                 continue;
             }
             if (c == L'\'') {
@@ -263,7 +276,10 @@ private:
             }
             if (!IsIdentStart(c) || (i > 0 && IsIdentChar(line[i - 1]))) {
                 out += c;
-                if (c != L' ' && c != L'\t') firstToken = false;
+                if (c != L' ' && c != L'\t') {
+                    firstToken = false;
+                    statementStart = c == L':' && !(i + 1 < line.size() && line[i + 1] == L'=');
+                }
                 ++i;
                 continue;
             }
@@ -274,11 +290,12 @@ private:
             if (i < line.size() && IsTypeSuffix(line[i]) && !(i + 1 < line.size() && IsIdentStart(line[i + 1])))
                 suffix = line.substr(i++, 1);
             std::wstring lower = LCase(word);
-            if (firstToken && lower == L"rem") {
+            if ((firstToken || statementStart) && lower == L"rem") {
                 out += line.substr(start);
                 commentGoesOn = EndsContinued(line);
                 return out;
             }
+            statementStart = false;
             auto rename = renames_.find(lower);
             bool candidate = rename != renames_.end();
             if (candidate) {
@@ -287,10 +304,29 @@ private:
                 size_t after = i;
                 while (after < line.size() && (line[after] == L' ' || line[after] == L'\t')) ++after;
                 bool member = before > 0 && (line[before - 1] == L'.' || line[before - 1] == L'!');
+                // "Module1.total" in Module1 itself is the field, and becomes
+                // the member without the qualifier.
+                size_t qualifier = std::wstring::npos;
+                if (member && line[before - 1] == L'.' && !moduleName_.empty()) {
+                    size_t end = before - 1;
+                    while (end > 0 && (line[end - 1] == L' ' || line[end - 1] == L'\t')) --end;
+                    size_t begin = end;
+                    while (begin > 0 && IsIdentChar(line[begin - 1])) --begin;
+                    bool qualified = begin > 0 && (line[begin - 1] == L'.' || line[begin - 1] == L'!');
+                    if (!qualified && LCase(line.substr(begin, end - begin)) == moduleName_) qualifier = begin;
+                }
                 bool named = line.compare(after, 2, L":=") == 0;
                 bool label = (firstToken && after < line.size() && line[after] == L':' && !named) ||
                              previous == L"goto" || previous == L"gosub" || previous == L"resume";
-                bool shadowed = owner && owner->own.count(lower);
+                bool shadowed = owner && owner->own.count(lower) && qualifier == std::wstring::npos;
+                if (qualifier != std::wstring::npos && !named) {
+                    found_ = true;
+                    out.resize(out.size() - (start - qualifier));
+                    out += rename->second + suffix;
+                    firstToken = false;
+                    previous = lower;
+                    continue;
+                }
                 if (!member && !named && !label && !shadowed) {
                     found_ = true;
                     out += rename->second + suffix;
@@ -307,6 +343,8 @@ private:
     }
 
     const std::vector<Procedure>& procedures_;
+    std::set<size_t> untouchable_;
+    std::wstring moduleName_;
     std::map<std::wstring, std::wstring> renames_;
     mutable bool found_ = false;
 };
@@ -316,12 +354,16 @@ struct Field {
     std::wstring name, asType, piece;  // piece: its text in the list ("a As Long")
     std::wstring dims;                 // "" none, "()" dynamic, "(...)" fixed
     bool withEvents = false, asNew = false;
+    bool implicitType = false;         // neither "As" nor a type character: Variant, or a Def statement's type
+    long firstColumn = 0, endColumn = 0;  // its piece on a one-line declaration, 1-based, end exclusive; 0: unknown
 };
 struct Declaration {
     size_t logical;          // index into the logical lines
     std::wstring keyword;    // "Private", "Public", "Dim" or "Global", as written
     bool isPublic = false;
     std::vector<Field> fields;
+    bool partly = false;              // only some fields selected (by the selection's columns)
+    std::set<std::wstring> selected;  // those, in lower case
 };
 
 // Parses "<keyword> [WithEvents] a [(..)] [As [New] T], ..." or returns false.
@@ -399,11 +441,182 @@ bool ParseDeclaration(const std::wstring& code, Declaration& d) {
             f.asType = type;
         } else {
             f.asType = suffixType.empty() ? L"Variant" : suffixType;
+            f.implicitType = suffixType.empty();
         }
         if (!Trim(rest).empty()) return false;  // "* 10" and the like: left alone
         d.fields.push_back(f);
     }
     return true;
+}
+
+// A type a module declares, or a class module of the project.
+struct DeclaredType {
+    enum Kind { Enum, UserType, Class } kind;
+    bool isPublic;     // usable from other modules and in a Public property of its own
+    std::wstring name;  // as written
+};
+
+// The Types and Enums of a module's declarations section, by lower-case
+// name. A Type in a class is Private whatever it says; Enum members go into
+// memberNames when given.
+std::map<std::wstring, DeclaredType> ModuleTypes(const std::vector<LogicalLine>& logical, size_t sectionEnd,
+                                                bool standardModule, std::set<std::wstring>* memberNames) {
+    std::map<std::wstring, DeclaredType> types;
+    std::wstring block;  // "type" or "enum" while inside one
+    for (const LogicalLine& l : logical) {
+        if (l.first >= sectionEnd) break;
+        std::vector<std::wstring> words = LeadWords(l.code, 3);
+        if (words.empty()) continue;
+        if (!block.empty()) {
+            if (words[0] == L"end" && words.size() > 1 && words[1] == block)
+                block.clear();
+            else if (block == L"enum" && memberNames)
+                memberNames->insert(words[0]);
+            continue;
+        }
+        size_t at = words[0] == L"private" || words[0] == L"public" ? 1 : 0;
+        if (at + 1 < words.size() && (words[at] == L"type" || words[at] == L"enum")) {
+            block = words[at];
+            bool isEnum = block == L"enum";
+            // An Enum is Public unless it says Private; a Type is Public
+            // only in a standard module, and there unless it says Private.
+            bool isPublic = isEnum ? words[0] != L"private" : standardModule && words[0] != L"private";
+            std::vector<std::wstring> written = Identifiers(l.code);
+            types[words[at + 1]] = {isEnum ? DeclaredType::Enum : DeclaredType::UserType, isPublic,
+                                    at + 1 < written.size() ? written[at + 1] : words[at + 1]};
+        }
+    }
+    return types;
+}
+
+// "DefLng A-C, X": the type of the names that begin with those letters.
+void ReadDefStatement(const std::wstring& code, std::map<wchar_t, std::wstring>& defTypes) {
+    static const std::map<std::wstring, std::wstring> kDefs = {
+        {L"defbool", L"Boolean"}, {L"defbyte", L"Byte"},     {L"defint", L"Integer"},     {L"deflng", L"Long"},
+        {L"deflnglng", L"LongLong"}, {L"deflngptr", L"LongPtr"}, {L"defcur", L"Currency"}, {L"defsng", L"Single"},
+        {L"defdbl", L"Double"},   {L"defdec", L"Decimal"},   {L"defdate", L"Date"},       {L"defstr", L"String"},
+        {L"defobj", L"Object"},   {L"defvar", L"Variant"}};
+    std::wstring text = Trim(code);
+    size_t space = text.find_first_of(L" \t");
+    if (space == std::wstring::npos) return;
+    auto def = kDefs.find(LCase(text.substr(0, space)));
+    if (def == kDefs.end()) return;
+    std::wstring ranges = text.substr(space);
+    wchar_t from = 0;
+    bool range = false;
+    for (wchar_t c : ranges) {
+        if (iswalpha(c)) {
+            wchar_t letter = wchar_t(towlower(c));
+            if (range && from)
+                for (wchar_t x = from; x <= letter; ++x) defTypes[x] = def->second;
+            else
+                defTypes[letter] = def->second;
+            from = letter;
+            range = false;
+        } else if (c == L'-') {
+            range = true;
+        }
+    }
+}
+
+// Where another module of the project uses a Public field in a way a
+// property cannot take over (passed to a procedure, which may change it
+// ByRef; ReDim, Erase, a For loop's counter, an element of an array...):
+// "" when every use is a plain read or a whole assignment, else the first
+// other use, named by module and line.
+std::wstring OutsideUseFault(const Field& f, const std::wstring& moduleName, const std::vector<ProjectModule>& modules) {
+    std::wstring name = LCase(f.name), module = LCase(moduleName);
+    bool array = !f.dims.empty();
+    static const std::set<std::wstring> kReading = {L"if", L"elseif", L"while", L"until", L"do", L"loop",
+                                                    L"case", L"select", L"debug", L"for"};
+    for (const ProjectModule& other : modules) {
+        std::vector<LogicalLine> logical = LogicalLines(other.lines);
+        std::vector<Procedure> procedures = Procedures(logical);
+        std::wstring text;
+        for (size_t i = 0; i < other.lines.size(); ++i) text += (i ? L"\r\n" : L"") + other.lines[i];
+        std::set<std::wstring> own;
+        CollectModuleNames(text, own);
+        bool declaresItToo = own.count(name) > 0;
+        for (const LogicalLine& l : logical) {
+            const Procedure* owner = nullptr;
+            for (const Procedure& p : procedures)
+                if (l.first >= p.first && l.first <= p.last) owner = &p;
+            bool shadowed = declaresItToo || (owner && owner->own.count(name));
+            // Each statement of the line by itself.
+            std::vector<std::wstring> statements(1);
+            bool inString = false;
+            for (size_t i = 0; i < l.code.size(); ++i) {
+                wchar_t c = l.code[i];
+                if (c == L'"') inString = !inString;
+                if (c == L':' && !inString && !(i + 1 < l.code.size() && l.code[i + 1] == L'=')) {
+                    statements.emplace_back();
+                    continue;
+                }
+                statements.back() += c;
+            }
+            for (const std::wstring& statement : statements) {
+                std::vector<std::wstring> words = LeadWords(statement, 2);
+                std::wstring lead = words.empty() ? L"" : words[0];
+                // An assignment: "[Let|Set] target = value".
+                size_t targetAt = statement.find_first_not_of(L" \t");
+                if (lead == L"set" || lead == L"let") targetAt = statement.find_first_not_of(L" \t", targetAt + 3);
+                size_t equals = std::wstring::npos;
+                int depth = 0;
+                inString = false;
+                for (size_t i = 0; i < statement.size(); ++i) {
+                    wchar_t c = statement[i];
+                    if (c == L'"') inString = !inString;
+                    if (inString) continue;
+                    if (c == L'(') ++depth;
+                    if (c == L')') --depth;
+                    if (c == L'=' && depth == 0 && !kReading.count(lead)) {
+                        equals = i;
+                        break;
+                    }
+                }
+                depth = 0;
+                inString = false;
+                int wordIndex = 0;
+                for (size_t i = 0; i < statement.size();) {
+                    wchar_t c = statement[i];
+                    if (c == L'"') inString = !inString;
+                    if (inString || !IsIdentStart(c) || (i > 0 && IsIdentChar(statement[i - 1]))) {
+                        if (!inString && c == L'(') ++depth;
+                        if (!inString && c == L')') --depth;
+                        ++i;
+                        continue;
+                    }
+                    size_t start = i;
+                    while (i < statement.size() && IsIdentChar(statement[i])) ++i;
+                    ++wordIndex;
+                    if (LCase(statement.substr(start, i - start)) != name) continue;
+                    size_t after = statement.find_first_not_of(L" \t", i);
+                    if (after != std::wstring::npos && statement.compare(after, 2, L":=") == 0) continue;
+                    size_t before = statement.find_last_not_of(L" \t", start == 0 ? 0 : start - 1);
+                    size_t useAt = start;
+                    if (start > 0 && before != std::wstring::npos && statement[before] == L'.') {
+                        // Qualified: ours only with our module's name.
+                        size_t end = statement.find_last_not_of(L" \t", before == 0 ? 0 : before - 1);
+                        size_t begin = end + 1;
+                        while (begin > 0 && IsIdentChar(statement[begin - 1])) --begin;
+                        if (end == std::wstring::npos || LCase(statement.substr(begin, end + 1 - begin)) != module)
+                            continue;
+                        useAt = begin;
+                    } else if (shadowed) {
+                        continue;
+                    }
+                    bool target = useAt == targetAt && equals != std::wstring::npos &&
+                                  statement.find_first_not_of(L" \t", i) == equals;
+                    bool read = depth == 0 && ((equals != std::wstring::npos && useAt > equals) ||
+                                               (kReading.count(lead) && !(lead == L"for" && wordIndex <= 2)));
+                    if (array || !(target || read))
+                        return L"it is used in " + other.name + L", line " + std::to_wstring(l.first + 1) +
+                               L", where a property cannot stand in for it";
+                }
+            }
+        }
+    }
+    return L"";
 }
 
 // The field's piece under another name.
@@ -420,6 +633,8 @@ std::vector<std::wstring> SplitText(const std::wstring& text) {
 
 }  // namespace
 
+bool AllowsEventsAndFriend(long moduleKind) { return moduleKind != kStandardModule; }
+
 EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
     EncapsulateResult result;
     const std::vector<std::wstring>& lines = request.lines;
@@ -431,28 +646,35 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? L"\r\n" : L"") + lines[i];
     std::set<std::wstring> names;
     CollectModuleNames(text, names);
-    // Enum members are names of the module too; its Private Types and
-    // Enums can be no Public property's type.
-    std::set<std::wstring> privateTypes;
+    bool standard = request.moduleKind == kStandardModule;
+    // What the module's declarations section says besides its fields: its
+    // Types and Enums (Enum members are names of the module too), the lines
+    // a rename never touches, #If regions and Def statements.
+    std::map<std::wstring, DeclaredType> types = ModuleTypes(logical, sectionEnd, standard, &names);
+    std::set<size_t> untouchable, conditional;
+    std::map<wchar_t, std::wstring> defTypes;
     {
-        std::wstring block;  // "type" or "enum" while inside one
+        bool inType = false;
+        int ifDepth = 0;
         for (const LogicalLine& l : logical) {
-            if (l.first >= sectionEnd) break;
-            std::vector<std::wstring> words = LeadWords(l.code, 3);
-            if (words.empty()) continue;
-            if (!block.empty()) {
-                if (words[0] == L"end" && words.size() > 1 && words[1] == block)
-                    block.clear();
-                else if (block == L"enum")
-                    names.insert(words[0]);
+            std::wstring lead = LCase(Trim(lines[l.first]));
+            if (!lead.empty() && lead[0] == L'#') {
+                if (lead.rfind(L"#if", 0) == 0) ++ifDepth;
+                if (lead.rfind(L"#end if", 0) == 0 && ifDepth > 0) --ifDepth;
                 continue;
             }
-            size_t at = words[0] == L"private" || words[0] == L"public" ? 1 : 0;
-            if (at + 1 < words.size() && (words[at] == L"type" || words[at] == L"enum")) {
-                block = words[at];
-                // A Type in a class is Private whatever it says.
-                if (words[0] != L"public" || block == L"type") privateTypes.insert(words[at + 1]);
-            }
+            if (l.first < sectionEnd && ifDepth > 0)
+                for (size_t i = l.first; i <= l.last; ++i) conditional.insert(i);
+            std::vector<std::wstring> words = LeadWords(l.code, 3);
+            if (words.empty()) continue;
+            size_t at = kModifiers.count(words[0]) ? 1 : 0;
+            std::wstring kind = at < words.size() ? words[at] : L"";
+            if (l.first < sectionEnd && kind == L"type") inType = true;
+            bool untouched = inType || kind == L"declare" || kind == L"event";
+            if (untouched)
+                for (size_t i = l.first; i <= l.last; ++i) untouchable.insert(i);
+            if (inType && words[0] == L"end" && words.size() > 1 && words[1] == L"type") inType = false;
+            if (l.first < sectionEnd && words[0].rfind(L"def", 0) == 0) ReadDefStatement(l.code, defTypes);
         }
     }
 
@@ -469,13 +691,66 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
         if (long(l.last) + 1 < first || long(l.first) + 1 > last) continue;
         Declaration d;
         d.logical = k;
-        if (ParseDeclaration(l.code, d)) declarations.push_back(d);
+        if (!ParseDeclaration(l.code, d)) continue;
+        for (Field& f : d.fields) {
+            // A Def statement decides the type of a field declared without one.
+            auto byLetter = defTypes.find(wchar_t(towlower(f.name[0])));
+            if (f.implicitType && byLetter != defTypes.end()) f.asType = byLetter->second;
+        }
+        if (l.first == l.last) {
+            // Where each field stands on its line, for a selection's columns.
+            size_t from = lines[l.first].find_first_not_of(L" \t");
+            from = from == std::wstring::npos ? 0 : from + d.keyword.size();
+            for (Field& f : d.fields) {
+                size_t at = lines[l.first].find(f.piece, from);
+                if (at == std::wstring::npos) break;
+                f.firstColumn = long(at) + 1;
+                f.endColumn = long(at + f.piece.size()) + 1;
+                from = at + f.piece.size();
+            }
+        }
+        // Partly selected on the selection's first or last line: the fields
+        // the selection touches.
+        if (request.firstLine > 0 && (request.firstColumn > 0 || request.lastColumn > 0)) {
+            std::vector<Field> touched;
+            for (const Field& f : d.fields) {
+                bool out = f.firstColumn > 0 &&
+                           ((long(l.first) + 1 == request.firstLine && request.firstColumn > 0 &&
+                             f.endColumn <= request.firstColumn) ||
+                            (long(l.first) + 1 == request.lastLine && request.lastColumn > 0 &&
+                             f.firstColumn >= request.lastColumn));
+                if (!out) touched.push_back(f);
+            }
+            d.partly = touched.size() != d.fields.size();
+            for (const Field& f : touched) d.selected.insert(LCase(f.name));
+        }
+        declarations.push_back(d);
     }
 
-    bool bType = request.options.bPrivateType;
+    // Changed events and Friend setters only where the module may have them.
+    StatementOptions options = request.options;
+    if (!AllowsEventsAndFriend(request.moduleKind) && (options.bChangedEvent || options.bFriendSetters)) {
+        result.bStylesLeftOut = true;
+        options.bChangedEvent = false;
+        options.bFriendSetters = false;
+    }
+    // The types the project's other modules declare: Public Types of
+    // standard modules, Public Enums, and the class modules themselves.
+    for (const ProjectModule& other : request.otherModules) {
+        std::vector<LogicalLine> otherLogical = LogicalLines(other.lines);
+        std::vector<Procedure> otherProcedures = Procedures(otherLogical);
+        size_t otherEnd = otherProcedures.empty() ? other.lines.size() : otherProcedures.front().first;
+        for (const auto& [name, declared] : ModuleTypes(otherLogical, otherEnd, other.kind == kStandardModule, nullptr))
+            if (declared.isPublic && !types.count(name)) types[name] = declared;
+        if (other.kind != kStandardModule && !types.count(LCase(other.name)))
+            types[LCase(other.name)] = {DeclaredType::Class, true, other.name};
+    }
+
+    bool bType = options.bPrivateType;
     const std::wstring& prefix = request.sMemberPrefix;
-    Renamer renamer(procedures);
+    Renamer renamer(procedures, untouchable, request.sModuleName);
     std::set<std::wstring> takenNow;  // names this command gives out
+    bool hasDefStatements = !defTypes.empty();
     struct Planned {
         std::wstring property, member;
     };
@@ -496,6 +771,11 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
         for (const Field& f : d.fields) {
             std::wstring why;
             std::wstring lowerName = LCase(f.name);
+            if (d.partly && !d.selected.count(lowerName)) continue;  // beside the selection on its line
+            const LogicalLine& where = logical[d.logical];
+            auto declared = types.find(LCase(f.asType));
+            bool userType = declared != types.end() && declared->second.kind == DeclaredType::UserType;
+            bool ownPrivate = declared != types.end() && !declared->second.isPublic;
             bool hasPrefix = !prefix.empty() && f.name.size() > prefix.size() &&
                              LCase(f.name.substr(0, prefix.size())) == LCase(prefix);
             std::wstring property = !d.isPublic && hasPrefix ? f.name.substr(prefix.size()) : f.name;
@@ -510,8 +790,16 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
                 why = L"a fixed-size array stays a field";
             else if (f.asNew)
                 why = L"a field declared As New stays a field";
-            else if (privateTypes.count(LCase(f.asType)))
+            else if (conditional.count(where.first))
+                why = L"a field declared inside #If stays a field";
+            else if (ownPrivate)
                 why = L"a Public property cannot be of the module's Private type '" + f.asType + L"'";
+            else if (userType && !standard)
+                why = L"a Public property of a class cannot be of the user-defined type '" + f.asType + L"'";
+            else if (f.implicitType && hasDefStatements && where.first != where.last)
+                why = L"its type comes from a Def statement and its declaration runs over several lines";
+            else if (hasBacking && backing.members.count(lowerProperty))
+                why = L"the module's Type '" + backing.name + L"' has a member '" + property + L"' already";
             else if (names.count(L"get " + lowerProperty) || names.count(L"let " + lowerProperty) ||
                      names.count(L"set " + lowerProperty))
                 why = L"the module has a property '" + property + L"' already";
@@ -521,8 +809,10 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
                 why = L"the name '" + property + L"' is taken";
             else if (!bType && lowerMember != lowerName && (names.count(lowerMember) || takenNow.count(lowerMember)))
                 why = L"the name '" + member + L"' is taken";
-            else if (request.options.bChangedEvent && property.find(L'_') != std::wstring::npos)
+            else if (options.bChangedEvent && property.find(L'_') != std::wstring::npos)
                 why = L"an event's name may not hold '_'";
+            if (why.empty() && d.isPublic && standard)
+                why = OutsideUseFault(f, request.sModuleName, request.otherModules);
             if (why.empty())
                 for (const Procedure& p : procedures) {
                     if (p.own.count(lowerName) || !Renamer::Uses(lines, p, f.name)) continue;
@@ -556,16 +846,27 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
     std::wstring members, events, procedureText;
     size_t typeAt = std::wstring::npos;
     for (const Declaration& d : declarations) {
-        std::vector<std::wstring> kept, moved;
+        std::vector<std::wstring> kept, moved, all;
+        bool typeWritten = false;  // a member that needs its Def statement's type written out
         for (const Field& f : d.fields) {
             auto plan = planned.find(&f);
-            if (plan == planned.end())
+            if (plan == planned.end()) {
                 kept.push_back(f.piece);
-            else
-                moved.push_back(Renamed(f, plan->second.member));
+                all.push_back(f.piece);
+                continue;
+            }
+            std::wstring piece = Renamed(f, plan->second.member);
+            // Under "DefStr M" a new "mcount" would be a String: its type is
+            // written out.
+            if (f.implicitType && hasDefStatements) {
+                piece += L" As " + f.asType;
+                typeWritten = true;
+            }
+            moved.push_back(piece);
+            all.push_back(piece);
         }
         // Private fields keep their line, renamed with the rest.
-        if (moved.empty() || (!bType && !d.isPublic)) continue;
+        if (moved.empty() || (!bType && !d.isPublic && !typeWritten)) continue;
         const LogicalLine& l = logical[d.logical];
         std::vector<std::wstring> now;
         // The line's comment goes with what stays on it, one blank before it.
@@ -576,7 +877,11 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
             for (const std::wstring& p : pieces) s += (s.empty() ? L"" : L", ") + p;
             return s;
         };
-        if (!bType && kept.empty()) {
+        if (!bType && !d.isPublic) {
+            now.push_back(indent + d.keyword + L" " + join(all) + comment);
+        } else if (!bType && kept.empty() && typeWritten) {
+            now.push_back(indent + L"Private " + join(moved) + comment);
+        } else if (!bType && kept.empty()) {
             // Public fields become Private, their line otherwise as it was.
             std::wstring line = renamed[l.first];
             size_t at = line.find(d.keyword);
@@ -598,17 +903,26 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
     // The properties in the fields' order. With a Private Type the
     // statement builder reaches the member through "this" itself and
     // writes the Type's line; otherwise the field is the member.
-    StatementOptions options = request.options;
-    options.bDeclaration = bType;
+    StatementOptions built = options;
+    built.bDeclaration = bType;
     for (const Declaration& d : declarations)
         for (const Field& f : d.fields) {
             auto plan = planned.find(&f);
             if (plan == planned.end()) continue;
             bool array = f.dims == L"()";
-            AsTypeKind kind = array || !request.kindOf ? AsTypeKind::Value : request.kindOf(f.asType);
+            // The kind as the project declares the type; then as the stored
+            // list has it; then as Edit As Type would guess it.
+            AsTypeKind kind = AsTypeKind::Value;
+            auto declared = types.find(LCase(f.asType));
+            if (array)
+                kind = AsTypeKind::Value;
+            else if (declared != types.end())
+                kind = declared->second.kind == DeclaredType::Class ? AsTypeKind::Object : AsTypeKind::Value;
+            else if (request.kindOf)
+                kind = request.kindOf(f.asType);
             PropertyDefinition definition{plan->second.property, bType ? plan->second.property : plan->second.member,
                                           f.asType + (array ? L"()" : L""), kind};
-            PropertyStatements statements = BuildProperty(definition, options);
+            PropertyStatements statements = BuildProperty(definition, built);
             members += statements.sMember;
             events += statements.sEvent;
             procedureText += statements.sProcedures;

@@ -8,9 +8,39 @@
 #include <string>
 #include <vector>
 
+// The host's kinds of module (VBComponent.Type) that matter here.
+enum ModuleKind : long { kStandardModule = 1, kClassModule = 2 };
+
+// Another module of the project, as the host shows it.
+struct ProjectModule {
+    std::wstring name;
+    long kind = kClassModule;  // its VBComponent.Type: forms and document modules are classes too
+    std::vector<std::wstring> lines;
+};
+
+// The active module's kind and the project's other modules, as the host
+// shows them.
+struct ModuleContext {
+    long kind = kClassModule;
+    std::vector<ProjectModule> others;
+};
+
+// Whether a module of this kind may declare events, raise them and have
+// Friend procedures: a standard module may not.
+bool AllowsEventsAndFriend(long moduleKind);
+// What the commands say when they leave those out.
+inline constexpr wchar_t kStylesLeftOut[] =
+    L"A standard module can have no events and no Friend procedures: the Changed events were left out and the "
+    L"setters are Public.";
+
 struct EncapsulateRequest {
     std::vector<std::wstring> lines;   // the module, a line each
     long firstLine = 0, lastLine = 0;  // the selection, 1-based; 0: the whole declarations section
+    // The selection's columns on its first and last line, 1-based, the last
+    // one exclusive; 0: from the start, to the end of the line.
+    long firstColumn = 0, lastColumn = 0;
+    long moduleKind = kClassModule;
+    std::vector<ProjectModule> otherModules;
     std::wstring sModuleName;
     std::wstring sMemberPrefix;
     // The window's options; bDeclaration does not count here (the field is
@@ -33,6 +63,7 @@ struct EncapsulateResult {
     std::vector<ModuleEdit> edits;     // before -> after, in the order to run them
     std::vector<std::wstring> done;    // the fields made properties, by their old names
     std::vector<std::wstring> skipped; // "<field>: <why>"
+    bool bStylesLeftOut = false;       // Changed events or Friend setters asked for where the module allows none
     long firstNewProcedure = 0;        // its line in after; 0 when none
 };
 EncapsulateResult EncapsulateFields(const EncapsulateRequest& request);

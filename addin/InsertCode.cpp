@@ -264,3 +264,26 @@ std::wstring TypeBlockText(const std::wstring& name, const std::vector<Generated
     return text.substr(0, text.size() - 2);  // InsertLines adds the last line break
 }
 std::wstring JoinProcedures(const std::vector<GeneratedCode::Item>& items) { return Join(items, true); }
+
+bool WithoutEventsAndFriend(GeneratedCode& code) {
+    bool changed = !code.events.empty();
+    code.events.clear();
+    for (GeneratedCode::Item& item : code.procedures) {
+        std::vector<std::wstring> kept;
+        for (const std::wstring& line : item.lines) {
+            std::wstring text = forms::Trim(line);
+            if (forms::LCase(text).rfind(L"raiseevent ", 0) == 0) {
+                changed = true;
+                continue;
+            }
+            if (forms::LCase(line).rfind(L"friend property ", 0) == 0) {
+                kept.push_back(L"Public" + line.substr(6));
+                changed = true;
+                continue;
+            }
+            kept.push_back(line);
+        }
+        item.lines = kept;
+    }
+    return changed;
+}

@@ -43,6 +43,11 @@ struct ModuleBackingType {
 // False when the module declares no "this" of a Type it also declares.
 bool FindBackingType(const std::vector<std::wstring>& moduleLines, ModuleBackingType& found);
 
+// The code as a standard module may hold it: no event declarations, no
+// RaiseEvent, and Public where the generator wrote Friend. True when
+// anything was left out or changed.
+bool WithoutEventsAndFriend(GeneratedCode& code);
+
 // The generated Type block under another name, for a module that has none:
 // its lines, a blank line, and the variable, as one text for InsertLines.
 std::wstring TypeBlockText(const std::wstring& name, const std::vector<GeneratedCode::Item>& members);

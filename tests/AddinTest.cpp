@@ -935,6 +935,82 @@ TEST_F(Inserting, EncapsulateFieldsChangesTheModuleInPlace) {
     ResetSettings();
 }
 
+// What kind of module the pane shows decides what may go in: a standard
+// module takes no events, no RaiseEvent and no Friend, from either command,
+// and says so once; a class, a form or a document module takes them. A
+// project's other modules are read: a Public array ReDim-med in one of them
+// stays a field. Every module left behind parses.
+TEST_F(Inserting, TheModulesKindAndItsProjectDecideWhatGoesIn) {
+    const std::wstring clipboard = L"Private mlCount  As Long\r\nPublic Event lCountChanged()\r\n" + kFriendLetCount +
+                                   L"\r\nPublic Property Get lCount() As Long\r\n    lCount = mlCount\r\nEnd Property\r\n";
+    const std::wstring note = L"A standard module can have no events and no Friend procedures: the Changed events "
+                              L"were left out and the setters are Public.";
+    struct Case {
+        const char* what;
+        long kind;
+        const std::wstring* command;
+        std::wstring module, after, message;
+        std::vector<StandInHost::ProjectModule> others;
+    } cases[] = {
+        {"Insert into a standard module", 1, &kInsert, L"Option Explicit",
+         L"Option Explicit\r\nPrivate mlCount  As Long\r\n\r\n"
+         L"Public Property Let lCount(lCount As Long)\r\n    If mlCount = lCount Then Exit Property\r\n"
+         L"    mlCount = lCount\r\nEnd Property\r\nPublic Property Get lCount() As Long\r\n    lCount = mlCount\r\n"
+         L"End Property",
+         note, {}},
+        {"Insert into a class module", 2, &kInsert, L"Option Explicit",
+         L"Option Explicit\r\nPrivate mlCount  As Long\r\nPublic Event lCountChanged()\r\n\r\n" + kFriendLetCount +
+             L"\r\nPublic Property Get lCount() As Long\r\n    lCount = mlCount\r\nEnd Property",
+         L"", {}},
+        {"Encapsulate in a standard module", 1, &kEncapsulate, L"Private mlCount As Long",
+         L"Private mlCount As Long\r\n\r\nPublic Property Let lCount(lCount As Long)\r\n    mlCount = lCount\r\n"
+         L"End Property\r\nPublic Property Get lCount() As Long\r\n    lCount = mlCount\r\nEnd Property",
+         L"Encapsulated:\r\nmlCount\r\n\r\n" + note, {}},
+        {"Encapsulate with a project: a Public array ReDim-med elsewhere stays", 1, &kEncapsulate,
+         L"Public Items() As Long\r\nPrivate mlCount As Long",
+         L"Public Items() As Long\r\nPrivate mlCount As Long\r\n\r\n"
+         L"Public Property Let lCount(lCount As Long)\r\n    mlCount = lCount\r\n"
+         L"End Property\r\nPublic Property Get lCount() As Long\r\n    lCount = mlCount\r\nEnd Property",
+         L"Encapsulated:\r\nmlCount\r\n\r\nLeft as fields:\r\nItems: it is used in Main, line 2, where a property "
+         L"cannot stand in for it\r\n\r\n" + note,
+         {{L"Main", 1, {L"Public Sub Fill()", L"    ReDim Items(10)", L"End Sub"}}}},
+    };
+    WriteRegText(kProductKey, L"Raise Changed Event", L"1");
+    WriteRegText(kProductKey, L"Friend Setters", L"1");
+    std::vector<std::wstring> classes, standards;
+    for (const HostCase& host : kHosts)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in the " + Describe(host));
+            StandInHost ide(host.kind);
+            LoadedAddIn& loaded = Load(host);
+            loaded.Connect(ide, 0);
+            std::vector<StandInHost::ProjectModule> project = {{L"Module1", c.kind, Lines(c.module)}};
+            project.insert(project.end(), c.others.begin(), c.others.end());
+            ide.SetProject(project, 0);
+            PutOnClipboard(clipboard);
+            std::wstring message = Choose(ide, *c.command);
+            EXPECT_EQ(Text(ide.ModuleLines()), c.after);
+            EXPECT_EQ(message, c.message);
+            (c.kind == 1 ? standards : classes).push_back(Text(ide.ModuleLines()));
+            loaded.Disconnect();
+        }
+    // A document module of the editors is a class.
+    for (HostKind kind : {HostKind::OfficeEditor32, HostKind::OfficeEditor64}) {
+        StandInHost ide(kind);
+        LoadedAddIn& loaded = Load(Via::Extensibility2);
+        loaded.Connect(ide, 0);
+        ide.SetProject({{L"ThisWorkbook", 100, {L"Option Explicit"}}}, 0);
+        PutOnClipboard(clipboard);
+        EXPECT_EQ(Choose(ide, kInsert), L"");
+        EXPECT_NE(Text(ide.ModuleLines()).find(L"Public Event lCountChanged()"), std::wstring::npos);
+        loaded.Disconnect();
+    }
+    ResetSettings();
+    GrammarVerdict asClasses = ParseModules(classes, true), asStandard = ParseModules(standards, false);
+    for (const std::string& problem : asClasses.problems) ADD_FAILURE() << "class module " << problem;
+    for (const std::string& problem : asStandard.problems) ADD_FAILURE() << "standard module " << problem;
+}
+
 // The command is offered while a code pane is active, and goes with the
 // connection.
 TEST_F(Inserting, TheCommandFollowsTheActivePaneAndTheConnection) {

@@ -2,6 +2,7 @@
 // full, and the edits that get from one to the other.
 #include "Encapsulate.h"
 #include "InsertCode.h"
+#include "modQuillora.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,140 @@ TEST(Encapsulate, ModulesBeforeAndAfter) {
         EXPECT_EQ(Text(result.after), c.after);
         EXPECT_EQ(result.skipped, c.skipped);
         EXPECT_EQ(Text(Applied(request.lines, result.edits)), Text(result.after));
+    }
+}
+
+// What Edit As Type would guess for a type nobody declared.
+AsTypeKind Guessed(const std::wstring& type) {
+    return IsVbValueType(type) ? AsTypeKind::Value : AsTypeKind::Object;
+}
+
+std::wstring LetGet(const std::wstring& property, const std::wstring& member, const std::wstring& type) {
+    return L"Public Property Let " + property + L"(" + property + L" As " + type + L")\r\n    " + member + L" = " +
+           property + L"\r\nEnd Property\r\nPublic Property Get " + property + L"() As " + type + L"\r\n    " +
+           property + L" = " + member + L"\r\nEnd Property";
+}
+
+// The module's kind and the project's other modules decide: kinds known
+// from declarations, what a standard module may hold, and uses elsewhere.
+TEST(Encapsulate, TheModuleAndItsProjectDecide) {
+    struct Case {
+        const char* what;
+        long kind;  // of the module: 1 standard, 2 class
+        std::wstring before, after;
+        std::vector<std::wstring> skipped;
+        std::vector<ProjectModule> others;
+        long first = 0, last = 0, firstColumn = 0, lastColumn = 0;
+        bool privateType = false, styles = false;
+    } cases[] = {
+        {"a field of the module's own Public Enum: Let, never Set", 2,
+         L"Public Enum EColor\r\n    Red\r\nEnd Enum\r\nPrivate mColor As EColor",
+         L"Public Enum EColor\r\n    Red\r\nEnd Enum\r\nPrivate mColor As EColor\r\n\r\n" +
+             LetGet(L"Color", L"mColor", L"EColor"),
+         {}, {}},
+        {"another standard module's Public Type, in a standard module: Let, never Set", 1,
+         L"Private mPoint As TPoint", L"Private mPoint As TPoint\r\n\r\n" + LetGet(L"Point", L"mPoint", L"TPoint"), {},
+         {{L"Shapes", 1, {L"Public Type TPoint", L"    x As Long", L"End Type"}}}},
+        {"the module's own Public Type, in a standard module", 1,
+         L"Public Type TPoint\r\n    x As Long\r\nEnd Type\r\nPrivate mPoint As TPoint",
+         L"Public Type TPoint\r\n    x As Long\r\nEnd Type\r\nPrivate mPoint As TPoint\r\n\r\n" +
+             LetGet(L"Point", L"mPoint", L"TPoint"),
+         {}, {}},
+        {"a standard module's Type in a class: the field stays", 2, L"Private mPoint As TPoint",
+         L"Private mPoint As TPoint", {L"mPoint: a Public property of a class cannot be of the user-defined type 'TPoint'"},
+         {{L"Shapes", 1, {L"Public Type TPoint", L"    x As Long", L"End Type"}}}},
+        {"a class module of the project: Set", 2, L"Private mBuyer As Customer",
+         L"Private mBuyer As Customer\r\n\r\nPublic Property Set Buyer(Buyer As Customer)\r\n    Set mBuyer = Buyer\r\n"
+         L"End Property\r\nPublic Property Get Buyer() As Customer\r\n    Set Buyer = mBuyer\r\nEnd Property",
+         {}, {{L"Customer", 2, {L"Public Name As String"}}}},
+        {"reserved words never become properties", 2, L"Private mArray As Long\r\nPrivate mOpen As Long\r\nPrivate mLen As Long",
+         L"Private mArray As Long\r\nPrivate mOpen As Long\r\nPrivate mLen As Long",
+         {L"mArray: 'Array' is a Visual Basic keyword", L"mOpen: 'Open' is a Visual Basic keyword",
+          L"mLen: 'Len' is a Visual Basic keyword"},
+         {}},
+        {"a Type's member, a Declare's and an Event's parameters keep the name", 2,
+         L"Private Type TInfo\r\n    count As Long\r\nEnd Type\r\nPrivate count As Long\r\n"
+         L"Private Declare Function Beep Lib \"kernel32\" (ByVal count As Long, ByVal d As Long) As Long\r\n"
+         L"Public Event Changed(ByVal count As Long)\r\n\r\nPublic Sub A(info As TInfo)\r\n    info.count = count\r\n"
+         L"    Beep count:=count, d:=1\r\nEnd Sub",
+         L"Private Type TInfo\r\n    count As Long\r\nEnd Type\r\nPrivate mcount As Long\r\n"
+         L"Private Declare Function Beep Lib \"kernel32\" (ByVal count As Long, ByVal d As Long) As Long\r\n"
+         L"Public Event Changed(ByVal count As Long)\r\n\r\nPublic Sub A(info As TInfo)\r\n    info.count = mcount\r\n"
+         L"    Beep count:=mcount, d:=1\r\nEnd Sub\r\n\r\n" +
+             LetGet(L"count", L"mcount", L"Long"),
+         {}, {}, 4, 4},
+        {"Rem after a colon is a comment", 2,
+         L"Private count As Long\r\n\r\nPublic Sub A()\r\n    count = 1: Rem count stays\r\nEnd Sub",
+         L"Private mcount As Long\r\n\r\nPublic Sub A()\r\n    mcount = 1: Rem count stays\r\nEnd Sub\r\n\r\n" +
+             LetGet(L"count", L"mcount", L"Long"),
+         {}, {}},
+        {"a use qualified with the module's own name becomes the member", 1,
+         L"Public Count As Long\r\n\r\nPublic Sub Bump()\r\n    Inc Order.Count\r\nEnd Sub",
+         L"Private mCount As Long\r\n\r\nPublic Sub Bump()\r\n    Inc mCount\r\nEnd Sub\r\n\r\n" +
+             LetGet(L"Count", L"mCount", L"Long"),
+         {}, {}},
+        {"a field typed by a Def statement keeps its type", 2,
+         L"DefLng C\r\nDefStr M\r\nPrivate count\r\n\r\nPublic Sub A()\r\n    count = 1\r\nEnd Sub",
+         L"DefLng C\r\nDefStr M\r\nPrivate mcount As Long\r\n\r\nPublic Sub A()\r\n    mcount = 1\r\nEnd Sub\r\n\r\n" +
+             LetGet(L"count", L"mcount", L"Long"),
+         {}, {}},
+        {"fields inside #If stay", 2,
+         L"#If VBA7 Then\r\nPrivate mHandle As LongPtr\r\n#Else\r\nPrivate mHandle As Long\r\n#End If",
+         L"#If VBA7 Then\r\nPrivate mHandle As LongPtr\r\n#Else\r\nPrivate mHandle As Long\r\n#End If",
+         {L"mHandle: a field declared inside #If stays a field", L"mHandle: a field declared inside #If stays a field"},
+         {}},
+        {"a member the Private Type has already", 2,
+         L"Private Type TOrder\r\n    Total As Long\r\nEnd Type\r\nPrivate this As TOrder\r\nPrivate mTotal As Long",
+         L"Private Type TOrder\r\n    Total As Long\r\nEnd Type\r\nPrivate this As TOrder\r\nPrivate mTotal As Long",
+         {L"mTotal: the module's Type 'TOrder' has a member 'Total' already"}, {}, 0, 0, 0, 0, true},
+        {"the selection's columns: two fields of four", 2,
+         L"Public fizz As Integer, baz As Integer, buzz As Integer, boink As Integer",
+         L"Public fizz As Integer, boink As Integer\r\nPrivate mbaz As Integer, mbuzz As Integer\r\n\r\n" +
+             LetGet(L"baz", L"mbaz", L"Integer") + L"\r\n\r\n" + LetGet(L"buzz", L"mbuzz", L"Integer"),
+         {}, {}, 1, 1, 25, 56},
+        {"a standard module: no events, no Friend", 1, L"Private mlTotal As Long",
+         L"Private mlTotal As Long\r\n\r\n" + LetGet(L"lTotal", L"mlTotal", L"Long"), {}, {}, 0, 0, 0, 0, false, true},
+        {"a Public array ReDim-med in another module stays", 1, L"Public Items() As Long",
+         L"Public Items() As Long", {L"Items: it is used in Main, line 2, where a property cannot stand in for it"},
+         {{L"Main", 1, {L"Public Sub Fill()", L"    ReDim Items(10)", L"End Sub"}}}},
+        {"a Public field passed to a procedure in another module stays", 1, L"Public Count As Long",
+         L"Public Count As Long", {L"Count: it is used in Main, line 3, where a property cannot stand in for it"},
+         {{L"Main", 1, {L"Public Sub A()", L"    Count = Count + 1", L"    Inc Count", L"End Sub"}}}},
+        {"read and assigned elsewhere, qualified or not, or shadowed there: encapsulated", 1, L"Public Count As Long",
+         L"Private mCount As Long\r\n\r\n" + LetGet(L"Count", L"mCount", L"Long"), {},
+         {{L"Main", 1,
+           {L"Public Sub A()", L"    Count = 5", L"    Debug.Print Count + 1", L"    If Order.Count > 3 Then Count = 0",
+            L"    For i = 1 To Count: Next", L"End Sub", L"Public Sub B(Count As Long)", L"    Inc Count", L"End Sub"}},
+          {L"Other", 1, {L"Private Count As Integer", L"Public Sub C()", L"    Inc Count", L"End Sub"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EncapsulateRequest request;
+        request.lines = Lines(c.before);
+        request.firstLine = c.first;
+        request.lastLine = c.last;
+        request.firstColumn = c.firstColumn;
+        request.lastColumn = c.lastColumn;
+        request.sModuleName = L"Order";
+        request.sMemberPrefix = L"m";
+        request.moduleKind = c.kind;
+        request.otherModules = c.others;
+        request.options.bPrivateType = c.privateType;
+        request.options.bChangedEvent = c.styles;
+        request.options.bFriendSetters = c.styles;
+        request.kindOf = Guessed;
+        EncapsulateResult result = EncapsulateFields(request);
+        EXPECT_EQ(Text(result.after), c.after);
+        EXPECT_EQ(result.skipped, c.skipped);
+        EXPECT_EQ(result.bStylesLeftOut, c.styles);
+        EXPECT_EQ(Text(Applied(request.lines, result.edits)), Text(result.after));
+        // What a standard module may not hold.
+        if (c.kind == 1) {
+            for (const std::wstring& line : result.after) {
+                EXPECT_EQ(line.find(L"Event "), std::wstring::npos) << testing::PrintToString(line);
+                EXPECT_EQ(line.find(L"Friend "), std::wstring::npos) << testing::PrintToString(line);
+            }
+        }
     }
 }
 

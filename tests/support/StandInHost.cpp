@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 
 extern const char kHostMembersTable[];
@@ -811,7 +812,13 @@ bool IsBlankOrComment(const std::wstring& line) {
 }  // namespace
 
 void StandInHost::SetActiveModule(const std::vector<std::wstring>& lines, const std::wstring& name) {
+    SetProject({{name, 2, lines}}, 0);
+}
+
+void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t active) {
     HostWorld* world = world_;
+    const std::vector<std::wstring>& lines = modules.at(active).lines;
+    const std::wstring& name = modules.at(active).name;
     world->moduleLines = lines;
     world->selection = {0, 0};
     world->moduleEdits = 0;
@@ -880,6 +887,75 @@ void StandInHost::SetActiveModule(const std::vector<std::wstring>& lines, const 
     });
     module->On(L"Name", L'G', [name](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, name); });
     pane->On(L"CodeModule", L'G', [module](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, module); });
+
+    // The project: each module's component and code module; the components
+    // and the project.
+    auto* project = new TableObject(world->vbide + L" VBProject");
+    auto* components = new TableObject(world->vbide + L" VBComponents");
+    std::vector<TableObject*> parts;
+    for (size_t i = 0; i < modules.size(); ++i) {
+        const ProjectModule& m = modules[i];
+        if (m.kind == 100 && !world->Editor())
+            ADD_FAILURE() << "Visual Basic 6 has no document modules (component kind 100)";
+        auto* component = new TableObject(world->vbide + L" VBComponent");
+        TableObject* code = module;
+        if (i != active) {
+            code = new TableObject(world->vbide + L" CodeModule");
+            auto otherLines = std::make_shared<std::vector<std::wstring>>(m.lines);
+            std::wstring otherName = m.name;
+            code->On(L"CountOfLines", L'G', [otherLines](std::vector<VARIANT*>&, VARIANT* r) {
+                return ReturnLong(r, long(otherLines->size()));
+            });
+            code->On(L"Lines", L'G', [otherLines](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+                long start = 0, count = 0;
+                if (a.size() != 2 || !AsLong(a[0], start) || !AsLong(a[1], count)) return DISP_E_BADPARAMCOUNT;
+                if (start < 1 || count < 0 || start - 1 + count > long(otherLines->size())) return DISP_E_EXCEPTION;
+                std::wstring text;
+                for (long k = start; k < start + count; ++k)
+                    text += (k > start ? L"\r\n" : L"") + (*otherLines)[size_t(k - 1)];
+                return ReturnText(r, text);
+            });
+            code->On(L"Name", L'G', [otherName](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, otherName); });
+            for (const wchar_t* edit : {L"InsertLines", L"ReplaceLine", L"DeleteLines"})
+                code->On(edit, L'M', [otherName](std::vector<VARIANT*>&, VARIANT*) -> HRESULT {
+                    ADD_FAILURE() << "The add-in changed " << Narrow(otherName) << ", a module it was not asked to";
+                    return S_OK;
+                });
+        }
+        code->On(L"Parent", L'G', [component](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, component); });
+        long kind = m.kind;
+        std::wstring componentName = m.name;
+        component->On(L"Name", L'G', [componentName](std::vector<VARIANT*>&, VARIANT* r) {
+            return ReturnText(r, componentName);
+        });
+        component->On(L"Type", L'G', [kind](std::vector<VARIANT*>&, VARIANT* r) { return ReturnLong(r, kind); });
+        component->On(L"CodeModule", L'G', [code](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, code); });
+        component->On(L"Collection", L'G', [components](std::vector<VARIANT*>&, VARIANT* r) {
+            return ReturnObject(r, components);
+        });
+        parts.push_back(component);
+    }
+    components->On(L"Count", L'G', [parts](std::vector<VARIANT*>&, VARIANT* r) { return ReturnLong(r, long(parts.size())); });
+    // By number from 1, or by name.
+    std::vector<std::wstring> names;
+    for (const ProjectModule& m : modules) names.push_back(m.name);
+    components->On(L"Item", L'M', [parts, names](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+        if (a.size() != 1) return DISP_E_BADPARAMCOUNT;
+        const VARIANT* index = Deref(a[0]);
+        if (index->vt == VT_BSTR) {
+            for (size_t k = 0; k < names.size(); ++k)
+                if (lstrcmpiW(names[k].c_str(), index->bstrVal) == 0) return ReturnObject(r, parts[k]);
+            return DISP_E_EXCEPTION;
+        }
+        long number = 0;
+        if (!AsLong(a[0], number)) return DISP_E_TYPEMISMATCH;
+        if (number < 1 || number > long(parts.size())) return DISP_E_EXCEPTION;
+        return ReturnObject(r, parts[size_t(number - 1)]);
+    });
+    components->On(L"Parent", L'G', [project](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, project); });
+    project->On(L"VBComponents", L'G', [components](std::vector<VARIANT*>&, VARIANT* r) {
+        return ReturnObject(r, components);
+    });
     // Its four arguments are Longs passed by reference, which it fills.
     pane->On(L"GetSelection", L'M', [world](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
         if (a.size() != 4) return DISP_E_BADPARAMCOUNT;

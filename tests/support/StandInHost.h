@@ -80,8 +80,19 @@ public:
     // controls in them.
     void Crash(bool temporaryKept = false);
 
-    // The active code pane and its module, or none.
+    // The active code pane and its module, or none. The module is a class
+    // module, alone in its project, unless the project is given.
     void SetActiveModule(const std::vector<std::wstring>& lines, const std::wstring& name = L"Class1");
+    // A module of the project: its component kind as VBComponent.Type
+    // gives it (1 standard module, 2 class module, 3 form, 100 document).
+    struct ProjectModule {
+        std::wstring name;
+        long kind;
+        std::vector<std::wstring> lines;
+    };
+    // A project whose module number `active` (from 0) is in the active
+    // pane; the others can be read, and an edit of them fails the test.
+    void SetProject(const std::vector<ProjectModule>& modules, size_t active);
     void ClearActivePane();
     std::vector<std::wstring> ModuleLines() const;
     // The start line and column the add-in selected last.
