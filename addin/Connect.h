@@ -146,6 +146,13 @@ private:
     void InsertCode();
     // The third: the fields of the active module made properties.
     void EncapsulateFields();
+    // The fourth: the module the second or third changed last put back as
+    // it was, while no one else has changed it since.
+    void UndoChange();
+    // Remembers a module as a command found and left it, for UndoChange.
+    void RememberChange(const forms::ObjectRef& module, std::vector<std::wstring> before);
+    static std::vector<std::wstring> ReadModuleLines(IDispatch* codeModule);
+    static void CarryOut(IDispatch* codeModule, const std::vector<ModuleEdit>& edits);
     // The active module's kind and the project's other modules.
     static ModuleContext ReadModuleContext(IDispatch* codeModule);
     // The active code pane; without one, a message says what to do and the
@@ -175,6 +182,12 @@ private:
     MenuCommand insert_{L"Insert Quilloras Cod&e", L"VHQ.Connect.Insert", {}, {}};
     // "F" is free in the IDE's Add-Ins menu and the editor's Tools menu.
     MenuCommand encapsulate_{L"Encapsulate &Fields", L"VHQ.Connect.Encapsulate", {}, {}};
+    // "U" is free in both menus.
+    MenuCommand undo_{L"&Undo Quilloras Change", L"VHQ.Connect.Undo", {}, {}};
+    struct Change {
+        forms::ObjectRef module;
+        std::vector<std::wstring> before, after;
+    } lastChange_;
     UINT_PTR paneTimer_ = 0;
     int paneCommandsEnabled_ = -1;  // as last set: 0 or 1; -1 not yet
     ConnectionFace<IDTExtensibility> extensibility_{*this, HostKind::VisualBasicIde};

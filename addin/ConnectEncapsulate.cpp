@@ -29,14 +29,8 @@ void Connect::EncapsulateFields() {
         Variant pane = ActiveCodePane();
         if (!pane.Object()) return;
         Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
-        long count = forms::CallByName(module.Object(), L"CountOfLines", forms::vbGet).Long();
-        std::wstring text;
-        if (count > 0)
-            text = forms::CallByName(module.Object(), L"Lines", forms::vbGet, {Variant(1L), Variant(count)}).Text();
-
         EncapsulateRequest request;
-        request.lines = SplitLines(text);
-        if (long(request.lines.size()) > count) request.lines.resize(size_t(count));
+        request.lines = ReadModuleLines(module.Object());
         // The selection's lines; a selection that ends at the start of a
         // line leaves that line out. Nothing selected: the whole section.
         long startLine = 0, startColumn = 0, endLine = 0, endColumn = 0;
@@ -74,23 +68,8 @@ void Connect::EncapsulateFields() {
                           forms::vbInformation, kAppTitle);
             return;
         }
-        // The fewest calls the change needs.
-        for (const ModuleEdit& edit : result.edits) {
-            switch (edit.kind) {
-            case ModuleEdit::Replace:
-                forms::CallByName(module.Object(), L"ReplaceLine", forms::vbMethod,
-                                  {Variant(edit.line), Variant(edit.text)});
-                break;
-            case ModuleEdit::Insert:
-                forms::CallByName(module.Object(), L"InsertLines", forms::vbMethod,
-                                  {Variant(edit.line), Variant(edit.text)});
-                break;
-            case ModuleEdit::Delete:
-                forms::CallByName(module.Object(), L"DeleteLines", forms::vbMethod,
-                                  {Variant(edit.line), Variant(edit.count)});
-                break;
-            }
-        }
+        CarryOut(module.Object(), result.edits);
+        RememberChange(forms::ObjectRef(module.Object()), request.lines);
         if (result.firstNewProcedure > 0)
             forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                               {Variant(result.firstNewProcedure), Variant(1L), Variant(result.firstNewProcedure),
@@ -101,6 +80,68 @@ void Connect::EncapsulateFields() {
                           forms::vbInformation, kAppTitle);
         else if (!note.empty())
             forms::MsgBox(L"Encapsulated:" + Listed(result.done) + note, forms::vbInformation, kAppTitle);
+    } catch (const RuntimeError& error) {
+        forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
+    }
+}
+
+// The fewest calls a change needs.
+void Connect::CarryOut(IDispatch* codeModule, const std::vector<ModuleEdit>& edits) {
+    for (const ModuleEdit& edit : edits) {
+        switch (edit.kind) {
+        case ModuleEdit::Replace:
+            forms::CallByName(codeModule, L"ReplaceLine", forms::vbMethod, {Variant(edit.line), Variant(edit.text)});
+            break;
+        case ModuleEdit::Insert:
+            forms::CallByName(codeModule, L"InsertLines", forms::vbMethod, {Variant(edit.line), Variant(edit.text)});
+            break;
+        case ModuleEdit::Delete:
+            forms::CallByName(codeModule, L"DeleteLines", forms::vbMethod, {Variant(edit.line), Variant(edit.count)});
+            break;
+        }
+    }
+}
+
+std::vector<std::wstring> Connect::ReadModuleLines(IDispatch* codeModule) {
+    long count = forms::CallByName(codeModule, L"CountOfLines", forms::vbGet).Long();
+    if (count <= 0) return {};
+    std::vector<std::wstring> lines =
+        SplitLines(forms::CallByName(codeModule, L"Lines", forms::vbGet, {Variant(1L), Variant(count)}).Text());
+    if (long(lines.size()) > count) lines.resize(size_t(count));
+    return lines;
+}
+
+void Connect::RememberChange(const forms::ObjectRef& module, std::vector<std::wstring> before) {
+    lastChange_ = Change();
+    if (module)
+        forms::ResumeNext([&] {
+            std::vector<std::wstring> after = ReadModuleLines(module.get());
+            if (after == before) return;
+            lastChange_ = {module, std::move(before), std::move(after)};
+        });
+    if (undo_.control)
+        forms::ResumeNext([&] {
+            forms::CallByName(undo_.control.get(), L"Enabled", forms::vbLet, {Variant(lastChange_.module.get() != nullptr)});
+        });
+}
+
+void Connect::UndoChange() {
+    try {
+        if (!lastChange_.module) {
+            forms::MsgBox(L"There is no change of VH Quilloras to undo.", forms::vbInformation, kAppTitle);
+            return;
+        }
+        Change change = lastChange_;
+        // Only the module exactly as the command left it: anything else
+        // would undo the user's own work too.
+        if (ReadModuleLines(change.module.get()) != change.after) {
+            RememberChange(forms::ObjectRef(), {});
+            forms::MsgBox(L"The module has been edited since VH Quilloras changed it; nothing was undone.",
+                          forms::vbInformation, kAppTitle);
+            return;
+        }
+        CarryOut(change.module.get(), ModuleEdits(change.after, change.before));
+        RememberChange(forms::ObjectRef(), {});
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
     }

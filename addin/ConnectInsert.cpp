@@ -62,6 +62,7 @@ void Connect::InsertCode() {
         bool stylesLeftOut = false;
         if (!AllowsEventsAndFriend(ReadModuleContext(module.Object()).kind))
             stylesLeftOut = WithoutEventsAndFriend(code);
+        std::vector<std::wstring> before = ReadModuleLines(module.Object());
         long count = forms::CallByName(module.Object(), L"CountOfLines", forms::vbGet).Long();
         long declarationLines = forms::CallByName(module.Object(), L"CountOfDeclarationLines", forms::vbGet).Long();
         std::wstring text;
@@ -141,6 +142,7 @@ void Connect::InsertCode() {
             if (firstProcedure) firstProcedure += long(members.size());
             firstDeclaration += long(members.size());
         }
+        RememberChange(forms::ObjectRef(module.Object()), before);
         long cursor = firstProcedure ? firstProcedure : firstDeclaration;
         forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                           {Variant(cursor), Variant(1L), Variant(cursor), Variant(1L)});

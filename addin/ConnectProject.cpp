@@ -8,18 +8,6 @@
 
 using forms::Variant;
 
-namespace {
-
-std::vector<std::wstring> ModuleLines(IDispatch* codeModule) {
-    long count = forms::CallByName(codeModule, L"CountOfLines", forms::vbGet).Long();
-    if (count <= 0) return {};
-    std::vector<std::wstring> lines =
-        SplitLines(forms::CallByName(codeModule, L"Lines", forms::vbGet, {Variant(1L), Variant(count)}).Text());
-    if (long(lines.size()) > count) lines.resize(size_t(count));
-    return lines;
-}
-
-}  // namespace
 
 ModuleContext Connect::ReadModuleContext(IDispatch* codeModule) {
     ModuleContext context;
@@ -41,7 +29,7 @@ ModuleContext Connect::ReadModuleContext(IDispatch* codeModule) {
             if (forms::LCase(module.name) == forms::LCase(own)) continue;
             module.kind = forms::CallByName(other.Object(), L"Type", forms::vbGet).Long();
             Variant otherCode = forms::CallByName(other.Object(), L"CodeModule", forms::vbGet);
-            if (otherCode.Object()) module.lines = ModuleLines(otherCode.Object());
+            if (otherCode.Object()) module.lines = ReadModuleLines(otherCode.Object());
             context.others.push_back(std::move(module));
         }
     });

@@ -28,7 +28,8 @@ const std::wstring kAddinFile = sizeof(void*) == 8 ? L"\\VHQ64.dll" : L"\\VHQ.dl
 const std::wstring kShow = L"VH &Quilloras";
 const std::wstring kInsert = L"Insert Quilloras Cod&e";
 const std::wstring kEncapsulate = L"Encapsulate &Fields";
-const std::vector<std::wstring> kCommands = {kShow, kInsert, kEncapsulate};
+const std::wstring kUndo = L"&Undo Quilloras Change";
+const std::vector<std::wstring> kCommands = {kShow, kInsert, kEncapsulate, kUndo};
 const std::vector<std::wstring> kNoCommands = {};
 const wchar_t* const kEditorKey = sizeof(void*) == 8 ? L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins64\\VHQ.Connect"
                                                      : L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins\\VHQ.Connect";
@@ -294,10 +295,10 @@ TEST_F(Addin, EachConnectModeInEachHost) {
                     for (const std::wstring& command : kCommands) tags.insert(ide.TagOf(command));
                     EXPECT_EQ(tags.size(), kCommands.size());  // one each
                     EXPECT_EQ(tags.count(L""), 0u);
-                    EXPECT_EQ(ide.Subscribers(), 3);
+                    EXPECT_EQ(ide.Subscribers(), int(kCommands.size()));
                 }
                 // Clicks come through VBE.Events in the IDE only.
-                EXPECT_EQ(ide.EventsRequests(), host.kind == HostKind::VisualBasic6 && menu ? 3 : 0);
+                EXPECT_EQ(ide.EventsRequests(), host.kind == HostKind::VisualBasic6 && menu ? int(kCommands.size()) : 0);
                 EXPECT_EQ(loaded.AddInsUpdate(byDispatch), S_OK);
                 EXPECT_EQ(ide.Commands(), menu ? kCommands : kNoCommands);
                 EXPECT_EQ(loaded.Disconnect(byDispatch ? 0 : 1, byDispatch), S_OK);
@@ -1009,6 +1010,48 @@ TEST_F(Inserting, TheModulesKindAndItsProjectDecideWhatGoesIn) {
     GrammarVerdict asClasses = ParseModules(classes, true), asStandard = ParseModules(standards, false);
     for (const std::string& problem : asClasses.problems) ADD_FAILURE() << "class module " << problem;
     for (const std::string& problem : asStandard.problems) ADD_FAILURE() << "standard module " << problem;
+}
+
+// One step back: the fourth command puts the module the second or third
+// changed back exactly as it was, while nobody has edited it since.
+TEST_F(Inserting, UndoPutsTheModuleBackWhileNobodyEditedIt) {
+    const std::wstring module = L"Option Explicit\r\nPublic Count As Long\r\n\r\nPublic Sub Bump()\r\n"
+                                L"    Count = Count + 1\r\nEnd Sub";
+    for (const HostCase& host : kHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost ide(host.kind);
+        LoadedAddIn& loaded = Load(host);
+        loaded.Connect(ide, 0);
+        EXPECT_FALSE(ide.IsEnabled(kUndo));
+        ide.SetActiveModule(Lines(module));
+        ide.SelectInPane(1, 1, 1, 1);
+        EXPECT_EQ(Choose(ide, kEncapsulate), L"");
+        ASSERT_NE(Text(ide.ModuleLines()), module);
+        EXPECT_TRUE(ide.IsEnabled(kUndo));
+        EXPECT_EQ(Choose(ide, kUndo), L"");
+        EXPECT_EQ(Text(ide.ModuleLines()), module);
+        EXPECT_FALSE(ide.IsEnabled(kUndo));
+        EXPECT_EQ(Choose(ide, kUndo), L"There is no change of VH Quilloras to undo.");
+
+        // Inserted into an empty module, then edited by the user: nothing
+        // is undone, and the user's edit stays.
+        ide.SetActiveModule({});
+        PutOnClipboard(kDeclarations);
+        EXPECT_EQ(Insert(ide), L"");
+        EXPECT_EQ(ide.ModuleLines().size(), 2u);
+        ide.UserEditsLine(1, L"Private mbA As Boolean ' mine");
+        std::vector<std::wstring> edited = ide.ModuleLines();
+        EXPECT_EQ(Choose(ide, kUndo), L"The module has been edited since VH Quilloras changed it; nothing was undone.");
+        EXPECT_EQ(ide.ModuleLines(), edited);
+        EXPECT_FALSE(ide.IsEnabled(kUndo));
+
+        // Inserted and undone: the empty module again.
+        ide.SetActiveModule({});
+        EXPECT_EQ(Insert(ide), L"");
+        EXPECT_EQ(Choose(ide, kUndo), L"");
+        EXPECT_EQ(ide.ModuleLines(), std::vector<std::wstring>{});
+        loaded.Disconnect();
+    }
 }
 
 // The command is offered while a code pane is active, and goes with the

@@ -981,6 +981,7 @@ void StandInHost::SelectInPane(long startLine, long startColumn, long endLine, l
     for (size_t i = 0; i < 4; ++i) world_->paneSelection[i] = values[i];
 }
 int StandInHost::ModuleEdits() const { return world_->moduleEdits; }
+void StandInHost::UserEditsLine(long line, const std::wstring& text) { world_->moduleLines.at(size_t(line - 1)) = text; }
 
 // ---------------------------------------------------------------------------
 // The add-in as a host loads it.

@@ -102,6 +102,8 @@ public:
     void SelectInPane(long startLine, long startColumn, long endLine, long endColumn);
     // How many calls changed the module (InsertLines, ReplaceLine, DeleteLines).
     int ModuleEdits() const;
+    // The user types over a line of the active module (from 1).
+    void UserEditsLine(long line, const std::wstring& text);
 
 private:
     friend class LoadedAddIn;
