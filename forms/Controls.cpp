@@ -758,12 +758,18 @@ void Label::SetCaption(const std::wstring& caption) {
     if (autoSize_) AfterCreate();
 }
 
-Control::Design Label::GetDesign() const { return {L"STATIC", text_, SS_LEFT, 0}; }
+Control::Design Label::GetDesign() const { return {L"STATIC", text_, DWORD(AlignRight ? SS_RIGHT : SS_LEFT), 0}; }
 
 void Label::AfterCreate() {
     if (!autoSize_) return;
+    // The access key's "&" is drawn as an underline, not as a character.
+    std::wstring shown;
+    for (size_t i = 0; i < text_.size(); ++i) {
+        if (text_[i] == L'&' && i + 1 < text_.size()) ++i;
+        shown += text_[i];
+    }
     SIZE size = {};
-    GetTextExtentPoint32W(FontDC(hwnd_), text_.c_str(), int(text_.size()), &size);
+    GetTextExtentPoint32W(FontDC(hwnd_), shown.c_str(), int(shown.size()), &size);
     width_ = ToTwips(size.cx, LOGPIXELSX);
     height_ = ToTwips(size.cy, LOGPIXELSY);
     ApplyGeometry();

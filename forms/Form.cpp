@@ -124,12 +124,15 @@ void Form::CreateWindowAndControls() {
     }
 
     // Controls in tab order: the z-order of the children is the order in
-    // which the Tab key moves the focus.
+    // which the Tab key moves the focus. A label that shares its TabIndex
+    // with a control goes just before it: the label's access key then
+    // focuses that control, as a dialog's label focuses the next one.
     std::vector<Control*> ordered = controls_;
     std::stable_sort(ordered.begin(), ordered.end(), [](Control* a, Control* b) {
         int ia = a->TabIndex < 0 ? 1 << 20 : a->TabIndex;
         int ib = b->TabIndex < 0 ? 1 << 20 : b->TabIndex;
-        return ia < ib;
+        if (ia != ib) return ia < ib;
+        return dynamic_cast<Label*>(a) != nullptr && dynamic_cast<Label*>(b) == nullptr;
     });
     UINT id = kFirstControlId;
     for (Control* control : ordered) {
@@ -486,6 +489,16 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
         if (lastFocus_ && IsWindow(lastFocus_)) ::SetFocus(lastFocus_);
         return 0;
+    // What a dialog does for IsDialogMessage, which moves the focus with it
+    // when a label's access key is pressed (to the label, then on to the
+    // next control a Tab would reach): the focus to the control named, or
+    // to the next or previous one.
+    case WM_NEXTDLGCTL: {
+        HWND to = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                 : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
+        if (to) ::SetFocus(to);
+        return 0;
+    }
     case WM_SIZE:
         for (Control* control : controls_)
             if (auto* picture = dynamic_cast<PictureBox*>(control); picture && picture->AlignTop) {

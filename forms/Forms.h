@@ -322,6 +322,8 @@ public:
                 bool autoSize = false);
     std::wstring Caption() const { return text_; }
     void SetCaption(const std::wstring& caption);
+    // Design time: the caption against the label's right edge.
+    bool AlignRight = false;
 
 protected:
     Control::Design GetDesign() const override;

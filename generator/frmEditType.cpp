@@ -25,9 +25,13 @@ void frmEditType::CreateControls() {
 
     Picture1.Design(0, 0, 4425, 60);
     Picture1.AlignTop = true;
-    Label1[1].Design(240, 120, 585, 195, L"As Type", true);
-    Label1[0].Design(1680, 120, 360, 195, L"Type", true);
-    Label1[2].Design(3660, 120, 390, 195, L"Prefix", true);
+    // Each label shares its TabIndex with the field its access key focuses.
+    Label1[1].Design(240, 120, 585, 195, L"A&s Type", true);
+    Label1[1].TabIndex = 0;
+    Label1[0].Design(1680, 120, 360, 195, L"T&ype", true);
+    Label1[0].TabIndex = 1;
+    Label1[2].Design(3660, 120, 390, 195, L"&Prefix", true);
+    Label1[2].TabIndex = 2;
     lblHint.Design(1620, 2000, 2595, 615, L"");
     List1.Design(180, 360, 1335, 3375);
     List1.Sorted = true;
@@ -56,7 +60,7 @@ void frmEditType::CreateControls() {
     cmd[kDelete].TabIndex = 5;
     cmd[kUpdate].Design(3420, 780, 795, 375, L"&Update");
     cmd[kUpdate].TabIndex = 6;
-    cmd[kOK].Design(3420, 3360, 855, 375, L"OK");
+    cmd[kOK].Design(3420, 3360, 855, 375, L"O&K");
     cmd[kOK].TabIndex = 7;
     Timer1.Interval = 1000;
     mnuHelp.AddItem(L"&Information");

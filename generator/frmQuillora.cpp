@@ -47,14 +47,14 @@ void frmQuillora::CreateControls() {
     cmd[1].TabIndex = 1;
     cmd[3].Design(3540, 840, 1605, 375, L"&Clear Clipboard");
     cmd[3].TabIndex = 2;
-    chk[0].Design(240, 360, 2340, 240, L"Private General Declaration", 1);
+    chk[0].Design(240, 360, 2340, 240, L"Private General &Declaration", 1);
     chk[0].TabIndex = 3;
-    chk[3].Design(2700, 360, 1200, 240, L"Add vbTab", 1);
+    chk[3].Design(2700, 360, 1200, 240, L"Add &vbTab", 1);
     chk[3].SetToolTipText(L" Precede the Variable Declaration with a Tab ");
     chk[3].TabIndex = 4;
-    chk[1].Design(240, 660, 3000, 240, L"Public Property Let Statement", 1);
+    chk[1].Design(240, 660, 3000, 240, L"Public Property Let &Statement", 1);
     chk[1].TabIndex = 5;
-    chk[2].Design(240, 960, 3000, 240, L"Public Property Get Statement", 1);
+    chk[2].Design(240, 960, 3000, 240, L"Public Property &Get Statement", 1);
     chk[2].TabIndex = 6;
     // The styles of today's VBA: off unless the user turns them on.
     chk[4].Design(240, 1275, 1300, 240, L"Private &Type", 0);
@@ -70,7 +70,8 @@ void frmQuillora::CreateControls() {
     chk[6].Design(2460, 1620, 1800, 240, L"&Let/Set as Friend", 0);
     chk[6].SetToolTipText(L" Only the project may set the properties ");
     chk[6].TabIndex = 10;
-    cmd[2].Design(6060, 120, 555, 255, L"&Edit");
+    // As high as a push button at every resolution (23 pixels at 96 dpi).
+    cmd[2].Design(6060, 45, 555, 360, L"&Edit");
     cmd[2].SetToolTipText(L" Edit the 'As Type' list. ");
     cmd[2].TabIndex = 11;
     List1.Design(5280, 420, 1335, 3180);
@@ -95,10 +96,18 @@ void frmQuillora::CreateControls() {
     Text2[1].TabIndex = 15;
     cmd[0].Design(6840, 6480, 735, 375, L"&OK");
     cmd[0].TabIndex = 16;
-    Label1[0].Design(780, 180, 1050, 195, L"Property Name", true);
-    Label1[0].TabIndex = 17;
-    Label1[1].Design(5340, 180, 585, 195, L"As Type", true);
-    Label1[1].TabIndex = 18;
+    // Each label shares its TabIndex with the field its access key focuses.
+    Label1[0].Design(780, 180, 1050, 195, L"Property &Name", true);
+    Label1[0].TabIndex = 0;
+    Label1[1].Design(5340, 180, 585, 195, L"As T&ype", true);
+    Label1[1].TabIndex = 12;
+    // The two prefix fields, named where the keyboard and a screen reader
+    // find them: above each, in the margin's full width.
+    lblTypePrefix.AlignRight = true;
+    lblTypePrefix.Design(60, 180, 615, 195, L"&Prefix");
+    lblTypePrefix.TabIndex = 20;
+    lblMemberPrefix.Design(15, 3420, 705, 195, L"&Member");
+    lblMemberPrefix.TabIndex = 13;
     Frame1.Design(720, 1380, 4455, 2175, L" Create ");
     Frame1.TabIndex = 19;
     Text3[0].Design(180, 420, 480, 315, L"vnt");

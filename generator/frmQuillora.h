@@ -58,13 +58,15 @@ public:
     // [0] the declarations pane; [1] the procedures pane
     forms::ControlArray<forms::TextBox> Text2{*this, 2};
     forms::ControlArray<forms::Label> Label1{*this, 2};  // [0] "Property Name", [1] "As Type"
+    forms::Label lblTypePrefix{*this};                  // above Text3[0]
+    forms::Label lblMemberPrefix{*this};                // above Text3[1]
     forms::PictureBox Picture1{*this};  // thin strip along the top edge
     forms::PictureBox picSplit{*this};  // the splitter bar between the panes
     forms::PictureBox txtSplit{*this};  // the bar's shadow while it is dragged
     forms::Timer Timer1{*this};         // re-evaluates "&Clear Clipboard" every second
     forms::Timer tmrShown{*this};       // once, when the window has appeared
     forms::Menu mnuFile{*this, L"&File"};      // [0] "E&xit"
-    forms::Menu mnuWindow{*this, L"Window"};   // [0] "&Center"
+    forms::Menu mnuWindow{*this, L"&Window"};  // [0] "&Center"
     forms::Menu mnuHelp{*this, L"&Help"};      // [0] "&Readme...", [1] "&About"
 
 protected:

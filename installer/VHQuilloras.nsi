@@ -154,9 +154,9 @@ Function ScopePage
     !insertmacro MUI_HEADER_TEXT "Who uses ${PRODUCT}?" "Install it for yourself, or for everyone on this computer."
     nsDialogs::Create 1018
     Pop $R0
-    ${NSD_CreateRadioButton} 0 0 100% 12u "Only for me (no administrator rights needed)"
+    ${NSD_CreateRadioButton} 0 0 100% 12u "Only for &me (no administrator rights needed)"
     Pop $R1
-    ${NSD_CreateRadioButton} 0 20u 100% 12u "For all users, also for the Visual Basic 5 and 6 IDEs (asks for administrator rights)"
+    ${NSD_CreateRadioButton} 0 20u 100% 12u "For &all users, also for the Visual Basic 5 and 6 IDEs (asks for administrator rights)"
     Pop $ScopeAll
     ${If} $AllUsers == 1
         ${NSD_Check} $ScopeAll
@@ -270,7 +270,7 @@ Function un.SettingsPage
     Pop $R0
     ${NSD_CreateLabel} 0 0 100% 24u "Your type list, options and window placement stay, so that they are there again if you install ${PRODUCT} once more."
     Pop $R1
-    ${NSD_CreateCheckBox} 0 30u 100% 12u "Also remove my settings"
+    ${NSD_CreateCheckBox} 0 30u 100% 12u "Also &remove my settings"
     Pop $RemoveBox
     nsDialogs::Show
 FunctionEnd

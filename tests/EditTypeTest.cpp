@@ -243,7 +243,7 @@ TEST_F(EditTypeInProgram, OkStoresTheListWithATypedNameAndRefreshesTheMainWindow
     program->SelectType(L"Long");
     HWND dialog = Open();
     Fill(dialog, L"Currency", L"cur");
-    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0); });
     // The list is stored once the modal display has returned.
     EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 10") == L"Currency"; }));
     EXPECT_EQ(ReadRegText(kProductKey, L"As Type 10 Prefix"), L"cur");
@@ -259,7 +259,7 @@ TEST_F(EditTypeInProgram, OkStoresTheListWithATypedNameAndRefreshesTheMainWindow
     SelectLine(dialog, L"Long\t [l]");
     Fill(dialog, L"LongLong", L"ll");
     Press(dialog, L"&Update");
-    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0); });
     EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 06") == L"LongLong"; }));
     EXPECT_TRUE(WaitFor([&] { return ListIndex(list) >= 0 && ListLine(list, ListIndex(list)) == L"LongLong\t [ll]"; }));
 
@@ -267,7 +267,7 @@ TEST_F(EditTypeInProgram, OkStoresTheListWithATypedNameAndRefreshesTheMainWindow
     dialog = Open();
     SelectLine(dialog, L"LongLong\t [ll]");
     Press(dialog, L"&Delete");
-    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0); });
     EXPECT_TRUE(WaitFor([&] { return ListCount(list) == 9; }));
     EXPECT_EQ(ListIndex(list), 0);
     EXPECT_EQ(WindowText(program->TypePrefix()), L"b");
@@ -276,7 +276,7 @@ TEST_F(EditTypeInProgram, OkStoresTheListWithATypedNameAndRefreshesTheMainWindow
 TEST_F(EditTypeInProgram, OkStoresTheObjectFlag) {
     HWND dialog = Open();
     Fill(dialog, L"Collection", L"col");
-    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0); });
     EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 10 Object") == L"1"; }));
     EXPECT_EQ(ReadRegText(kProductKey, L"As Type 10"), L"Collection");
     EXPECT_FALSE(RegValueExists(kProductKey, L"As Type 09 Object"));
@@ -286,7 +286,7 @@ TEST_F(EditTypeInProgram, OkAppliesAPendingPrefixChange) {
     HWND dialog = Open();
     SelectLine(dialog, L"Long\t [l]");
     Fill(dialog, L"Long", L"lng");
-    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0); });
     EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 06 Prefix") == L"lng"; }));
     EXPECT_EQ(ReadRegText(kProductKey, L"As Type 06"), L"Long");
     EXPECT_NE(FindListLine(program->TypeList(), L"Long\t [lng]"), -1);
@@ -305,7 +305,7 @@ TEST_F(EditTypeInProgram, EscapeKeepsTheEditsInMemoryOnlyUntilALaterOk) {
     HWND list = ChildrenOfClass(dialog, L"ListBox")[0];
     EXPECT_EQ(FindListLine(list, L"Byte\t [c]"), -1);
     EXPECT_EQ(ListCount(list), 8);
-    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0); });
     EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 02") == L"Date"; }));
     EXPECT_EQ(FindListLine(program->TypeList(), L"Byte\t [c]"), -1);
 }
@@ -321,7 +321,7 @@ TEST_F(EditTypeInProgram, ATypeDeletedBeforeEscapeNeverComesBack) {
     Close(dialog, [&] { PostMessageW(ChildrenOfClass(dialog, L"ListBox")[0], WM_KEYUP, VK_ESCAPE, 0); });
     dialog = Open();
     EXPECT_EQ(FindListLine(ChildrenOfClass(dialog, L"ListBox")[0], L"Widget\t [wdg]"), -1);
-    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0); });
     EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 09") == L"Variant"; }));
     EXPECT_FALSE(RegValueExists(kProductKey, L"As Type 10"));
     EXPECT_EQ(FindListLine(program->TypeList(), L"Widget\t [wdg]"), -1);
@@ -353,7 +353,7 @@ TEST_F(EditTypeInProgram, AListThatCannotBeSavedSafelyIsNotSavedAndTheUserIsTold
 
     HWND dialog = Open();
     Fill(dialog, L"Widget", L"wdg");
-    PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
+    PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0);
     HWND box = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (box = FindProcessWindow(program->ProcessId(), L"VHQuillora")) != nullptr; }));
     EXPECT_NE(ChildWithText(box, L"Static",
@@ -397,7 +397,7 @@ TEST_F(EditTypeInProgram, DeletingEverythingAndOkBringsBackTheDefaults) {
     HWND dialog = Open();
     HWND list = ChildrenOfClass(dialog, L"ListBox")[0];
     while (ListCount(list) > 0) Press(dialog, L"&Delete");
-    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0); });
     EXPECT_TRUE(WaitFor([] { return ReadRegText(kProductKey, L"As Type 09") == L"Variant"; }));
     EXPECT_TRUE(WaitFor([&] { return ListCount(program->TypeList()) == 9; }));
 }
@@ -452,7 +452,7 @@ TEST_F(EditTypeInProgram, FieldsTakeNoMoreThanCanBeStored) {
         EXPECT_EQ(WindowText(field).size(), 255u);
     }
     Press(dialog, L"&Add");
-    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0); });
     EXPECT_TRUE(WaitFor([&] { return ReadRegText(kProductKey, L"As Type 10") == longText.substr(0, 255); }));
     EXPECT_TRUE(WaitFor([&] { return ListCount(program->TypeList()) == 10; }));
 }
@@ -466,7 +466,7 @@ TEST_F(EditTypeInProgram, TextOfAnyScriptSurvivesTheStoreAndARestart) {
         Fill(dialog, c.type, c.prefix);
         Press(dialog, L"&Add");
     }
-    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0); });
     EXPECT_TRUE(WaitFor([&] { return ListCount(program->TypeList()) == 12; }));
     SendMessageW(program->DeclaredPrefix(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"м_"));
     PostMessageW(program->Window(), WM_CHAR, 27, 0);  // Escape: saves the options only
@@ -482,7 +482,7 @@ TEST_F(EditTypeInProgram, TextOfAnyScriptSurvivesTheStoreAndARestart) {
 
     // An OK without changes writes the same texts again, unchanged.
     dialog = Open();
-    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); });
+    Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0); });
     EXPECT_TRUE(WaitFor([&] { return ReadRegText(kProductKey, L"As Type 10") == L"Строка"; }));
     EXPECT_EQ(ReadRegText(kProductKey, L"As Type 12 Prefix"), L"\U0001F600");
 }
@@ -491,14 +491,14 @@ TEST_F(EditTypeInProgram, TextOfAnyScriptSurvivesTheStoreAndARestart) {
 // are, whichever way the dialog closes.
 TEST_F(EditTypeInProgram, TheOptionsTheUserSetSurviveTheDialog) {
     SendMessageW(program->DeclaredPrefix(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"changed"));
-    HWND tab = program->Button(L"Add vbTab");
+    HWND tab = program->Button(L"Add &vbTab");
     bool tabbed = IsChecked(tab);
     SendMessageW(tab, BM_CLICK, 0, 0);
     ASSERT_NE(IsChecked(tab), tabbed);
     struct Way { const char* what; std::function<void(HWND)> close; } ways[] = {
         {"the close box", [](HWND dialog) { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
         {"Escape", [](HWND dialog) { PostMessageW(dialog, WM_KEYUP, VK_ESCAPE, 0); }},
-        {"OK", [](HWND dialog) { PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0); }},
+        {"OK", [](HWND dialog) { PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0); }},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.what);

@@ -1,11 +1,14 @@
 // The main window's layout and splitter, on the real window in this process.
 #include "TestSupport.h"
+#include "frmEditType.h"
 #include "frmQuillora.h"
 #include "modQuillora.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 using namespace test;
@@ -362,6 +365,96 @@ TEST(Fit, CaptionsAndPrefixesShowWholeAtEveryResolution) {
     GetClientRect(form->List1.hwnd(), &client);
     EXPECT_LT(column / forms::Screen::TwipsPerPixelX(), client.right);
     form.reset();
+    test::ResetSettings();
+}
+
+// The access key of a control: from its own caption, or from the label
+// just before it in the window's order (as a dialog finds a field's key).
+wchar_t AccessKey(const std::wstring& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != L'&') continue;
+        if (caption[i + 1] == L'&') {
+            ++i;
+            continue;
+        }
+        return wchar_t(towlower(caption[i + 1]));
+    }
+    return 0;
+}
+
+// Every control the Tab key reaches has an access key, no two the same, none
+// the same as a menu's; a label's key puts the focus into its field; every
+// push button is at least as high as the system's.
+void ExpectEveryControlReachable(HWND window, const std::vector<std::wstring>& menus,
+                                 const std::vector<HWND>& withoutKey = {}) {
+    std::map<wchar_t, std::wstring> keys;
+    for (const std::wstring& menu : menus) keys[AccessKey(menu)] = L"menu " + menu;
+    int dpi = int(std::lround(1440.0 / forms::Screen::TwipsPerPixelX()));
+    HWND label = nullptr;
+    std::vector<std::pair<wchar_t, HWND>> fields;  // reached through a label
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        std::wstring cls = test::ClassOf(child);
+        LONG style = GetWindowLongW(child, GWL_STYLE);
+        if (cls == L"Static") {
+            label = AccessKey(test::WindowText(child)) ? child : nullptr;
+            continue;
+        }
+        if (!(style & WS_TABSTOP) || !(style & WS_VISIBLE)) continue;
+        if (std::find(withoutKey.begin(), withoutKey.end(), child) != withoutKey.end()) continue;
+        bool captioned = cls == L"Button";
+        std::wstring caption = captioned ? test::WindowText(child) : (label ? test::WindowText(label) : L"");
+        wchar_t key = AccessKey(caption);
+        EXPECT_NE(key, 0) << "no access key: " << testing::PrintToString(cls + L" " + test::WindowText(child));
+        if (key) {
+            EXPECT_EQ(keys.count(key), 0u) << "the key " << char(key) << " twice: "
+                                           << testing::PrintToString(keys[key] + L" / " + caption);
+            keys[key] = caption;
+            if (!captioned && !(style & WS_DISABLED)) fields.push_back({key, child});
+        }
+        label = nullptr;
+        if (cls == L"Button" && (style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON) {
+            RECT r;
+            GetWindowRect(child, &r);
+            EXPECT_GE(r.bottom - r.top, MulDiv(23, dpi, 96) - 1) << testing::PrintToString(caption);
+        }
+    }
+    // Alt and the label's key: the focus goes into the field.
+    for (const auto& [key, field] : fields) {
+        SetFocus(GetWindow(window, GW_CHILD));
+        PostMessageW(GetFocus(), WM_SYSCHAR, WPARAM(key), 0x20000001);
+        forms::Application::DoEvents();
+        EXPECT_EQ(GetFocus(), field) << "Alt+" << char(key);
+    }
+}
+
+TEST(Keyboard, EveryControlHasItsOwnAccessKeyAtEveryResolution) {
+    if (test::RerunAtEachDpi({96, 144})) return;
+    test::ResetSettings();
+    forms::Application::ResetAfterEnd();
+    forms::Application::EndHandler = [] {};
+    {
+        auto form = std::make_unique<frmQuillora>();
+        form->Load();
+        form->Show();
+        test::Pump(50);
+        SendMessageW(form->chk[4].hwnd(), BM_CLICK, 0, 0);  // the Type's name field shows
+        // Not yet: the Type's name field and the two panes have no label
+        // of their own to carry a key.
+        ExpectEveryControlReachable(form->hwnd(), {L"&File", L"&Window", L"&Help"},
+                                    {form->txtTypeName.hwnd(), form->Text2[0].hwnd(), form->Text2[1].hwnd()});
+        // The prefix fields are named for a screen reader by their labels.
+        EXPECT_EQ(test::WindowText(GetWindow(form->Text3[0].hwnd(), GW_HWNDPREV)), L"&Prefix");
+        EXPECT_EQ(test::WindowText(GetWindow(form->Text3[1].hwnd(), GW_HWNDPREV)), L"&Member");
+        form.reset();
+    }
+    {
+        LoadAsTypes();
+        auto dialog = std::make_unique<frmEditType>();
+        dialog->Show();
+        test::Pump(50);
+        ExpectEveryControlReachable(dialog->hwnd(), {L"&Help"});
+        dialog.reset();
+    }
     test::ResetSettings();
 }
 

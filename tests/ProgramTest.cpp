@@ -68,8 +68,8 @@ TEST_F(ProgramTest, StartsReadyForANameWithTheDefaultTypes) {
     EXPECT_EQ(WindowText(program->TypePrefix()), L"b");
     EXPECT_EQ(WindowText(program->DeclaredPrefix()), L"m");
     EXPECT_EQ(WindowText(program->NameField()), L"");
-    EXPECT_FALSE(IsChecked(ChildWithText(program->Window(), L"Button", L"Add vbTab")));
-    EXPECT_TRUE(IsChecked(ChildWithText(program->Window(), L"Button", L"Private General Declaration")));
+    EXPECT_FALSE(IsChecked(ChildWithText(program->Window(), L"Button", L"Add &vbTab")));
+    EXPECT_TRUE(IsChecked(ChildWithText(program->Window(), L"Button", L"Private General &Declaration")));
     EXPECT_FALSE(Enabled(L"&Add to Clipboard"));
     EXPECT_FALSE(Enabled(L"&Clear Clipboard"));
     EXPECT_TRUE(Enabled(L"&OK"));
@@ -85,10 +85,10 @@ TEST_F(ProgramTest, TheTabKeyVisitsTheControlsInTheirOrder) {
         program->NameField(),
         program->Button(L"&Add to Clipboard"),
         program->Button(L"&Clear Clipboard"),
-        program->Button(L"Private General Declaration"),
-        program->Button(L"Add vbTab"),
-        program->Button(L"Public Property Let Statement"),
-        program->Button(L"Public Property Get Statement"),
+        program->Button(L"Private General &Declaration"),
+        program->Button(L"Add &vbTab"),
+        program->Button(L"Public Property Let &Statement"),
+        program->Button(L"Public Property &Get Statement"),
         program->Button(L"Private &Type"),  // the type's name field is off with it
         program->Button(L"&Raise Changed event"),
         program->Button(L"&Let/Set as Friend"),
@@ -440,7 +440,7 @@ TEST_F(ProgramTest, EveryWayOfClosingEndsTheProgramAndSavesWhatItShould) {
         Start();
         program->SelectType(L"Long");
         SendMessageW(program->DeclaredPrefix(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L" my_ "));
-        SendMessageW(ChildWithText(program->Window(), L"Button", L"Add vbTab"), BM_CLICK, 0, 0);
+        SendMessageW(ChildWithText(program->Window(), L"Button", L"Add &vbTab"), BM_CLICK, 0, 0);
         way.close(*program);
         ASSERT_TRUE(program->WaitForExit());
         EXPECT_EQ(ReadRegText(kProductKey, L"Last As Type"), way.remembersType ? L"Long" : L"<missing>");
@@ -453,7 +453,7 @@ TEST_F(ProgramTest, EveryWayOfClosingEndsTheProgramAndSavesWhatItShould) {
 TEST_F(ProgramTest, WhatTheUserSetComesBackAfterARestart) {
     program->SelectType(L"Single");
     SendMessageW(program->DeclaredPrefix(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"p_"));
-    SendMessageW(ChildWithText(program->Window(), L"Button", L"Add vbTab"), BM_CLICK, 0, 0);
+    SendMessageW(ChildWithText(program->Window(), L"Button", L"Add &vbTab"), BM_CLICK, 0, 0);
     PostMessageW(program->Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(program->WaitForExit());
 
@@ -461,7 +461,7 @@ TEST_F(ProgramTest, WhatTheUserSetComesBackAfterARestart) {
     EXPECT_EQ(ListLine(program->TypeList(), ListIndex(program->TypeList())), L"Single\t [r]");
     EXPECT_EQ(WindowText(program->TypePrefix()), L"r");
     EXPECT_EQ(WindowText(program->DeclaredPrefix()), L"p_");
-    EXPECT_TRUE(IsChecked(ChildWithText(program->Window(), L"Button", L"Add vbTab")));
+    EXPECT_TRUE(IsChecked(ChildWithText(program->Window(), L"Button", L"Add &vbTab")));
 
     // Escape does not remember the type.
     program->SelectType(L"Long");
