@@ -354,7 +354,7 @@ ObjectRef Connect::AddCommand(const std::wstring& sCaption, const wchar_t* tag) 
 // A host that ended without disconnecting us (a crash, a killed process)
 // may have kept our controls: dead ones, since no one listens to them.
 void Connect::DeleteLeftovers() {
-    for (const MenuCommand* command : {&show_, &insert_, &encapsulate_, &undo_}) {
+    for (const MenuCommand* command : {&show_, &insert_, &encapsulate_, &implement_, &undo_}) {
         try {
             Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
             // Bounded: a host that keeps finding a control it cannot delete
@@ -398,6 +398,8 @@ void Connect::AddCommands() {
         SubscribeClick(insert_, [this] { InsertCode(); });
         encapsulate_.control = AddCommand(encapsulate_.caption, encapsulate_.tag);
         if (encapsulate_.control) SubscribeClick(encapsulate_, [this] { EncapsulateFields(); });
+        implement_.control = AddCommand(implement_.caption, implement_.tag);
+        if (implement_.control) SubscribeClick(implement_, [this] { ImplementInterface(); });
         undo_.control = AddCommand(undo_.caption, undo_.tag);
         if (undo_.control) {
             SubscribeClick(undo_, [this] { UndoChange(); });
@@ -449,6 +451,7 @@ void Connect::RemoveCommands() {
     StopWatchingPanes();
     lastChange_ = Change();
     RemoveCommand(undo_);
+    RemoveCommand(implement_);
     RemoveCommand(encapsulate_);
     RemoveCommand(insert_);
     RemoveCommand(show_);

@@ -146,8 +146,11 @@ private:
     void InsertCode();
     // The third: the fields of the active module made properties.
     void EncapsulateFields();
-    // The fourth: the module the second or third changed last put back as
-    // it was, while no one else has changed it since.
+    // The fourth: the members of the interfaces the active class names in
+    // its Implements lines.
+    void ImplementInterface();
+    // The last: the module a command changed last put back as it was,
+    // while no one else has changed it since.
     void UndoChange();
     // Remembers a module as a command found and left it, for UndoChange.
     void RememberChange(const forms::ObjectRef& module, std::vector<std::wstring> before);
@@ -182,6 +185,8 @@ private:
     MenuCommand insert_{L"Insert Quilloras Cod&e", L"VHQ.Connect.Insert", {}, {}};
     // "F" is free in the IDE's Add-Ins menu and the editor's Tools menu.
     MenuCommand encapsulate_{L"Encapsulate &Fields", L"VHQ.Connect.Encapsulate", {}, {}};
+    // "I" and "M" are taken in the editor's Tools menu; "C" is free.
+    MenuCommand implement_{L"Implement Interfa&ce", L"VHQ.Connect.Implement", {}, {}};
     // "U" is free in both menus.
     MenuCommand undo_{L"&Undo Quilloras Change", L"VHQ.Connect.Undo", {}, {}};
     struct Change {

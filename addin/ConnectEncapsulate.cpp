@@ -3,6 +3,7 @@
 #include "Connect.h"
 #include "Encapsulate.h"
 #include "InsertCode.h"
+#include "Interfaces.h"
 #include "modQuillora.h"
 
 #include "Forms.h"
@@ -80,6 +81,41 @@ void Connect::EncapsulateFields() {
                           forms::vbInformation, kAppTitle);
         else if (!note.empty())
             forms::MsgBox(L"Encapsulated:" + Listed(result.done) + note, forms::vbInformation, kAppTitle);
+    } catch (const RuntimeError& error) {
+        forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
+    }
+}
+
+void Connect::ImplementInterface() {
+    try {
+        Variant pane = ActiveCodePane();
+        if (!pane.Object()) return;
+        Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
+        ImplementRequest request;
+        request.lines = ReadModuleLines(module.Object());
+        ModuleContext context = ReadModuleContext(module.Object());
+        request.moduleKind = context.kind;
+        request.otherModules = std::move(context.others);
+        request.kindOf = StoredKindOf;
+        ImplementResult result = ImplementInterfaces(request);
+        if (!result.refusal.empty()) {
+            forms::MsgBox(result.refusal, forms::vbInformation, kAppTitle);
+            return;
+        }
+        if (result.written.empty()) {
+            forms::MsgBox(result.leftOut.empty() ? std::wstring(L"Every member of the interfaces is implemented already.")
+                                                 : L"Nothing was written:" + Listed(result.leftOut),
+                          forms::vbInformation, kAppTitle);
+            return;
+        }
+        CarryOut(module.Object(), result.edits);
+        RememberChange(forms::ObjectRef(module.Object()), request.lines);
+        forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
+                          {Variant(result.firstNewProcedure), Variant(1L), Variant(result.firstNewProcedure),
+                           Variant(1L)});
+        forms::MsgBox(L"Written:" + Listed(result.written) +
+                          (result.leftOut.empty() ? L"" : L"\r\n\r\nLeft out:" + Listed(result.leftOut)),
+                      forms::vbInformation, kAppTitle);
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
     }

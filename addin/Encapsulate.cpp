@@ -127,12 +127,7 @@ struct Procedure {
     std::set<std::wstring> own;
 };
 
-// A module's logical lines: physical lines joined where they end in " _".
-struct LogicalLine {
-    size_t first, last;  // physical, 0-based
-    std::wstring code;   // joined, without comments
-    std::wstring comment;  // the last line's comment, if any
-};
+}  // namespace
 
 std::vector<LogicalLine> LogicalLines(const std::vector<std::wstring>& lines) {
     std::vector<LogicalLine> logical;
@@ -161,6 +156,8 @@ std::vector<LogicalLine> LogicalLines(const std::vector<std::wstring>& lines) {
     }
     return logical;
 }
+
+namespace {
 
 std::vector<Procedure> Procedures(const std::vector<LogicalLine>& logical) {
     std::vector<Procedure> procedures;

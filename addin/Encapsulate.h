@@ -8,6 +8,15 @@
 #include <string>
 #include <vector>
 
+// A module's logical lines: physical lines joined where they end in " _",
+// each without its comment; shared by the commands that read modules.
+struct LogicalLine {
+    size_t first, last;    // physical, 0-based
+    std::wstring code;     // joined, without comments
+    std::wstring comment;  // the last line's comment, if any
+};
+std::vector<LogicalLine> LogicalLines(const std::vector<std::wstring>& lines);
+
 // The host's kinds of module (VBComponent.Type) that matter here.
 enum ModuleKind : long { kStandardModule = 1, kClassModule = 2 };
 

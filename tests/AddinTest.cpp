@@ -28,8 +28,9 @@ const std::wstring kAddinFile = sizeof(void*) == 8 ? L"\\VHQ64.dll" : L"\\VHQ.dl
 const std::wstring kShow = L"VH &Quilloras";
 const std::wstring kInsert = L"Insert Quilloras Cod&e";
 const std::wstring kEncapsulate = L"Encapsulate &Fields";
+const std::wstring kImplement = L"Implement Interfa&ce";
 const std::wstring kUndo = L"&Undo Quilloras Change";
-const std::vector<std::wstring> kCommands = {kShow, kInsert, kEncapsulate, kUndo};
+const std::vector<std::wstring> kCommands = {kShow, kInsert, kEncapsulate, kImplement, kUndo};
 const std::vector<std::wstring> kNoCommands = {};
 const wchar_t* const kEditorKey = sizeof(void*) == 8 ? L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins64\\VHQ.Connect"
                                                      : L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins\\VHQ.Connect";
@@ -1050,6 +1051,48 @@ TEST_F(Inserting, UndoPutsTheModuleBackWhileNobodyEditedIt) {
         EXPECT_EQ(Insert(ide), L"");
         EXPECT_EQ(Choose(ide, kUndo), L"");
         EXPECT_EQ(ide.ModuleLines(), std::vector<std::wstring>{});
+        loaded.Disconnect();
+    }
+}
+
+// Implement Interface in each host: a project of an interface class and a
+// class that implements it compiles after one command, delegating where
+// the class has the member; one step undoes it; a standard module and a
+// document module are refused with the reason.
+TEST_F(Inserting, ImplementInterfaceWritesTheInterfacesMembersAndUndoes) {
+    const std::vector<std::wstring> shape = {L"Public Function Area() As Double", L"End Function",
+                                             L"Public Sub Move(ByVal dx As Long)", L"End Sub"};
+    const std::vector<std::wstring> square = {L"Implements IShape", L"", L"Public Function Area() As Double",
+                                              L"    Area = 4", L"End Function"};
+    const std::wstring after = L"Implements IShape\r\n\r\nPublic Function Area() As Double\r\n    Area = 4\r\n"
+                               L"End Function\r\n\r\nPrivate Function IShape_Area() As Double\r\n"
+                               L"    IShape_Area = Area()\r\nEnd Function\r\n\r\n"
+                               L"Private Sub IShape_Move(ByVal dx As Long)\r\n"
+                               L"    Err.Raise 5, , \"IShape.Move is not implemented\"\r\nEnd Sub";
+    for (const HostCase& host : kHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost ide(host.kind);
+        LoadedAddIn& loaded = Load(host);
+        loaded.Connect(ide, 0);
+        ide.SetProject({{L"Square", 2, square}, {L"IShape", 2, shape}}, 0);
+        EXPECT_EQ(Choose(ide, kImplement), L"Written:\r\nIShape_Area\r\nIShape_Move");
+        EXPECT_EQ(Text(ide.ModuleLines()), after);
+        EXPECT_EQ(ide.Selection(), std::make_pair(7L, 1L));
+        GrammarVerdict verdict = ParseModules({Text(ide.ModuleLines())});
+        for (const std::string& problem : verdict.problems) ADD_FAILURE() << problem;
+        EXPECT_EQ(Choose(ide, kImplement), L"Every member of the interfaces is implemented already.");
+        EXPECT_EQ(Choose(ide, kUndo), L"");
+        EXPECT_EQ(ide.ModuleLines(), square);
+
+        ide.SetProject({{L"Module1", 1, square}, {L"IShape", 2, shape}}, 0);
+        EXPECT_EQ(Choose(ide, kImplement),
+                  L"A standard module cannot implement an interface: Implements is for class modules.");
+        EXPECT_EQ(ide.ModuleLines(), square);
+        if (host.kind != HostKind::VisualBasic6) {
+            ide.SetProject({{L"Sheet1", 100, square}, {L"IShape", 2, shape}}, 0);
+            EXPECT_NE(Choose(ide, kImplement).find(L"known to crash its host"), std::wstring::npos);
+            EXPECT_EQ(ide.ModuleLines(), square);
+        }
         loaded.Disconnect();
     }
 }

@@ -1,0 +1,28 @@
+// Implementing the interfaces a class names in its Implements lines, worked
+// out on module texts: the command reads the project and carries out the
+// edits.
+#pragma once
+
+#include "Encapsulate.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ImplementRequest {
+    std::vector<std::wstring> lines;  // the class
+    long moduleKind = kClassModule;
+    std::vector<ProjectModule> otherModules;
+    // What a type holds where the project does not declare it.
+    std::function<AsTypeKind(const std::wstring& sAsType)> kindOf;
+};
+
+struct ImplementResult {
+    std::wstring refusal;              // why nothing could be done at all; "" otherwise
+    std::vector<std::wstring> after;   // the module afterwards
+    std::vector<ModuleEdit> edits;     // before -> after
+    std::vector<std::wstring> written; // the procedures written ("IShape_Area")
+    std::vector<std::wstring> leftOut; // "IShape.Draw: <why>"
+    long firstNewProcedure = 0;        // its line in after; 0 when none
+};
+ImplementResult ImplementInterfaces(const ImplementRequest& request);
