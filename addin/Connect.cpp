@@ -354,7 +354,7 @@ ObjectRef Connect::AddCommand(const std::wstring& sCaption, const wchar_t* tag) 
 // A host that ended without disconnecting us (a crash, a killed process)
 // may have kept our controls: dead ones, since no one listens to them.
 void Connect::DeleteLeftovers() {
-    for (const MenuCommand* command : {&show_, &insert_, &encapsulate_, &implement_, &undo_}) {
+    for (const MenuCommand* command : {&show_, &insert_, &encapsulate_, &implement_, &extract_, &undo_}) {
         try {
             Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
             // Bounded: a host that keeps finding a control it cannot delete
@@ -400,6 +400,8 @@ void Connect::AddCommands() {
         if (encapsulate_.control) SubscribeClick(encapsulate_, [this] { EncapsulateFields(); });
         implement_.control = AddCommand(implement_.caption, implement_.tag);
         if (implement_.control) SubscribeClick(implement_, [this] { ImplementInterface(); });
+        extract_.control = AddCommand(extract_.caption, extract_.tag);
+        if (extract_.control) SubscribeClick(extract_, [this] { ExtractInterface(); });
         undo_.control = AddCommand(undo_.caption, undo_.tag);
         if (undo_.control) {
             SubscribeClick(undo_, [this] { UndoChange(); });
@@ -451,6 +453,7 @@ void Connect::RemoveCommands() {
     StopWatchingPanes();
     lastChange_ = Change();
     RemoveCommand(undo_);
+    RemoveCommand(extract_);
     RemoveCommand(implement_);
     RemoveCommand(encapsulate_);
     RemoveCommand(insert_);

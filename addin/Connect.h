@@ -149,6 +149,8 @@ private:
     // The fourth: the members of the interfaces the active class names in
     // its Implements lines.
     void ImplementInterface();
+    // And the interface of the active class made from its Public members.
+    void ExtractInterface();
     // The last: the module a command changed last put back as it was,
     // while no one else has changed it since.
     void UndoChange();
@@ -187,11 +189,15 @@ private:
     MenuCommand encapsulate_{L"Encapsulate &Fields", L"VHQ.Connect.Encapsulate", {}, {}};
     // "I" and "M" are taken in the editor's Tools menu; "C" is free.
     MenuCommand implement_{L"Implement Interfa&ce", L"VHQ.Connect.Implement", {}, {}};
+    MenuCommand extract_{L"E&xtract Interface", L"VHQ.Connect.Extract", {}, {}};
     // "U" is free in both menus.
     MenuCommand undo_{L"&Undo Quilloras Change", L"VHQ.Connect.Undo", {}, {}};
     struct Change {
         forms::ObjectRef module;
         std::vector<std::wstring> before, after;
+        // A module the command made, and its text as it left it.
+        forms::ObjectRef created;
+        std::vector<std::wstring> createdLines;
     } lastChange_;
     UINT_PTR paneTimer_ = 0;
     int paneCommandsEnabled_ = -1;  // as last set: 0 or 1; -1 not yet

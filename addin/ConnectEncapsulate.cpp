@@ -121,6 +121,70 @@ void Connect::ImplementInterface() {
     }
 }
 
+void Connect::ExtractInterface() {
+    try {
+        Variant pane = ActiveCodePane();
+        if (!pane.Object()) return;
+        Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
+        ExtractRequest request;
+        request.lines = ReadModuleLines(module.Object());
+        request.className = forms::CallByName(module.Object(), L"Name", forms::vbGet).Text();
+        ModuleContext context = ReadModuleContext(module.Object());
+        request.moduleKind = context.kind;
+        request.otherModules = std::move(context.others);
+        request.kindOf = StoredKindOf;
+        long startLine = 0, startColumn = 0, endLine = 0, endColumn = 0;
+        forms::CallByName(pane.Object(), L"GetSelection", forms::vbMethod,
+                          {Variant::ByRef(&startLine), Variant::ByRef(&startColumn), Variant::ByRef(&endLine),
+                           Variant::ByRef(&endColumn)});
+        if (startLine != endLine || startColumn != endColumn) {
+            request.firstLine = startLine;
+            request.lastLine = endLine > startLine && endColumn <= 1 ? endLine - 1 : endLine;
+        }
+        ExtractResult result = ::ExtractInterface(request);
+        if (!result.refusal.empty()) {
+            forms::MsgBox(result.refusal, forms::vbInformation, kAppTitle);
+            return;
+        }
+        // The new class module, named, holding the interface.
+        Variant component = forms::CallByName(module.Object(), L"Parent", forms::vbGet);
+        Variant components = forms::CallByName(component.Object(), L"Collection", forms::vbGet);
+        Variant created = forms::CallByName(components.Object(), L"Add", forms::vbMethod, {Variant(long(kClassModule))});
+        try {
+            forms::CallByName(created.Object(), L"Name", forms::vbLet, {Variant(result.interfaceName)});
+        } catch (const RuntimeError&) {
+            forms::ResumeNext([&] { forms::CallByName(components.Object(), L"Remove", forms::vbMethod, {created}); });
+            forms::MsgBox(L"The new module could not be named " + result.interfaceName + L"; nothing was changed.",
+                          forms::vbInformation, kAppTitle);
+            return;
+        }
+        Variant code = forms::CallByName(created.Object(), L"CodeModule", forms::vbGet);
+        // What the host put into a new module (Option Explicit, perhaps) goes.
+        long already = long(ReadModuleLines(code.Object()).size());
+        if (already > 0)
+            forms::CallByName(code.Object(), L"DeleteLines", forms::vbMethod, {Variant(1L), Variant(already)});
+        std::wstring text;
+        for (size_t i = 0; i < result.interfaceLines.size(); ++i) text += (i ? L"\r\n" : L"") + result.interfaceLines[i];
+        forms::CallByName(code.Object(), L"InsertLines", forms::vbMethod, {Variant(1L), Variant(text)});
+
+        CarryOut(module.Object(), result.implemented.edits);
+        RememberChange(forms::ObjectRef(module.Object()), request.lines);
+        lastChange_.created = forms::ObjectRef(created.Object());
+        lastChange_.createdLines = ReadModuleLines(code.Object());
+        if (result.implemented.firstNewProcedure > 0)
+            forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
+                              {Variant(result.implemented.firstNewProcedure), Variant(1L),
+                               Variant(result.implemented.firstNewProcedure), Variant(1L)});
+        std::vector<std::wstring> leftOut = result.leftOut;
+        leftOut.insert(leftOut.end(), result.implemented.leftOut.begin(), result.implemented.leftOut.end());
+        forms::MsgBox(result.interfaceName + L" holds:" + Listed(result.extracted) +
+                          (leftOut.empty() ? L"" : L"\r\n\r\nLeft out:" + Listed(leftOut)),
+                      forms::vbInformation, kAppTitle);
+    } catch (const RuntimeError& error) {
+        forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
+    }
+}
+
 // The fewest calls a change needs.
 void Connect::CarryOut(IDispatch* codeModule, const std::vector<ModuleEdit>& edits) {
     for (const ModuleEdit& edit : edits) {
@@ -153,7 +217,9 @@ void Connect::RememberChange(const forms::ObjectRef& module, std::vector<std::ws
         forms::ResumeNext([&] {
             std::vector<std::wstring> after = ReadModuleLines(module.get());
             if (after == before) return;
-            lastChange_ = {module, std::move(before), std::move(after)};
+            lastChange_.module = module;
+            lastChange_.before = std::move(before);
+            lastChange_.after = std::move(after);
         });
     if (undo_.control)
         forms::ResumeNext([&] {
@@ -176,7 +242,21 @@ void Connect::UndoChange() {
                           forms::vbInformation, kAppTitle);
             return;
         }
+        // A module the command made goes too, if it is as the command left it.
+        if (change.created) {
+            Variant code = forms::CallByName(change.created.get(), L"CodeModule", forms::vbGet);
+            if (ReadModuleLines(code.Object()) != change.createdLines) {
+                RememberChange(forms::ObjectRef(), {});
+                forms::MsgBox(L"The module VH Quilloras made has been edited since; nothing was undone.",
+                              forms::vbInformation, kAppTitle);
+                return;
+            }
+        }
         CarryOut(change.module.get(), ModuleEdits(change.after, change.before));
+        if (change.created) {
+            Variant components = forms::CallByName(change.created.get(), L"Collection", forms::vbGet);
+            forms::CallByName(components.Object(), L"Remove", forms::vbMethod, {Variant(change.created.get())});
+        }
         RememberChange(forms::ObjectRef(), {});
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);

@@ -97,6 +97,7 @@ Parameter ParseParameter(const std::wstring& text) {
 
 // A member of a module: a procedure, a Public variable, or an event.
 struct Member {
+    size_t line = 0;    // its first physical line, 0-based
     std::wstring kind;  // "sub", "function", "get", "let", "set", "variable", "event"
     std::wstring name;
     bool isPublic = true;
@@ -166,6 +167,7 @@ std::vector<Member> Members(const std::vector<std::wstring>& lines) {
         }
         if (word == L"declare" || word == L"const" || word == L"implements" || word == L"option") continue;
         Member m;
+        m.line = l.first;
         m.isPublic = isPublic;
         // The name as written: the identifier that follows the keywords.
         auto nameAt = [&](size_t index) {
@@ -214,6 +216,7 @@ std::vector<Member> Members(const std::vector<std::wstring>& lines) {
         }
         for (const std::wstring& part : SplitTop(list)) {
             Member v;
+            v.line = l.first;
             v.kind = L"variable";
             v.isPublic = isPublic;
             std::wstring text = Trim(part);
@@ -432,5 +435,86 @@ ImplementResult ImplementInterfaces(const ImplementRequest& request) {
     after.insert(after.end(), added.begin(), added.end());
     result.after = after;
     result.edits = ModuleEdits(request.lines, after);
+    return result;
+}
+
+ExtractResult ExtractInterface(const ExtractRequest& request) {
+    ExtractResult result;
+    result.implemented.after = request.lines;
+    if (request.moduleKind == kStandardModule || request.moduleKind == 100) {
+        ImplementRequest probe;
+        probe.moduleKind = request.moduleKind;
+        result.refusal = ImplementInterfaces(probe).refusal;
+        return result;
+    }
+    result.interfaceName = L"I" + request.className;
+    for (const ProjectModule& module : request.otherModules)
+        if (LCase(module.name) == LCase(result.interfaceName)) {
+            result.refusal = L"The project has a module named " + result.interfaceName +
+                             L" already: rename it, then choose this command again.";
+            return result;
+        }
+    std::set<std::wstring> userTypes;
+    for (const ProjectModule& module : request.otherModules)
+        for (const LogicalLine& l : LogicalLines(module.lines)) {
+            std::vector<std::wstring> words = LowerWords(l.code);
+            size_t at = !words.empty() && (words[0] == L"public" || words[0] == L"private") ? 1 : 0;
+            if (at + 1 < words.size() && words[at] == L"type") userTypes.insert(words[at + 1]);
+        }
+    std::wstring text = L"Option Explicit\r\n";
+    for (const Member& m : Members(request.lines)) {
+        if (!m.isPublic) continue;
+        if (request.firstLine > 0 &&
+            (long(m.line) + 1 < request.firstLine || long(m.line) + 1 > request.lastLine))
+            continue;
+        std::wstring why;
+        if (m.kind == L"event") why = L"an event is not part of what a class implements";
+        for (const Parameter& p : m.parameters) {
+            if (p.paramArray) why = L"a ParamArray parameter cannot be implemented";
+            if (userTypes.count(LCase(p.type))) why = L"'" + p.type + L"' is a user-defined type";
+        }
+        if (userTypes.count(LCase(m.type)) && m.kind != L"sub") why = L"'" + m.type + L"' is a user-defined type";
+        if (!why.empty()) {
+            result.leftOut.push_back(m.name + L": " + why);
+            continue;
+        }
+        std::wstring returns = m.type + (m.array ? L"()" : L"");
+        if (m.kind == L"variable")
+            text += L"Public " + m.name + (m.array ? L"()" : L"") + L" As " + m.type + L"\r\n";
+        else if (m.kind == L"sub")
+            text += L"\r\nPublic Sub " + m.name + L"(" + m.parameterText + L")\r\nEnd Sub\r\n";
+        else if (m.kind == L"function")
+            text += L"\r\nPublic Function " + m.name + L"(" + m.parameterText + L") As " + returns + L"\r\nEnd Function\r\n";
+        else if (m.kind == L"get")
+            text += L"\r\nPublic Property Get " + m.name + L"(" + m.parameterText + L") As " + returns +
+                    L"\r\nEnd Property\r\n";
+        else
+            text += L"\r\nPublic Property " + std::wstring(m.kind == L"let" ? L"Let " : L"Set ") + m.name + L"(" +
+                    m.parameterText + L")\r\nEnd Property\r\n";
+        result.extracted.push_back(m.name);
+    }
+    if (result.extracted.empty()) {
+        result.refusal = L"The class has no Public member to put into an interface" +
+                         std::wstring(request.firstLine > 0 ? L" in the selection." : L".");
+        return result;
+    }
+    result.interfaceLines = SplitLines(text);
+    while (!result.interfaceLines.empty() && result.interfaceLines.back().empty()) result.interfaceLines.pop_back();
+
+    // "Implements" after the Option lines, then the implementations.
+    std::vector<std::wstring> withImplements = request.lines;
+    size_t at = 0;
+    for (size_t i = 0; i < withImplements.size(); ++i)
+        if (LCase(Trim(withImplements[i])).rfind(L"option ", 0) == 0) at = i + 1;
+    withImplements.insert(withImplements.begin() + long(at), L"Implements " + result.interfaceName);
+    ImplementRequest implement;
+    implement.lines = withImplements;
+    implement.moduleKind = request.moduleKind;
+    implement.otherModules = request.otherModules;
+    implement.otherModules.push_back({result.interfaceName, kClassModule, result.interfaceLines});
+    implement.kindOf = request.kindOf;
+    result.implemented = ImplementInterfaces(implement);
+    // The edits from the class as it was.
+    result.implemented.edits = ModuleEdits(request.lines, result.implemented.after);
     return result;
 }

@@ -26,3 +26,24 @@ struct ImplementResult {
     long firstNewProcedure = 0;        // its line in after; 0 when none
 };
 ImplementResult ImplementInterfaces(const ImplementRequest& request);
+
+struct ExtractRequest {
+    std::vector<std::wstring> lines;  // the class
+    std::wstring className;
+    long moduleKind = kClassModule;
+    std::vector<ProjectModule> otherModules;
+    long firstLine = 0, lastLine = 0;  // the members whose first line is selected, 1-based; 0: all
+    std::function<AsTypeKind(const std::wstring& sAsType)> kindOf;
+};
+
+struct ExtractResult {
+    std::wstring refusal;                 // why nothing could be done; "" otherwise
+    std::wstring interfaceName;           // "I" and the class's name
+    std::vector<std::wstring> interfaceLines;  // the new class module
+    std::vector<std::wstring> extracted;  // the members it holds
+    std::vector<std::wstring> leftOut;    // "<member>: <why>"
+    ImplementResult implemented;          // the class, implementing it
+};
+// The class's Public members (or the selected ones) as a new interface,
+// which the class then implements by handing over to them.
+ExtractResult ExtractInterface(const ExtractRequest& request);

@@ -29,8 +29,9 @@ const std::wstring kShow = L"VH &Quilloras";
 const std::wstring kInsert = L"Insert Quilloras Cod&e";
 const std::wstring kEncapsulate = L"Encapsulate &Fields";
 const std::wstring kImplement = L"Implement Interfa&ce";
+const std::wstring kExtract = L"E&xtract Interface";
 const std::wstring kUndo = L"&Undo Quilloras Change";
-const std::vector<std::wstring> kCommands = {kShow, kInsert, kEncapsulate, kImplement, kUndo};
+const std::vector<std::wstring> kCommands = {kShow, kInsert, kEncapsulate, kImplement, kExtract, kUndo};
 const std::vector<std::wstring> kNoCommands = {};
 const wchar_t* const kEditorKey = sizeof(void*) == 8 ? L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins64\\VHQ.Connect"
                                                      : L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins\\VHQ.Connect";
@@ -1093,6 +1094,49 @@ TEST_F(Inserting, ImplementInterfaceWritesTheInterfacesMembersAndUndoes) {
             EXPECT_NE(Choose(ide, kImplement).find(L"known to crash its host"), std::wstring::npos);
             EXPECT_EQ(ide.ModuleLines(), square);
         }
+        loaded.Disconnect();
+    }
+}
+
+// Extract Interface in each host: a new class module I<class> holding the
+// Public members' signatures, the class implementing it by handing over to
+// its own members; one step undoes both, the new module included.
+TEST_F(Inserting, ExtractInterfaceMakesTheInterfaceAndTheClassImplementsIt) {
+    const std::vector<std::wstring> square = {L"Option Explicit", L"Public Name As String", L"",
+                                              L"Public Function Area() As Double", L"    Area = 4", L"End Function",
+                                              L"Public Sub Log(ParamArray items() As Variant)", L"End Sub"};
+    const std::wstring interfaceText = L"Option Explicit\r\nPublic Name As String\r\n\r\n"
+                                       L"Public Function Area() As Double\r\nEnd Function";
+    const std::wstring after =
+        L"Option Explicit\r\nImplements ISquare\r\nPublic Name As String\r\n\r\n"
+        L"Public Function Area() As Double\r\n    Area = 4\r\nEnd Function\r\n"
+        L"Public Sub Log(ParamArray items() As Variant)\r\nEnd Sub\r\n\r\n"
+        L"Private Property Get ISquare_Name() As String\r\n    ISquare_Name = Name\r\nEnd Property\r\n\r\n"
+        L"Private Property Let ISquare_Name(ByVal RHS As String)\r\n    Name = RHS\r\nEnd Property\r\n\r\n"
+        L"Private Function ISquare_Area() As Double\r\n    ISquare_Area = Area()\r\nEnd Function";
+    for (const HostCase& host : kHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost ide(host.kind);
+        LoadedAddIn& loaded = Load(host);
+        loaded.Connect(ide, 0);
+        ide.SetProject({{L"Square", 2, square}, {L"Module1", 1, {}}}, 0);
+        EXPECT_EQ(Choose(ide, kExtract), L"ISquare holds:\r\nName\r\nArea\r\n\r\nLeft out:\r\n"
+                                         L"Log: a ParamArray parameter cannot be implemented");
+        EXPECT_EQ(ide.ModuleNames(), (std::vector<std::wstring>{L"Square", L"Module1", L"ISquare"}));
+        EXPECT_EQ(Text(ide.ModuleLinesOf(L"ISquare")), interfaceText);
+        EXPECT_EQ(Text(ide.ModuleLines()), after);
+        GrammarVerdict verdict = ParseModules({Text(ide.ModuleLines()), interfaceText});
+        for (const std::string& problem : verdict.problems) ADD_FAILURE() << problem;
+        EXPECT_EQ(Choose(ide, kUndo), L"");
+        EXPECT_EQ(ide.ModuleLines(), square);
+        EXPECT_EQ(ide.ModuleNames(), (std::vector<std::wstring>{L"Square", L"Module1"}));
+
+        // A module of that name already: nothing is made.
+        ide.SetProject({{L"Square", 2, square}, {L"ISquare", 2, {}}}, 0);
+        EXPECT_EQ(Choose(ide, kExtract),
+                  L"The project has a module named ISquare already: rename it, then choose this command again.");
+        EXPECT_EQ(ide.ModuleNames().size(), 2u);
+        EXPECT_EQ(ide.ModuleLines(), square);
         loaded.Disconnect();
     }
 }

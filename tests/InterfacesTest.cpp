@@ -148,4 +148,29 @@ TEST(Implement, WhereThereIsNothingToImplementTheCommandSaysWhy) {
     }
 }
 
+// Only the selected members, with their parameters exactly; a member of a
+// user-defined type stays out; the class still compiles.
+TEST(Extract, TheSelectedMembersBecomeTheInterface) {
+    ExtractRequest request;
+    request.lines = Split(L"Public Sub Move(ByVal dx As Long, Optional dy As Variant)\r\nEnd Sub\r\n"
+                          L"Public Function Where() As TPoint\r\nEnd Function\r\n"
+                          L"Public Property Get Size(ByVal i As Long) As Double\r\nEnd Property");
+    request.className = L"Shape";
+    request.otherModules = {{L"Geometry", 1, {L"Public Type TPoint", L"    x As Long", L"End Type"}}};
+    request.firstLine = 1;
+    request.lastLine = 3;
+    ExtractResult result = ExtractInterface(request);
+    EXPECT_EQ(result.refusal, L"");
+    EXPECT_EQ(result.interfaceName, L"IShape");
+    EXPECT_EQ(Joined(result.interfaceLines),
+              L"Option Explicit\r\n\r\nPublic Sub Move(ByVal dx As Long, Optional dy As Variant)\r\nEnd Sub");
+    EXPECT_EQ(result.leftOut, std::vector<std::wstring>{L"Where: 'TPoint' is a user-defined type"});
+    EXPECT_EQ(Joined(result.implemented.after),
+              L"Implements IShape\r\n" + Joined(request.lines) +
+                  L"\r\n\r\nPrivate Sub IShape_Move(ByVal dx As Long, Optional dy As Variant)\r\n"
+                  L"    Call Move(dx, dy)\r\nEnd Sub");
+    test::GrammarVerdict verdict = test::ParseModules({Joined(result.implemented.after), Joined(result.interfaceLines)});
+    for (const std::string& problem : verdict.problems) ADD_FAILURE() << problem;
+}
+
 }  // namespace

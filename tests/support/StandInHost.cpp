@@ -432,7 +432,17 @@ struct HostControl {
     ConnectionPoint* clicks = nullptr;  // the editor's buttons raise their own Click
 };
 
+// The project's modules as the stand-in keeps them: components in order,
+// their names, and the lines of the modules the add-in made.
+struct ProjectState {
+    std::vector<TableObject*> parts;
+    std::vector<std::wstring> names;
+    std::vector<long> kinds;
+    std::vector<std::shared_ptr<std::vector<std::wstring>>> lines;  // every module's text
+};
+
 struct HostWorld {
+    std::shared_ptr<ProjectState> project;
     HostKind kind;
     std::wstring vbide, office;  // the libraries' names in the member table
     TableObject* vbe = nullptr;
@@ -892,65 +902,146 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
     // and the project.
     auto* project = new TableObject(world->vbide + L" VBProject");
     auto* components = new TableObject(world->vbide + L" VBComponents");
-    std::vector<TableObject*> parts;
-    for (size_t i = 0; i < modules.size(); ++i) {
-        const ProjectModule& m = modules[i];
-        if (m.kind == 100 && !world->Editor())
-            ADD_FAILURE() << "Visual Basic 6 has no document modules (component kind 100)";
-        auto* component = new TableObject(world->vbide + L" VBComponent");
-        TableObject* code = module;
-        if (i != active) {
-            code = new TableObject(world->vbide + L" CodeModule");
-            auto otherLines = std::make_shared<std::vector<std::wstring>>(m.lines);
-            std::wstring otherName = m.name;
-            code->On(L"CountOfLines", L'G', [otherLines](std::vector<VARIANT*>&, VARIANT* r) {
-                return ReturnLong(r, long(otherLines->size()));
+    auto state = std::make_shared<ProjectState>();
+    world->project = state;
+    std::wstring vbide = world->vbide;
+    // A component and, unless given, a code module of its own over `text`;
+    // editable only where the add-in made the module.
+    auto makeComponent = [state, components, vbide](const std::wstring& componentName, long kind,
+                                                    std::shared_ptr<std::vector<std::wstring>> text,
+                                                    TableObject* code, bool editable) {
+        auto* component = new TableObject(vbide + L" VBComponent");
+        if (!code) {
+            code = new TableObject(vbide + L" CodeModule");
+            code->On(L"CountOfLines", L'G', [text](std::vector<VARIANT*>&, VARIANT* r) {
+                return ReturnLong(r, long(text->size()));
             });
-            code->On(L"Lines", L'G', [otherLines](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+            code->On(L"Lines", L'G', [text](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
                 long start = 0, count = 0;
                 if (a.size() != 2 || !AsLong(a[0], start) || !AsLong(a[1], count)) return DISP_E_BADPARAMCOUNT;
-                if (start < 1 || count < 0 || start - 1 + count > long(otherLines->size())) return DISP_E_EXCEPTION;
-                std::wstring text;
+                if (start < 1 || count < 0 || start - 1 + count > long(text->size())) return DISP_E_EXCEPTION;
+                std::wstring joined;
                 for (long k = start; k < start + count; ++k)
-                    text += (k > start ? L"\r\n" : L"") + (*otherLines)[size_t(k - 1)];
-                return ReturnText(r, text);
+                    joined += (k > start ? L"\r\n" : L"") + (*text)[size_t(k - 1)];
+                return ReturnText(r, joined);
             });
-            code->On(L"Name", L'G', [otherName](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, otherName); });
-            for (const wchar_t* edit : {L"InsertLines", L"ReplaceLine", L"DeleteLines"})
-                code->On(edit, L'M', [otherName](std::vector<VARIANT*>&, VARIANT*) -> HRESULT {
-                    ADD_FAILURE() << "The add-in changed " << Narrow(otherName) << ", a module it was not asked to";
+            code->On(L"Name", L'G', [state, component](std::vector<VARIANT*>&, VARIANT* r) {
+                for (size_t k = 0; k < state->parts.size(); ++k)
+                    if (state->parts[k] == component) return ReturnText(r, state->names[k]);
+                return ReturnText(r, L"");
+            });
+            if (editable) {
+                code->On(L"InsertLines", L'M', [text](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+                    long line = 0;
+                    std::wstring added;
+                    if (a.size() != 2 || !AsLong(a[0], line) || !AsText(a[1], added)) return DISP_E_BADPARAMCOUNT;
+                    if (line < 1 || line > long(text->size()) + 1) return DISP_E_EXCEPTION;
+                    std::vector<std::wstring> pieces;
+                    size_t start = 0;
+                    for (;;) {
+                        size_t end = added.find(L"\r\n", start);
+                        pieces.push_back(added.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+                        if (end == std::wstring::npos) break;
+                        start = end + 2;
+                    }
+                    text->insert(text->begin() + (line - 1), pieces.begin(), pieces.end());
                     return S_OK;
                 });
+                code->On(L"DeleteLines", L'M', [text](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+                    long line = 0, count = 1;
+                    if (a.empty() || a.size() > 2 || !AsLong(a[0], line) || (a.size() == 2 && !AsLong(a[1], count)))
+                        return DISP_E_BADPARAMCOUNT;
+                    if (line < 1 || count < 0 || line - 1 + count > long(text->size())) return DISP_E_EXCEPTION;
+                    text->erase(text->begin() + (line - 1), text->begin() + (line - 1 + count));
+                    return S_OK;
+                });
+            } else {
+                for (const wchar_t* edit : {L"InsertLines", L"ReplaceLine", L"DeleteLines"})
+                    code->On(edit, L'M', [componentName](std::vector<VARIANT*>&, VARIANT*) -> HRESULT {
+                        ADD_FAILURE() << "The add-in changed " << Narrow(componentName) << ", a module it was not asked to";
+                        return S_OK;
+                    });
+            }
         }
         code->On(L"Parent", L'G', [component](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, component); });
-        long kind = m.kind;
-        std::wstring componentName = m.name;
-        component->On(L"Name", L'G', [componentName](std::vector<VARIANT*>&, VARIANT* r) {
-            return ReturnText(r, componentName);
+        component->On(L"Name", L'G', [state, component](std::vector<VARIANT*>&, VARIANT* r) {
+            for (size_t k = 0; k < state->parts.size(); ++k)
+                if (state->parts[k] == component) return ReturnText(r, state->names[k]);
+            return ReturnText(r, L"");
+        });
+        // A name another module of the project has is refused, as the IDE does.
+        component->On(L"Name", L'P', [state, component](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+            std::wstring name;
+            if (a.size() != 1 || !AsText(a[0], name)) return DISP_E_BADPARAMCOUNT;
+            for (size_t k = 0; k < state->parts.size(); ++k)
+                if (state->parts[k] != component && lstrcmpiW(state->names[k].c_str(), name.c_str()) == 0)
+                    return DISP_E_EXCEPTION;
+            for (size_t k = 0; k < state->parts.size(); ++k)
+                if (state->parts[k] == component) state->names[k] = name;
+            return S_OK;
         });
         component->On(L"Type", L'G', [kind](std::vector<VARIANT*>&, VARIANT* r) { return ReturnLong(r, kind); });
         component->On(L"CodeModule", L'G', [code](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, code); });
         component->On(L"Collection", L'G', [components](std::vector<VARIANT*>&, VARIANT* r) {
             return ReturnObject(r, components);
         });
-        parts.push_back(component);
+        state->parts.push_back(component);
+        state->names.push_back(componentName);
+        state->kinds.push_back(kind);
+        state->lines.push_back(text);
+        return component;
+    };
+    for (size_t i = 0; i < modules.size(); ++i) {
+        const ProjectModule& m = modules[i];
+        if (m.kind == 100 && !world->Editor())
+            ADD_FAILURE() << "Visual Basic 6 has no document modules (component kind 100)";
+        auto text = i == active ? std::shared_ptr<std::vector<std::wstring>>(&world->moduleLines, [](auto*) {})
+                                : std::make_shared<std::vector<std::wstring>>(m.lines);
+        makeComponent(m.name, m.kind, text, i == active ? module : nullptr, false);
     }
-    components->On(L"Count", L'G', [parts](std::vector<VARIANT*>&, VARIANT* r) { return ReturnLong(r, long(parts.size())); });
+    components->On(L"Count", L'G', [state](std::vector<VARIANT*>&, VARIANT* r) {
+        return ReturnLong(r, long(state->parts.size()));
+    });
     // By number from 1, or by name.
-    std::vector<std::wstring> names;
-    for (const ProjectModule& m : modules) names.push_back(m.name);
-    components->On(L"Item", L'M', [parts, names](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+    components->On(L"Item", L'M', [state](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
         if (a.size() != 1) return DISP_E_BADPARAMCOUNT;
         const VARIANT* index = Deref(a[0]);
         if (index->vt == VT_BSTR) {
-            for (size_t k = 0; k < names.size(); ++k)
-                if (lstrcmpiW(names[k].c_str(), index->bstrVal) == 0) return ReturnObject(r, parts[k]);
+            for (size_t k = 0; k < state->names.size(); ++k)
+                if (lstrcmpiW(state->names[k].c_str(), index->bstrVal) == 0) return ReturnObject(r, state->parts[k]);
             return DISP_E_EXCEPTION;
         }
         long number = 0;
         if (!AsLong(a[0], number)) return DISP_E_TYPEMISMATCH;
-        if (number < 1 || number > long(parts.size())) return DISP_E_EXCEPTION;
-        return ReturnObject(r, parts[size_t(number - 1)]);
+        if (number < 1 || number > long(state->parts.size())) return DISP_E_EXCEPTION;
+        return ReturnObject(r, state->parts[size_t(number - 1)]);
+    });
+    // A new module of a kind, named "Class<n>" as the IDE names one.
+    components->On(L"Add", L'M', [state, makeComponent](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+        long kind = 0;
+        if (a.size() != 1 || !AsLong(a[0], kind)) return DISP_E_BADPARAMCOUNT;
+        if (kind != 1 && kind != 2) return DISP_E_EXCEPTION;
+        std::wstring name;
+        for (int n = 1;; ++n) {
+            name = (kind == 2 ? L"Class" : L"Module") + std::to_wstring(n);
+            bool taken = false;
+            for (const std::wstring& other : state->names) taken |= lstrcmpiW(other.c_str(), name.c_str()) == 0;
+            if (!taken) break;
+        }
+        return ReturnObject(r, makeComponent(name, kind, std::make_shared<std::vector<std::wstring>>(), nullptr, true));
+    });
+    components->On(L"Remove", L'M', [state](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+        if (a.size() != 1) return DISP_E_BADPARAMCOUNT;
+        IDispatch* gone = AsObject(a[0]);
+        for (size_t k = 0; k < state->parts.size(); ++k)
+            if (state->parts[k] == gone) {
+                state->parts.erase(state->parts.begin() + long(k));
+                state->names.erase(state->names.begin() + long(k));
+                state->kinds.erase(state->kinds.begin() + long(k));
+                state->lines.erase(state->lines.begin() + long(k));
+                return S_OK;
+            }
+        return DISP_E_EXCEPTION;
     });
     components->On(L"Parent", L'G', [project](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, project); });
     project->On(L"VBComponents", L'G', [components](std::vector<VARIANT*>&, VARIANT* r) {
@@ -982,6 +1073,15 @@ void StandInHost::SelectInPane(long startLine, long startColumn, long endLine, l
 }
 int StandInHost::ModuleEdits() const { return world_->moduleEdits; }
 void StandInHost::UserEditsLine(long line, const std::wstring& text) { world_->moduleLines.at(size_t(line - 1)) = text; }
+std::vector<std::wstring> StandInHost::ModuleNames() const {
+    return world_->project ? world_->project->names : std::vector<std::wstring>();
+}
+std::vector<std::wstring> StandInHost::ModuleLinesOf(const std::wstring& name) const {
+    if (world_->project)
+        for (size_t k = 0; k < world_->project->names.size(); ++k)
+            if (world_->project->names[k] == name) return *world_->project->lines[k];
+    return {};
+}
 
 // ---------------------------------------------------------------------------
 // The add-in as a host loads it.

@@ -104,6 +104,9 @@ public:
     int ModuleEdits() const;
     // The user types over a line of the active module (from 1).
     void UserEditsLine(long line, const std::wstring& text);
+    // The project's modules by name, in order, and one module's lines.
+    std::vector<std::wstring> ModuleNames() const;
+    std::vector<std::wstring> ModuleLinesOf(const std::wstring& name) const;
 
 private:
     friend class LoadedAddIn;
