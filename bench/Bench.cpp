@@ -415,7 +415,7 @@ EditTimes EditAsTypeOk(Started& run, int round) {
         SendMessageW(Child(dialog, L"Edit", nullptr, i), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(type.c_str()));
     std::wstring line = type + L"\t [" + type + L"]";
     begin = Now();
-    SendMessageW(Child(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
+    SendMessageW(Child(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0);
     while (SendMessageW(list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(line.c_str())) == LB_ERR &&
            Now() - begin < 600000)
         Sleep(1);
