@@ -821,6 +821,72 @@ bool IsBlankOrComment(const std::wstring& line) {
 
 }  // namespace
 
+namespace {
+
+// A code module's text as the hosts' CodeModule answers for it: its lines,
+// and (where it may be changed) InsertLines, ReplaceLine and DeleteLines,
+// each counted in `edits` when given. An edit of a module the add-in was
+// not asked to change fails the test.
+void AnswerModuleText(TableObject* code, std::shared_ptr<std::vector<std::wstring>> text, int* edits, bool editable,
+                      const std::wstring& name) {
+    code->On(L"CountOfLines", L'G', [text](std::vector<VARIANT*>&, VARIANT* r) { return ReturnLong(r, long(text->size())); });
+    code->On(L"Lines", L'G', [text](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+        long start = 0, count = 0;
+        if (a.size() != 2 || !AsLong(a[0], start) || !AsLong(a[1], count)) return DISP_E_BADPARAMCOUNT;
+        if (start < 1 || count < 0 || start - 1 + count > long(text->size())) return DISP_E_EXCEPTION;
+        std::wstring joined;
+        for (long i = start; i < start + count; ++i) joined += (i > start ? L"\r\n" : L"") + (*text)[size_t(i - 1)];
+        return ReturnText(r, joined);
+    });
+    if (!editable) {
+        for (const wchar_t* edit : {L"InsertLines", L"ReplaceLine", L"DeleteLines"})
+            code->On(edit, L'M', [name](std::vector<VARIANT*>&, VARIANT*) -> HRESULT {
+                ADD_FAILURE() << "The add-in changed " << Narrow(name) << ", a module it was not asked to";
+                return S_OK;
+            });
+        return;
+    }
+    // The text's lines go in before the given line; a line past the end appends.
+    code->On(L"InsertLines", L'M', [text, edits](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+        long line = 0;
+        std::wstring added;
+        if (a.size() != 2 || !AsLong(a[0], line) || !AsText(a[1], added)) return DISP_E_BADPARAMCOUNT;
+        if (line < 1 || line > long(text->size()) + 1) return DISP_E_EXCEPTION;
+        std::vector<std::wstring> inserted;
+        size_t start = 0;
+        for (;;) {
+            size_t end = added.find(L"\r\n", start);
+            inserted.push_back(added.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+            if (end == std::wstring::npos) break;
+            start = end + 2;
+        }
+        text->insert(text->begin() + (line - 1), inserted.begin(), inserted.end());
+        if (edits) ++*edits;
+        return S_OK;
+    });
+    code->On(L"ReplaceLine", L'M', [text, edits](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+        long line = 0;
+        std::wstring replacement;
+        if (a.size() != 2 || !AsLong(a[0], line) || !AsText(a[1], replacement)) return DISP_E_BADPARAMCOUNT;
+        if (line < 1 || line > long(text->size())) return DISP_E_EXCEPTION;
+        (*text)[size_t(line - 1)] = replacement;
+        if (edits) ++*edits;
+        return S_OK;
+    });
+    // Count is optional (1).
+    code->On(L"DeleteLines", L'M', [text, edits](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+        long line = 0, count = 1;
+        if (a.empty() || a.size() > 2 || !AsLong(a[0], line) || (a.size() == 2 && !AsLong(a[1], count)))
+            return DISP_E_BADPARAMCOUNT;
+        if (line < 1 || count < 0 || line - 1 + count > long(text->size())) return DISP_E_EXCEPTION;
+        text->erase(text->begin() + (line - 1), text->begin() + (line - 1 + count));
+        if (edits) ++*edits;
+        return S_OK;
+    });
+}
+
+}  // namespace
+
 void StandInHost::SetActiveModule(const std::vector<std::wstring>& lines, const std::wstring& name) {
     SetProject({{name, 2, lines}}, 0);
 }
@@ -836,9 +902,8 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
     auto* module = new TableObject(world->vbide + L" CodeModule");
     auto* pane = new TableObject(world->vbide + L" CodePane");
     std::vector<std::wstring>* moduleLines = &world->moduleLines;
-    module->On(L"CountOfLines", L'G', [moduleLines](std::vector<VARIANT*>&, VARIANT* r) {
-        return ReturnLong(r, long(moduleLines->size()));
-    });
+    AnswerModuleText(module, std::shared_ptr<std::vector<std::wstring>>(moduleLines, [](auto*) {}), &world->moduleEdits,
+                     true, name);
     // The declarations section ends before the first procedure, without the
     // blank lines and comments just above it (they go with the procedure).
     module->On(L"CountOfDeclarationLines", L'G', [moduleLines](std::vector<VARIANT*>&, VARIANT* r) {
@@ -849,51 +914,6 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
                                            : (*moduleLines)[end - 1].find_first_not_of(L" \t") == std::wstring::npos))
             --end;
         return ReturnLong(r, long(end));
-    });
-    module->On(L"Lines", L'G', [moduleLines](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
-        long start = 0, count = 0;
-        if (a.size() != 2 || !AsLong(a[0], start) || !AsLong(a[1], count)) return DISP_E_BADPARAMCOUNT;
-        if (start < 1 || count < 0 || start - 1 + count > long(moduleLines->size())) return DISP_E_EXCEPTION;
-        std::wstring text;
-        for (long i = start; i < start + count; ++i) text += (i > start ? L"\r\n" : L"") + (*moduleLines)[size_t(i - 1)];
-        return ReturnText(r, text);
-    });
-    // The text's lines go in before the given line; a line past the end appends.
-    module->On(L"InsertLines", L'M', [world, moduleLines](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
-        long line = 0;
-        std::wstring text;
-        if (a.size() != 2 || !AsLong(a[0], line) || !AsText(a[1], text)) return DISP_E_BADPARAMCOUNT;
-        if (line < 1 || line > long(moduleLines->size()) + 1) return DISP_E_EXCEPTION;
-        std::vector<std::wstring> inserted;
-        size_t start = 0;
-        for (;;) {
-            size_t end = text.find(L"\r\n", start);
-            inserted.push_back(text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
-            if (end == std::wstring::npos) break;
-            start = end + 2;
-        }
-        moduleLines->insert(moduleLines->begin() + (line - 1), inserted.begin(), inserted.end());
-        ++world->moduleEdits;
-        return S_OK;
-    });
-    module->On(L"ReplaceLine", L'M', [world, moduleLines](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
-        long line = 0;
-        std::wstring text;
-        if (a.size() != 2 || !AsLong(a[0], line) || !AsText(a[1], text)) return DISP_E_BADPARAMCOUNT;
-        if (line < 1 || line > long(moduleLines->size())) return DISP_E_EXCEPTION;
-        (*moduleLines)[size_t(line - 1)] = text;
-        ++world->moduleEdits;
-        return S_OK;
-    });
-    // Count is optional (1).
-    module->On(L"DeleteLines", L'M', [world, moduleLines](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
-        long line = 0, count = 1;
-        if (a.empty() || a.size() > 2 || !AsLong(a[0], line) || (a.size() == 2 && !AsLong(a[1], count)))
-            return DISP_E_BADPARAMCOUNT;
-        if (line < 1 || count < 0 || line - 1 + count > long(moduleLines->size())) return DISP_E_EXCEPTION;
-        moduleLines->erase(moduleLines->begin() + (line - 1), moduleLines->begin() + (line - 1 + count));
-        ++world->moduleEdits;
-        return S_OK;
     });
     module->On(L"Name", L'G', [name](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, name); });
     pane->On(L"CodeModule", L'G', [module](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, module); });
@@ -913,55 +933,12 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
         auto* component = new TableObject(vbide + L" VBComponent");
         if (!code) {
             code = new TableObject(vbide + L" CodeModule");
-            code->On(L"CountOfLines", L'G', [text](std::vector<VARIANT*>&, VARIANT* r) {
-                return ReturnLong(r, long(text->size()));
-            });
-            code->On(L"Lines", L'G', [text](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
-                long start = 0, count = 0;
-                if (a.size() != 2 || !AsLong(a[0], start) || !AsLong(a[1], count)) return DISP_E_BADPARAMCOUNT;
-                if (start < 1 || count < 0 || start - 1 + count > long(text->size())) return DISP_E_EXCEPTION;
-                std::wstring joined;
-                for (long k = start; k < start + count; ++k)
-                    joined += (k > start ? L"\r\n" : L"") + (*text)[size_t(k - 1)];
-                return ReturnText(r, joined);
-            });
+            AnswerModuleText(code, text, nullptr, editable, componentName);
             code->On(L"Name", L'G', [state, component](std::vector<VARIANT*>&, VARIANT* r) {
                 for (size_t k = 0; k < state->parts.size(); ++k)
                     if (state->parts[k] == component) return ReturnText(r, state->names[k]);
                 return ReturnText(r, L"");
             });
-            if (editable) {
-                code->On(L"InsertLines", L'M', [text](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
-                    long line = 0;
-                    std::wstring added;
-                    if (a.size() != 2 || !AsLong(a[0], line) || !AsText(a[1], added)) return DISP_E_BADPARAMCOUNT;
-                    if (line < 1 || line > long(text->size()) + 1) return DISP_E_EXCEPTION;
-                    std::vector<std::wstring> pieces;
-                    size_t start = 0;
-                    for (;;) {
-                        size_t end = added.find(L"\r\n", start);
-                        pieces.push_back(added.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
-                        if (end == std::wstring::npos) break;
-                        start = end + 2;
-                    }
-                    text->insert(text->begin() + (line - 1), pieces.begin(), pieces.end());
-                    return S_OK;
-                });
-                code->On(L"DeleteLines", L'M', [text](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
-                    long line = 0, count = 1;
-                    if (a.empty() || a.size() > 2 || !AsLong(a[0], line) || (a.size() == 2 && !AsLong(a[1], count)))
-                        return DISP_E_BADPARAMCOUNT;
-                    if (line < 1 || count < 0 || line - 1 + count > long(text->size())) return DISP_E_EXCEPTION;
-                    text->erase(text->begin() + (line - 1), text->begin() + (line - 1 + count));
-                    return S_OK;
-                });
-            } else {
-                for (const wchar_t* edit : {L"InsertLines", L"ReplaceLine", L"DeleteLines"})
-                    code->On(edit, L'M', [componentName](std::vector<VARIANT*>&, VARIANT*) -> HRESULT {
-                        ADD_FAILURE() << "The add-in changed " << Narrow(componentName) << ", a module it was not asked to";
-                        return S_OK;
-                    });
-            }
         }
         code->On(L"Parent", L'G', [component](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, component); });
         component->On(L"Name", L'G', [state, component](std::vector<VARIANT*>&, VARIANT* r) {
