@@ -504,12 +504,14 @@ std::string ReadBytes(const std::wstring& path) {
 
 std::string GrammarUnavailableReason() {
     return std::string("the VBA grammar (") + VHQ_VBPARSE +
-           ") is not beside this clone: generated code was not parsed";
+           ") is not beside this clone or cannot run here: generated code was not parsed";
 }
 
 GrammarVerdict ParseModules(const std::vector<std::wstring>& modules, bool classModules) {
     GrammarVerdict verdict;
     if (GetFileAttributesW(WindowsPathOf(VHQ_VBPARSE).c_str()) == INVALID_FILE_ATTRIBUTES) return verdict;
+    // The test command found that the grammar cannot run here.
+    if (GetEnvironmentVariableW(L"VHQ_NO_GRAMMAR", nullptr, 0) > 0) return verdict;
     verdict.checked = true;
     if (modules.empty()) return verdict;
     const std::string work = std::string(VHQ_TEST_BUILD_DIR) + "/vbparse-work";
