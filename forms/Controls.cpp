@@ -107,7 +107,9 @@ void Control::ApplyGeometry() {
     // the form.
     SetWindowPos(hwnd_, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    bool resized = rect.right - rect.left != placed_.right - placed_.left || rect.bottom - rect.top != placed_.bottom - placed_.top;
     placed_ = rect;
+    if (resized) OnResized();
 }
 
 // Reported as the window really has them: whole pixels, in twips.
@@ -610,6 +612,11 @@ bool ListBox::OnDrawItem(const DRAWITEMSTRUCT& item) {
     }
     if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &r);
     return true;
+}
+
+// A list of two columns puts its second column where the new width lets it.
+void ListBox::OnResized() {
+    if (TabColumn && ListCount() > 0) FitTabStop();
 }
 
 void ListBox::Clear() {

@@ -136,6 +136,8 @@ protected:
     virtual bool OnPaste() { return false; }
     // Every message, before the control's own window procedure has it.
     virtual void BeforeMessage(UINT /*message*/) {}
+    // After the window has taken a new size.
+    virtual void OnResized() {}
 
     Form* form_;
     Control* container_;
@@ -304,6 +306,7 @@ public:
     std::function<void()> Click;
 
 protected:
+    void OnResized() override;
     Control::Design GetDesign() const override;
     void AfterCreate() override;
     void OnCommand(int notification) override;

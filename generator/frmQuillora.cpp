@@ -633,6 +633,7 @@ namespace {
 
 const int kMinWidth = 7500, kMinHeight = 6100;  // outer size, normal state
 const int kMinPane = 500;
+const int kListDesignWidth = 1335;
 const int kMinSplitter = 1000;
 const int kBelowSplitter = 4600;  // the splitter stays this far above the bottom
 
@@ -682,7 +683,11 @@ void frmQuillora::ArrangeControls() {
     double lowerHeight = std::max(SH - T1 - 120, double(kMinPane));
     Text2[1].Move(R(Text2[1].Left()), T1, R(Text2[0].Width()), lowerHeight);
 
-    List1.SetLeft(Text2[1].Left() + Text2[1].Width() - List1.Width());
+    // The list keeps its place beside the name field and reaches into the
+    // free column above OK, so that the usual type names show whole.
+    double listLeft = Text2[1].Left() + Text2[1].Width() - kListDesignWidth;
+    List1.SetLeft(listLeft);
+    List1.SetWidth(std::max(SW - 60 - listLeft, double(kListDesignWidth)));
     cmd[2].SetLeft(List1.Left() + List1.Width() - cmd[2].Width() - 30);
     Label1[1].SetLeft(List1.Left() + 30);
     Text1.SetWidth(std::max(double(List1.Left() - Text1.Left() - 60), double(kMinPane)));

@@ -66,8 +66,11 @@ protected:
         EXPECT_EQ(f.Text2[1].Top(), f.Text2[0].Top() + f.Text2[0].Height() + 60);
         EXPECT_EQ(f.Text2[1].Top() + f.Text2[1].Height(), SH - 120);
         EXPECT_EQ(f.Text2[1].Width(), f.Text2[0].Width());
-        EXPECT_EQ(f.List1.Left() + f.List1.Width(), 720 + f.Text2[0].Width());
-        EXPECT_EQ(f.cmd[2].Left(), f.List1.Left() + 1335 - 555 - 30);
+        // The list starts where its design width ends at the panes' right
+        // edge, and reaches the column above OK.
+        EXPECT_EQ(f.List1.Left() + 1335, 720 + f.Text2[0].Width());
+        EXPECT_EQ(f.List1.Left() + f.List1.Width(), SW - 60);
+        EXPECT_EQ(f.cmd[2].Left(), f.List1.Left() + f.List1.Width() - 555 - 30);
         EXPECT_EQ(f.Label1[1].Left(), f.List1.Left() + 30);
         EXPECT_EQ(f.Text1.Width(), f.List1.Left() - 720 - 60);
         EXPECT_NEAR(f.cmd[1].Width(), f.Text1.Width() * 0.6, 15);
@@ -316,15 +319,18 @@ void ExpectCheckBoxFits(HWND box) {
 
 // Every line shows its whole prefix: ink beyond the type's name, and none
 // at the list's right edge. A line named here may lose its prefix.
-void ExpectPrefixesShow(HWND list, const std::wstring& except = L"") {
+void ExpectPrefixesShow(forms::ListBox& box, const std::wstring& except = L"") {
+    HWND list = box.hwnd();
     RECT client;
     GetClientRect(list, &client);
+    // The prefixes' column begins here.
+    int column = int(std::lround(box.TabColumnLeft() / forms::Screen::TwipsPerPixelX()));
     for (int i = 0; i < test::ListCount(list); ++i) {
         std::wstring line = test::ListLine(list, i);
         if (!except.empty() && line.rfind(except + L"\t", 0) == 0) continue;
         int right = InkRight(list, i);
         EXPECT_LT(right, client.right - 1) << testing::PrintToString(line);
-        EXPECT_GT(right, client.right / 2) << testing::PrintToString(line);
+        EXPECT_GT(right, column) << testing::PrintToString(line);
     }
 }
 
@@ -352,13 +358,13 @@ TEST(Fit, CaptionsAndPrefixesShowWholeAtEveryResolution) {
         EXPECT_LT(beside.right, frame.right) << WindowText(pair.beside);
         EXPECT_LT(beside.bottom, frame.bottom) << WindowText(pair.beside);
     }
-    ExpectPrefixesShow(form->List1.hwnd());
+    ExpectPrefixesShow(form->List1);
     // Names too long for the list end in an ellipsis; every prefix, theirs
     // too, shows whole, in one column.
     AddAsType(L"Scripting.Dictionary", L"dic", gcolAsTypes.Count() + 1, AsTypeKind::Object);
     AddAsType(L"CollectionOfCustomerAddresses1", L"col", gcolAsTypes.Count() + 1, AsTypeKind::Object);  // 30 characters
     FillAsTypeList(form->List1, true);
-    ExpectPrefixesShow(form->List1.hwnd());
+    ExpectPrefixesShow(form->List1);
     double column = form->List1.TabColumnLeft();
     EXPECT_GT(column, 0);
     RECT client;
