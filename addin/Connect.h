@@ -9,6 +9,7 @@
 
 #include <ocidl.h>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 
@@ -157,6 +158,10 @@ private:
     // Remembers a module as a command found and left it, for UndoChange.
     void RememberChange(const forms::ObjectRef& module, std::vector<std::wstring> before);
     static std::vector<std::wstring> ReadModuleLines(IDispatch* codeModule);
+    // The pane's selection: start line, start column, end line, end column.
+    static std::array<long, 4> PaneSelection(IDispatch* pane);
+    // Items for a message, a line each, the first twenty and a count.
+    static std::wstring Listed(const std::vector<std::wstring>& items);
     static void CarryOut(IDispatch* codeModule, const std::vector<ModuleEdit>& edits);
     // The active module's kind and the project's other modules.
     static ModuleContext ReadModuleContext(IDispatch* codeModule);

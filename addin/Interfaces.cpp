@@ -238,6 +238,18 @@ std::vector<Member> Members(const std::vector<std::wstring>& lines) {
     return members;
 }
 
+// The lower-case names of the project's Types ("type") or Enums ("enum").
+std::set<std::wstring> DeclaredNames(const std::vector<ProjectModule>& modules, const wchar_t* kind) {
+    std::set<std::wstring> names;
+    for (const ProjectModule& module : modules)
+        for (const LogicalLine& l : LogicalLines(module.lines)) {
+            std::vector<std::wstring> words = LowerWords(l.code);
+            size_t at = !words.empty() && (words[0] == L"public" || words[0] == L"private") ? 1 : 0;
+            if (at + 1 < words.size() && words[at] == kind) names.insert(words[at + 1]);
+        }
+    return names;
+}
+
 // Two parameter lists a caller cannot tell apart.
 bool SameParameters(const std::vector<Parameter>& a, const std::vector<Parameter>& b) {
     if (a.size() != b.size()) return false;
@@ -286,16 +298,11 @@ ImplementResult ImplementInterfaces(const ImplementRequest& request) {
 
     // What the project declares: its classes, and the Types of its
     // standard modules, which no class's Public member can take.
-    std::set<std::wstring> classes, userTypes, enums;
-    for (const ProjectModule& module : request.otherModules) {
+    std::set<std::wstring> classes;
+    for (const ProjectModule& module : request.otherModules)
         if (module.kind != kStandardModule) classes.insert(LCase(module.name));
-        for (const LogicalLine& l : LogicalLines(module.lines)) {
-            std::vector<std::wstring> words = LowerWords(l.code);
-            size_t at = !words.empty() && (words[0] == L"public" || words[0] == L"private") ? 1 : 0;
-            if (at + 1 < words.size() && words[at] == L"type") userTypes.insert(words[at + 1]);
-            if (at + 1 < words.size() && words[at] == L"enum") enums.insert(words[at + 1]);
-        }
-    }
+    std::set<std::wstring> userTypes = DeclaredNames(request.otherModules, L"type");
+    std::set<std::wstring> enums = DeclaredNames(request.otherModules, L"enum");
     auto kindOf = [&](const std::wstring& type, bool array) {
         std::wstring lower = LCase(type);
         if (array || enums.count(lower)) return AsTypeKind::Value;
@@ -454,13 +461,7 @@ ExtractResult ExtractInterface(const ExtractRequest& request) {
                              L" already: rename it, then choose this command again.";
             return result;
         }
-    std::set<std::wstring> userTypes;
-    for (const ProjectModule& module : request.otherModules)
-        for (const LogicalLine& l : LogicalLines(module.lines)) {
-            std::vector<std::wstring> words = LowerWords(l.code);
-            size_t at = !words.empty() && (words[0] == L"public" || words[0] == L"private") ? 1 : 0;
-            if (at + 1 < words.size() && words[at] == L"type") userTypes.insert(words[at + 1]);
-        }
+    std::set<std::wstring> userTypes = DeclaredNames(request.otherModules, L"type");
     std::wstring text = L"Option Explicit\r\n";
     for (const Member& m : Members(request.lines)) {
         if (!m.isPublic) continue;

@@ -107,7 +107,8 @@ void Control::ApplyGeometry() {
     // the form.
     SetWindowPos(hwnd_, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
-    bool resized = rect.right - rect.left != placed_.right - placed_.left || rect.bottom - rect.top != placed_.bottom - placed_.top;
+    bool resized = rect.right - rect.left != placed_.right - placed_.left ||
+                   rect.bottom - rect.top != placed_.bottom - placed_.top;
     placed_ = rect;
     if (resized) OnResized();
 }

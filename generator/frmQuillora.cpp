@@ -23,6 +23,8 @@ const wchar_t kCrLf[] = L"\r\n";
 const int kMaxPrefix = 255;
 // The refused names a message lists one by one.
 const int kMaxRefusedShown = 20;
+// The type list's design width: where the layout starts it from.
+const int kListDesignWidth = 1335;
 
 }  // namespace
 
@@ -74,7 +76,7 @@ void frmQuillora::CreateControls() {
     cmd[2].Design(6060, 45, 555, 360, L"&Edit");
     cmd[2].SetToolTipText(L" Edit the 'As Type' list. ");
     cmd[2].TabIndex = 11;
-    List1.Design(5280, 420, 1335, 3180);
+    List1.Design(5280, 420, kListDesignWidth, 3180);
     List1.Sorted = true;
     // Long type names end in an ellipsis; every prefix shows whole.
     List1.TabColumn = true;
@@ -633,7 +635,6 @@ namespace {
 
 const int kMinWidth = 7500, kMinHeight = 6100;  // outer size, normal state
 const int kMinPane = 500;
-const int kListDesignWidth = 1335;
 const int kMinSplitter = 1000;
 const int kBelowSplitter = 4600;  // the splitter stays this far above the bottom
 
