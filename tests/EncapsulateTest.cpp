@@ -2,6 +2,7 @@
 // full, and the edits that get from one to the other.
 #include "Encapsulate.h"
 #include "InsertCode.h"
+#include "TestSupport.h"
 #include "modQuillora.h"
 
 #include <gtest/gtest.h>
@@ -302,6 +303,13 @@ TEST(Encapsulate, TheModuleAndItsProjectDecide) {
         EXPECT_EQ(result.skipped, c.skipped);
         EXPECT_EQ(result.bStylesLeftOut, c.styles);
         EXPECT_EQ(Text(Applied(request.lines, result.edits)), Text(result.after));
+        // It parses, as the kind of module it is. (The grammar takes no
+        // declaration after a Def statement, which MS-VBAL allows: that
+        // module is left to the language's rules.)
+        if (c.before.find(L"DefLng") == std::wstring::npos) {
+            test::GrammarVerdict verdict = test::ParseModules({Text(result.after)}, c.kind != 1);
+            for (const std::string& problem : verdict.problems) ADD_FAILURE() << problem;
+        }
         // What a standard module may not hold.
         if (c.kind == 1) {
             for (const std::wstring& line : result.after) {
