@@ -56,13 +56,15 @@ void frmQuillora::CreateControls() {
     chk[3].TabIndex = 4;
     chk[1].Design(240, 660, 3000, 240, L"Public Property Let &Statement", 1);
     chk[1].TabIndex = 5;
-    chk[2].Design(240, 960, 3000, 240, L"Public Property &Get Statement", 1);
+    chk[2].Design(240, 960, 3000, 240, L"P&ublic Property Get Statement", 1);
     chk[2].TabIndex = 6;
     // The styles of today's VBA: off unless the user turns them on.
     chk[4].Design(240, 1275, 1300, 240, L"Private &Type", 0);
     chk[4].SetToolTipText(L" Keep the members in one Private Type, reached through 'this' ");
     chk[4].TabIndex = 7;
-    txtTypeName.Design(1620, 1230, 1500, 315, L"TClass");
+    lblTypeName.Design(1620, 1275, 435, 195, L"Na&me", true);
+    lblTypeName.TabIndex = 8;
+    txtTypeName.Design(2115, 1230, 1500, 315, L"TClass");
     txtTypeName.MaxLength = kMaxPrefix;
     txtTypeName.SetToolTipText(L" The name of the Private Type ");
     txtTypeName.TabIndex = 8;
@@ -108,9 +110,15 @@ void frmQuillora::CreateControls() {
     lblTypePrefix.AlignRight = true;
     lblTypePrefix.Design(60, 180, 615, 195, L"&Prefix");
     lblTypePrefix.TabIndex = 20;
-    lblMemberPrefix.Design(15, 3420, 705, 195, L"&Member");
+    lblMemberPrefix.Design(15, 3420, 705, 195, L"Mem&ber");
     lblMemberPrefix.TabIndex = 13;
-    Frame1.Design(720, 1380, 4455, 2175, L" Create ");
+    // The panes' names: the upper one's on the row of "Member", the lower
+    // one's in the margin beside its first line (it moves with the splitter).
+    lblDeclarations.Design(780, 3420, 1050, 195, L"Declarat&ions", true);
+    lblDeclarations.TabIndex = 14;
+    lblProcedures.Design(15, 4725, 705, 195, L"Let/&Get");
+    lblProcedures.TabIndex = 15;
+    Frame1.Design(720, 1380, 4455, 1980, L" Create ");
     Frame1.TabIndex = 19;
     Text3[0].Design(180, 420, 480, 315, L"vnt");
     Text3[0].AlignRight = true;
@@ -291,7 +299,9 @@ void frmQuillora::chk_Click(int Index) {
 void frmQuillora::ShowStyleOptions() {
     bool bPrivateType = chk[4].Value() == 1;
     txtTypeName.SetEnabled(bPrivateType);
+    lblTypeName.SetEnabled(bPrivateType);
     Text3[1].SetEnabled(!bPrivateType);
+    lblMemberPrefix.SetEnabled(!bPrivateType);
 }
 
 void frmQuillora::txtTypeName_KeyPress(int& KeyAscii) { Text3_KeyPress(0, KeyAscii); }
@@ -421,8 +431,9 @@ void frmQuillora::FitCheckBoxes() {
         chk[i].SetLeft(left);
         chk[i].SetWidth(std::min(std::max(chk[i].Width(), chk[i].CaptionWidth()), limit - left));
     }
-    // The type's name follows its box.
-    int left = std::max(int(txtTypeName.Left()), int(chk[4].Left() + chk[4].Width() + 60));
+    // The type's name and its label follow its box.
+    lblTypeName.SetLeft(std::max(int(lblTypeName.Left()), int(chk[4].Left() + chk[4].Width() + 60)));
+    int left = std::max(int(txtTypeName.Left()), int(lblTypeName.Left() + lblTypeName.Width() + 60));
     txtTypeName.SetLeft(left);
     txtTypeName.SetWidth(std::min(int(txtTypeName.Width()), limit - left));
 }
@@ -683,6 +694,7 @@ void frmQuillora::ArrangeControls() {
     double T1 = Text2[0].Top() + Text2[0].Height() + 60;
     double lowerHeight = std::max(SH - T1 - 120, double(kMinPane));
     Text2[1].Move(R(Text2[1].Left()), T1, R(Text2[0].Width()), lowerHeight);
+    lblProcedures.SetTop(T1 + 45);
 
     // The list keeps its place beside the name field and reaches into the
     // free column above OK, so that the usual type names show whole.

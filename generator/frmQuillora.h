@@ -50,6 +50,7 @@ public:
     // [4] "Private &Type": the members in one Private Type; [5] "&Raise
     // Changed event"; [6] "&Let/Set as Friend"
     forms::ControlArray<forms::CheckBox> chk{*this, 7, &Frame1};
+    forms::Label lblTypeName{*this, &Frame1};    // "Na&me", before txtTypeName
     forms::TextBox txtTypeName{*this, &Frame1};  // the Private Type's name
     forms::ListBox List1{*this};  // the type list, sorted; item data: the entry's key
     // [0] the type prefix, put before the property name; [1] the member
@@ -60,6 +61,8 @@ public:
     forms::ControlArray<forms::Label> Label1{*this, 2};  // [0] "Property Name", [1] "As Type"
     forms::Label lblTypePrefix{*this};                  // above Text3[0]
     forms::Label lblMemberPrefix{*this};                // above Text3[1]
+    forms::Label lblDeclarations{*this};                // above Text2[0]
+    forms::Label lblProcedures{*this};                  // beside Text2[1], follows it
     forms::PictureBox Picture1{*this};  // thin strip along the top edge
     forms::PictureBox picSplit{*this};  // the splitter bar between the panes
     forms::PictureBox txtSplit{*this};  // the bar's shadow while it is dragged

@@ -348,7 +348,8 @@ TEST(Fit, CaptionsAndPrefixesShowWholeAtEveryResolution) {
     RECT frame;
     GetWindowRect(form->Frame1.hwnd(), &frame);
     struct Pair { HWND first, beside; } pairs[] = {{form->chk[0].hwnd(), form->chk[3].hwnd()},
-                                                   {form->chk[4].hwnd(), form->txtTypeName.hwnd()},
+                                                   {form->chk[4].hwnd(), form->lblTypeName.hwnd()},
+                                                   {form->lblTypeName.hwnd(), form->txtTypeName.hwnd()},
                                                    {form->chk[5].hwnd(), form->chk[6].hwnd()}};
     for (const Pair& pair : pairs) {
         RECT first, beside;
@@ -358,6 +359,29 @@ TEST(Fit, CaptionsAndPrefixesShowWholeAtEveryResolution) {
         EXPECT_LT(beside.right, frame.right) << WindowText(pair.beside);
         EXPECT_LT(beside.bottom, frame.bottom) << WindowText(pair.beside);
     }
+    // The labels in the left margin show whole; the upper pane's sits
+    // between the frame and the pane; the lower pane's stays beside its
+    // first line wherever the splitter puts it.
+    for (forms::Label* label : {&form->lblTypePrefix, &form->lblMemberPrefix, &form->lblProcedures}) {
+        RECT client;
+        GetClientRect(label->hwnd(), &client);
+        EXPECT_LE(CaptionPixels(label->hwnd()), client.right) << WindowText(label->hwnd());
+    }
+    RECT declarations, upper;
+    GetWindowRect(form->lblDeclarations.hwnd(), &declarations);
+    GetWindowRect(form->Text2[0].hwnd(), &upper);
+    EXPECT_LE(frame.bottom, declarations.top);
+    EXPECT_LE(declarations.bottom, upper.top);
+    for (int32_t splitter : {1000, 2000}) {
+        glSplitter = splitter;
+        form->ArrangeControls();
+        RECT procedures, lower;
+        GetWindowRect(form->lblProcedures.hwnd(), &procedures);
+        GetWindowRect(form->Text2[1].hwnd(), &lower);
+        EXPECT_GT(procedures.top, lower.top) << splitter;
+        EXPECT_LT(procedures.bottom, lower.top + (lower.bottom - lower.top) / 2) << splitter;
+    }
+    glSplitter = 0;
     ExpectPrefixesShow(form->List1);
     // Names too long for the list end in an ellipsis; every prefix, theirs
     // too, shows whole, in one column.
@@ -444,13 +468,15 @@ TEST(Keyboard, EveryControlHasItsOwnAccessKeyAtEveryResolution) {
         form->Show();
         test::Pump(50);
         SendMessageW(form->chk[4].hwnd(), BM_CLICK, 0, 0);  // the Type's name field shows
-        // Not yet: the Type's name field and the two panes have no label
-        // of their own to carry a key.
-        ExpectEveryControlReachable(form->hwnd(), {L"&File", L"&Window", L"&Help"},
-                                    {form->txtTypeName.hwnd(), form->Text2[0].hwnd(), form->Text2[1].hwnd()});
-        // The prefix fields are named for a screen reader by their labels.
-        EXPECT_EQ(test::WindowText(GetWindow(form->Text3[0].hwnd(), GW_HWNDPREV)), L"&Prefix");
-        EXPECT_EQ(test::WindowText(GetWindow(form->Text3[1].hwnd(), GW_HWNDPREV)), L"&Member");
+        ExpectEveryControlReachable(form->hwnd(), {L"&File", L"&Window", L"&Help"});
+        // Every field is named for a screen reader by the label just before it.
+        std::vector<std::pair<HWND, std::wstring>> named = {
+            {form->Text1.hwnd(), L"Property &Name"},   {form->Text3[0].hwnd(), L"&Prefix"},
+            {form->Text3[1].hwnd(), L"Mem&ber"},       {form->txtTypeName.hwnd(), L"Na&me"},
+            {form->Text2[0].hwnd(), L"Declarat&ions"}, {form->Text2[1].hwnd(), L"Let/&Get"},
+            {form->List1.hwnd(), L"As T&ype"}};
+        for (const auto& [field, label] : named)
+            EXPECT_EQ(test::WindowText(GetWindow(field, GW_HWNDPREV)), label);
         form.reset();
     }
     {

@@ -88,7 +88,7 @@ TEST_F(ProgramTest, TheTabKeyVisitsTheControlsInTheirOrder) {
         program->Button(L"Private General &Declaration"),
         program->Button(L"Add &vbTab"),
         program->Button(L"Public Property Let &Statement"),
-        program->Button(L"Public Property &Get Statement"),
+        program->Button(L"P&ublic Property Get Statement"),
         program->Button(L"Private &Type"),  // the type's name field is off with it
         program->Button(L"&Raise Changed event"),
         program->Button(L"&Let/Set as Friend"),
