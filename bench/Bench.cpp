@@ -1,16 +1,15 @@
 // Measures the program as users feel it, each figure beside its baseline in
-// the same run (alternating, median of several runs), and writes the table
-// to docs/performance.md.
+// the same run (the subjects taking turns in an order that rotates from
+// round to round, median and quartiles of many rounds), and writes the
+// table to docs/performance.md.
 //
-//   bench.exe <output.md> <folder of the shipped binaries for their sizes> [sections]
+//   bench.exe <output.md> <folder of the shipped binaries for their sizes> [sections] [row suffix]
 //
 // sections: some of start,generation,rewrite,types,size (all by default), for a
-// quicker look at one of them while working on it.
+// quicker look at one of them while working on it. The row suffix names a
+// second run's rows (another display driver) so that both stay in the table.
 #include <windows.h>
 #include <psapi.h>
-
-#include "Forms.h"
-#include "FormsInternal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,8 +22,10 @@
 namespace {
 
 const int kRuns = 11;
-// Start-up varies most from run to run on these machines.
-const int kStartRuns = 25;
+// Enough rounds that the quartiles stay within one mode where the figures
+// fall into two (Wine's timer steps of about 5 ms show in every subject).
+const int kGenerationRuns = 31;
+const int kStartRuns = 31;
 
 std::wstring ExeDir() {
     wchar_t path[MAX_PATH];
@@ -85,13 +86,13 @@ void Paint(HWND window) { RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW |
 
 // From CreateProcess until the window is visible and has painted, the same
 // for every program: nothing is asked of the program itself.
-Started Start(const std::wstring& exe, const wchar_t* caption) {
+Started Start(const std::wstring& exe, const wchar_t* caption, const std::wstring& arguments = L"") {
     static int runs = 0;
     Started s;
     // Each process carries a token of its own on its command line (which
     // none of the programs reads), where Z:\proc shows it.
     s.token = L"bench-run-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++runs);
-    std::wstring line = L"\"" + exe + L"\" " + s.token;
+    std::wstring line = L"\"" + exe + L"\" " + s.token + (arguments.empty() ? L"" : L" " + arguments);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
@@ -167,29 +168,6 @@ double PrivateMb(const std::wstring& token) {
     return result;
 }
 
-// What one generation of "Property<n>" as Boolean writes into each pane.
-std::wstring DeclarationOf(int n) {
-    std::wstring name = L"Property" + std::to_wstring(n);
-    return L"Private mb" + name + L"  As Boolean\r\n";
-}
-std::wstring ProceduresOf(int n) {
-    std::wstring p = L"bProperty" + std::to_wstring(n), m = L"m" + p;
-    return L"Public Property Let " + p + L"(" + p + L" As Boolean)\r\n    " + m + L" = " + p +
-           L"\r\nEnd Property\r\nPublic Property Get " + p + L"() As Boolean\r\n    " + p + L" = " + m +
-           L"\r\nEnd Property\r\n\r\n";
-}
-
-// The panes' face: the program's own.
-HFONT PaneFont() { return forms::internal::UiFont(); }
-
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 std::wstring TextOf(HWND edit) {
     LRESULT length = SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
     std::wstring text(size_t(length) + 1, L'\0');
@@ -198,94 +176,17 @@ std::wstring TextOf(HWND edit) {
     return text;
 }
 
-// The yardstick of a generation: two bare multi-line edits built like the
-// panes (the same visual styles, face, size and style), given the same text
-// by plain appends, pumped and painted; or, hidden, the physical floor of
-// the appends alone.
-struct BareEdits {
-    HWND window = nullptr, upper = nullptr, lower = nullptr;
-    int properties = 0;
-    void Open(HWND likeUpper, HWND likeLower, bool visible) {
-        window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1000, 800, nullptr, nullptr, nullptr, nullptr);
-        auto make = [&](HWND like) {
-            RECT r;
-            GetWindowRect(like, &r);
-            DWORD style = DWORD(GetWindowLongW(like, GWL_STYLE)) & ~WS_DISABLED;
-            if (!visible) style &= ~WS_VISIBLE;
-            HWND edit = CreateWindowExW(DWORD(GetWindowLongW(like, GWL_EXSTYLE)), L"EDIT", L"", style, 0, 0,
-                                        r.right - r.left, r.bottom - r.top, window, nullptr, nullptr, nullptr);
-            SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(PaneFont()), FALSE);
-            SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
-            return edit;
-        };
-        upper = make(likeUpper);
-        lower = make(likeLower);
-        if (visible) ShowWindow(window, SW_SHOWNOACTIVATE);
-        Pump();
-        Paint(window);
-    }
-    static void Append(HWND edit, const std::wstring& text) {
-        int end = GetWindowTextLengthW(edit);
-        SendMessageW(edit, EM_SETSEL, WPARAM(end), LPARAM(end));
-        SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-    }
-    double Generate() {
-        int n = ++properties;
-        std::wstring declaration = DeclarationOf(n), procedures = ProceduresOf(n);
-        double begin = Now();
-        Append(upper, declaration);
-        Append(lower, procedures);
-        Pump();
-        Paint(window);
-        return Now() - begin;
-    }
-    void FillTo(int count) {
-        while (properties < count) Generate();
-    }
-    // A bare program's hand-over of the same text: both edits' text read
-    // with WM_GETTEXT and put on the clipboard in one block.
-    double BareHandOver() {
-        double begin = Now();
-        std::wstring a = TextOf(upper), b = TextOf(lower);
-        if (b.size() >= 2) b.resize(b.size() - 2);
-        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (a.size() + b.size() + 1) * sizeof(wchar_t));
-        auto* chars = static_cast<wchar_t*>(GlobalLock(memory));
-        memcpy(chars, a.data(), a.size() * sizeof(wchar_t));
-        memcpy(chars + a.size(), b.data(), b.size() * sizeof(wchar_t));
-        chars[a.size() + b.size()] = L'\0';
-        GlobalUnlock(memory);
-        if (OpenClipboard(window)) {
-            EmptyClipboard();
-            if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
-            CloseClipboard();
-        } else {
-            GlobalFree(memory);
-        }
-        return Now() - begin;
-    }
-    // The program's own code for the same: the panes' text read in place
-    // and put on the clipboard as one block.
-    double ProgramHandOver() {
-        double begin = Now();
-        forms::ReadEditText(upper, [&](const wchar_t* a, size_t aLength) {
-            forms::ReadEditText(lower, [&](const wchar_t* b, size_t bLength) {
-                if (bLength >= 2) bLength -= 2;
-                forms::Clipboard::SetText({std::wstring_view(a, aLength), std::wstring_view(b, bLength)});
-            });
-        });
-        return Now() - begin;
-    }
-};
-
+// The program, or the fair floor (the same controls' window, whose Enter
+// does what the program's does with bare code), driven alike.
 struct Generator {
     Started run;
     std::wstring exe;
     HWND name = nullptr, add = nullptr, upper = nullptr, lower = nullptr;
     int properties = 0;
 
-    void Open(const std::wstring& file) {
+    void Open(const std::wstring& file, const wchar_t* caption = L" VH Quilloras", const std::wstring& arguments = L"") {
         exe = file;
-        run = Start(exe, L" VH Quilloras");
+        run = Start(exe, caption, arguments);
         name = Child(run.window, L"Edit", nullptr, 0);
         upper = Child(run.window, L"Edit", nullptr, 3);
         lower = Child(run.window, L"Edit", nullptr, 4);
@@ -293,8 +194,11 @@ struct Generator {
     }
     // One generation as a keyboard user makes it, Enter in the name field;
     // the message returns when the command has run.
-    double Generate() {
+    double Generate(bool settle = false) {
         SetNextName();
+        // At a person's pace: what the last one left the display and the
+        // other processes to do is done first.
+        if (settle) Sleep(40);
         double begin = Now();
         SendMessageW(name, WM_CHAR, L'\r', 1);
         Paint(run.window);
@@ -354,12 +258,32 @@ std::string Fixed(double value, int decimals = 2) {
     return text;
 }
 
-// Median with the quartiles: "12.3 (11.9-13.0)".
+// Median with the quartiles: "12.3 (11.9-13.0)". Where the figures fall
+// into two groups (the widest gap between neighbours, with at least a fifth
+// of them on each side, wider than either group's own quartile spread and
+// than a tenth of the median), each group's median and share follow:
+// "12.3 (11.9-17.0; modes 12.0 70% / 17.1 30%)".
 std::string Spread(std::vector<double> values, int decimals = 1) {
     std::sort(values.begin(), values.end());
     size_t n = values.size();
+    std::string modes;
+    size_t split = 0;
+    double widest = 0;
+    for (size_t i = (n + 4) / 5; i + (n + 4) / 5 <= n; ++i)
+        if (i > 0 && values[i] - values[i - 1] > widest) {
+            widest = values[i] - values[i - 1];
+            split = i;
+        }
+    if (split > 0) {
+        std::vector<double> low(values.begin(), values.begin() + long(split)), high(values.begin() + long(split), values.end());
+        auto iqr = [](const std::vector<double>& v) { return v[(3 * v.size()) / 4] - v[v.size() / 4]; };
+        if (widest > iqr(low) && widest > iqr(high) && widest > 0.1 * values[n / 2])
+            modes = "; modes " + Fixed(low[low.size() / 2], decimals) + " " + Fixed(100.0 * double(split) / double(n), 0) +
+                    "% / " + Fixed(high[high.size() / 2], decimals) + " " +
+                    Fixed(100.0 * double(n - split) / double(n), 0) + "%";
+    }
     return Fixed(values[n / 2], decimals) + " (" + Fixed(values[n / 4], decimals) + "-" +
-           Fixed(values[(3 * n) / 4], decimals) + ")";
+           Fixed(values[(3 * n) / 4], decimals) + modes + ")";
 }
 
 // The stored type list of a user with this many types (the built-in nine
@@ -471,6 +395,9 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring shipped = argc > 2 ? argv[2] : ExeDir() + L"\\..\\dist";
     std::wstring dist = ExeDir() + L"\\..\\dist";
     std::wstring sections = argc > 3 ? L"," + std::wstring(argv[3]) + L"," : L",start,generation,rewrite,types,size,";
+    std::string suffix;
+    if (argc > 4)
+        for (const wchar_t* c = argv[4]; *c; ++c) suffix += char(*c);
     auto wanted = [&](const wchar_t* section) { return sections.find(L"," + std::wstring(section) + L",") != std::wstring::npos; };
     std::wstring program = dist + L"\\VHQuillora.exe";
     std::wstring minimal = ExeDir() + L"\\MinimalWindow.exe";
@@ -493,19 +420,22 @@ int wmain(int argc, wchar_t** argv) {
 
     if (wanted(L"start")) {
         // 1. Start-up: each program started once unmeasured, then in turn, the
-        // order rotating from round to round.
+        // order rotating from round to round. Every start pays Wine's start
+        // of a process and of an empty window; what a program does beyond
+        // that is its own work: each figure less the minimal window's of the
+        // same round.
         struct Subject {
             std::wstring exe;
             const wchar_t* caption;
-            std::vector<double> whole, peak, priv;
-        } subjects[] = {{program, L" VH Quilloras", {}, {}, {}},
-                        {minimal, L"Minimal window", {}, {}, {}},
-                        {sameControls, L"Same controls window", {}, {}, {}}};
+            std::vector<double> whole, beyond, peak, priv;
+        } subjects[] = {{program, L" VH Quilloras", {}, {}, {}, {}},
+                        {minimal, L"Minimal window", {}, {}, {}, {}},
+                        {sameControls, L"Same controls window", {}, {}, {}, {}}};
         for (Subject& subject : subjects) {
             Started s = Start(subject.exe, subject.caption);
             Stop(s);
         }
-        for (int round = 0; round < kStartRuns; ++round)
+        for (int round = 0; round < kStartRuns; ++round) {
             for (int k = 0; k < 3; ++k) {
                 Subject& subject = subjects[(round + k) % 3];
                 Started s = Start(subject.exe, subject.caption);
@@ -515,111 +445,103 @@ int wmain(int argc, wchar_t** argv) {
                 subject.priv.push_back(PrivateMb(s.token));
                 Stop(s);
             }
+            for (Subject& subject : subjects) subject.beyond.push_back(subject.whole.back() - subjects[1].whole.back());
+        }
         Subject &P = subjects[0], &M = subjects[1], &S = subjects[2];
-        row("Start-up (ms, CreateProcess to the window shown and painted): program / same controls", Spread(P.whole),
-            Spread(S.whole), Fixed(Median(P.whole) / Median(S.whole)),
-            "<= 1.05" + verdict(Median(P.whole) / Median(S.whole) <= 1.05));
+        row("Start-up (ms, CreateProcess to the window shown and painted): program / same controls" + suffix,
+            Spread(P.whole), Spread(S.whole), Fixed(Median(P.whole) / Median(S.whole)), "");
+        row("  beyond the empty window's start (each less the minimal window's of its round)", Spread(P.beyond),
+            Spread(S.beyond), Fixed(Median(P.beyond) / Median(S.beyond)),
+            "<= 1.1" + verdict(Median(P.beyond) / Median(S.beyond) <= 1.1));
         row("  program / minimal window", Spread(P.whole), Spread(M.whole), Fixed(Median(P.whole) / Median(M.whole)), "");
-        row("Private memory right after start (MB): program / same controls", Spread(P.priv, 2), Spread(S.priv, 2),
-            "+" + Fixed(Median(P.priv) - Median(S.priv)) + " MB",
+        row("Private memory right after start (MB): program / same controls" + suffix, Spread(P.priv, 2),
+            Spread(S.priv, 2), "+" + Fixed(Median(P.priv) - Median(S.priv)) + " MB",
             "<= +0.5 MB" + verdict(Median(P.priv) - Median(S.priv) <= 0.5));
         row("  program / minimal window", Spread(P.priv, 2), Spread(M.priv, 2),
             "+" + Fixed(Median(P.priv) - Median(M.priv)) + " MB", "");
-        row("Peak working set right after start (MB, with shared libraries): program / same controls",
+        row("Peak working set right after start (MB, with shared libraries): program / same controls" + suffix,
             Spread(P.peak, 2), Spread(S.peak, 2), "+" + Fixed(Median(P.peak) - Median(S.peak)) + " MB", "");
     }
 
     if (wanted(L"generation")) {
-        // 2. One generation as the panes fill up, painted, against bare edits
-        // built like the panes given the same text (painted, and hidden: the
-        // floor), and against a second copy of the program holding 10
-        // properties, measured in turn. The clipboard hand-over is measured
-        // on its own, on edits holding the same text, with the program's code
-        // and a bare program's, and taken out of the program's figure.
-        Generator small, large;
-        small.Open(program);
+        // 2. One generation as the user waits for it, as the panes fill up:
+        // the program against the fair floor, a process of its own with the
+        // same controls whose Enter appends the same text with the panes'
+        // bracket and hands both panes' text to the clipboard as a bare
+        // program would. Both are driven alike (the name set, Enter, painted)
+        // and take turns, the order rotating from round to round; each finds
+        // the clipboard held by the other.
+        // A third, the floor without its clipboard hand-over, is only filled
+        // and weighed: what Wine's edits alone keep for the text.
+        Generator large, floor, edits;
         large.Open(twin);
+        floor.Open(sameControls, L"Same controls window");
+        edits.Open(sameControls, L"Same controls window", L"/noclipboard");
+        // Side by side: a window covered by another would paint less.
+        RECT placed;
+        GetWindowRect(large.run.window, &placed);
+        SetWindowPos(floor.run.window, nullptr, placed.right + 8, placed.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(edits.run.window, nullptr, placed.left, placed.bottom + 8, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Paint(floor.run.window);
+        Paint(edits.run.window);
         Sleep(200);
-        double privateAtStart = PrivateMb(large.run.token);
-        BareEdits bare, hidden, bareSmall;
-        bare.Open(large.upper, large.lower, true);
-        hidden.Open(large.upper, large.lower, false);
-        bareSmall.Open(large.upper, large.lower, false);
-        bareSmall.FillTo(10);
-        struct Growth { int properties; double privateMb, heldMb; };
+        double programAtStart = PrivateMb(large.run.token), floorAtStart = PrivateMb(floor.run.token),
+               editsAtStart = PrivateMb(edits.run.token);
+        struct Growth { int properties; double program, floor, edits, heldMb; };
         std::vector<Growth> growth;
-        std::vector<double> withoutAt10;
+        bool sameText = true;
         for (int count : {10, 1000, 5000}) {
             large.FillTo(count);
-            bare.FillTo(large.properties);
-            hidden.FillTo(large.properties);
-            small.RefillTo(10);
-            std::vector<double> whole, without, ten, painted, floor, yardstick, handOver, bareHandOver;
-            for (int i = 0; i < kRuns; ++i) {
-                double a = large.Generate();
-                double b = bare.Generate();
-                floor.push_back(hidden.Generate());
-                // Each hand-over finds the clipboard owned by this process,
-                // as the program finds it owned by itself after its first.
-                bare.BareHandOver();
-                double hand = bare.ProgramHandOver(), bareHand = bare.BareHandOver();
-                double smallWhole = small.Generate();
-                bareSmall.BareHandOver();
-                double smallHand = bareSmall.ProgramHandOver();
-                whole.push_back(a);
-                without.push_back(a - hand);
-                painted.push_back(b);
-                yardstick.push_back(b + bareHand);
-                handOver.push_back(hand);
-                bareHandOver.push_back(bareHand);
-                ten.push_back(smallWhole - smallHand);
-            }
-            std::string n = std::to_string(count);
-            row("One generation, painted, without the clipboard hand-over (ms), " + n +
-                    " properties: program / bare edits' appends, painted",
-                Spread(without, 2), Spread(painted, 2), Fixed(Median(without) / Median(painted)),
-                "<= 1.1" + verdict(Median(without) / Median(painted) <= 1.1));
-            row("  program / a hidden bare edit's appends (the floor)", Spread(without, 2), Spread(floor, 2),
-                Fixed(Median(without) / Median(floor)), "");
-            row("  the whole generation as the user waits for it / the bare edits and a bare hand-over",
-                Spread(whole, 2), Spread(yardstick, 2), Fixed(Median(whole) / Median(yardstick)), "");
-            if (count == 10) {
-                withoutAt10 = without;
-                std::vector<double> click, clickFloor;
-                for (int i = 0; i < kRuns; ++i) {
-                    double clicked = large.GenerateByClick();
-                    bare.BareHandOver();
-                    click.push_back(clicked - bare.ProgramHandOver());
-                    clickFloor.push_back(bare.Generate());
+            floor.FillTo(count);
+            edits.FillTo(count + kGenerationRuns);
+            std::vector<double> program, bare;
+            for (int i = 0; i < kGenerationRuns; ++i) {
+                if (i % 2 == 0) {
+                    program.push_back(large.Generate(true));
+                    bare.push_back(floor.Generate(true));
+                } else {
+                    bare.push_back(floor.Generate(true));
+                    program.push_back(large.Generate(true));
                 }
-                row("  the same by a click on \"&Add to Clipboard\"", Spread(click, 2), Spread(clickFloor, 2),
-                    Fixed(Median(click) / Median(clickFloor)), "");
-            } else {
-                row("  against the program with 10 properties", Spread(without, 2), Spread(ten, 2),
-                    Fixed(Median(without) / Median(ten)),
-                    count == 5000 ? "<= 1.2" + verdict(Median(without) / Median(ten) <= 1.2) : "");
             }
-            row("Clipboard hand-over (ms), " + n + " properties: the program's code / a bare program's",
-                Spread(handOver, 2), Spread(bareHandOver, 2), Fixed(Median(handOver) / Median(bareHandOver)),
-                "<= 1.1" + verdict(Median(handOver) / Median(bareHandOver) <= 1.1));
-            growth.push_back({large.properties, PrivateMb(large.run.token), large.HeldMb()});
+            // Both wrote the same: the floor does the program's work, no less.
+            sameText = sameText && TextOf(large.upper) == TextOf(floor.upper) &&
+                       TextOf(large.lower) == TextOf(floor.lower);
+            row("One generation as the user waits for it (ms, Enter to painted, the clipboard filled), " +
+                    std::to_string(count) + " properties: program / the fair floor" + suffix,
+                Spread(program, 2), Spread(bare, 2), Fixed(Median(program) / Median(bare)),
+                "<= 1.05" + verdict(Median(program) / Median(bare) <= 1.05));
+            Sleep(200);
+            growth.push_back({large.properties, PrivateMb(large.run.token) - programAtStart,
+                              PrivateMb(floor.run.token) - floorAtStart, PrivateMb(edits.run.token) - editsAtStart,
+                              large.HeldMb()});
         }
+        if (!sameText) printf("THE FLOOR WROTE OTHER TEXT THAN THE PROGRAM: its figures do not compare\n");
 
-        // 3. Memory over the session: private growth against the text held.
+        // 3. Memory over the session: private growth against the text held,
+        // the program's and the floor's; and what the floor's edits keep
+        // without a clipboard.
         for (const Growth& g : growth) {
-            double grown = g.privateMb - privateAtStart;
-            row("Private growth after " + std::to_string(g.properties) + " generations / text held (MB)", Fixed(grown),
-                Fixed(g.heldMb, 2), Fixed(grown / g.heldMb),
-                g.properties >= 1000 ? "<= 2.5" + verdict(grown / g.heldMb <= 2.5) : "");
+            double a = g.program / g.heldMb, b = g.floor / g.heldMb;
+            row("Private growth / text held after " + std::to_string(g.properties) +
+                    " generations (text held " + Fixed(g.heldMb) + " MB): program / the fair floor" + suffix,
+                Fixed(a), Fixed(b), Fixed(a / b), g.properties >= 1000 ? "<= 2.5" + verdict(a <= 2.5) : "");
+            row("  the fair floor / its edits alone, no clipboard", Fixed(b), Fixed(g.edits / g.heldMb),
+                Fixed(b / (g.edits / g.heldMb)), "");
         }
         for (size_t i = 2; i < growth.size(); ++i) {
-            double grown = growth[i].privateMb - growth[i - 1].privateMb, held = growth[i].heldMb - growth[i - 1].heldMb;
-            row("  growth from " + std::to_string(growth[i - 1].properties) + " to " + std::to_string(growth[i].properties) +
-                    " generations / text added (MB)",
-                Fixed(grown), Fixed(held), Fixed(grown / held), "flat");
+            double held = growth[i].heldMb - growth[i - 1].heldMb;
+            double a = (growth[i].program - growth[i - 1].program) / held,
+                   b = (growth[i].floor - growth[i - 1].floor) / held;
+            row("  from " + std::to_string(growth[i - 1].properties) + " to " + std::to_string(growth[i].properties) +
+                    " generations / text added",
+                Fixed(a), Fixed(b), Fixed(a / b), "<= 2.5, flat" + verdict(a <= 2.5));
         }
-        Stop(small.run);
         Stop(large.run);
+        Stop(floor.run);
+        Stop(edits.run);
     }
 
     if (wanted(L"rewrite")) {
@@ -698,12 +620,13 @@ int wmain(int argc, wchar_t** argv) {
     fprintf(file,
             "# Performance\n\n"
             "Measured by the benchmark program under Wine on this project's machines (2 cores).\n"
-            "Every figure stands beside its baseline from the same run; each is the median of %d\n"
-            "runs with its quartiles in brackets. Absolute times on these shared machines are\n"
-            "noise; the ratios are what counts.\n\n"
+            "Every figure stands beside its baseline from the same run, the two measured in\n"
+            "turns; each is the median of %d rounds (start-up, a generation; %d elsewhere) with\n"
+            "its quartiles in brackets, and each group's median where the figures fall into two.\n"
+            "Absolute times on these shared machines are noise; the ratios are what counts.\n\n"
             "Reproduce with:\n\n    scripts/bench.sh\n\n"
             "| Measure | A | B (baseline) | A / B | Target |\n|---|---|---|---|---|\n%s\n%s",
-            kRuns, table.c_str(), account.c_str());
+            kGenerationRuns, kRuns, table.c_str(), account.c_str());
     fclose(file);
     return 0;
 }

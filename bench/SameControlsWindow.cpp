@@ -1,9 +1,80 @@
 // The floor for the main window itself: the same standard controls, menu,
 // face, icon and visual styles, created straight against Win32 with nothing
 // behind them. What the program takes beyond this is its own doing.
+//
+// It is also the floor of a generation: Enter in the name field appends
+// what the program writes for that name as Boolean to the two panes, with
+// the panes' bracket (nothing drawn until both are appended, then each
+// drawn once), and puts both panes' text on the clipboard as a bare program
+// would: read with WM_GETTEXT, one block. The benchmark drives it exactly
+// as it drives the program.
 #include <windows.h>
 
+#include <cwchar>
+#include <string>
+
 namespace {
+
+HWND gName, gUpper, gLower;
+bool gClipboard = true;  // false: the panes only (what the edits alone keep)
+WNDPROC gNameProc;
+
+std::wstring TextOf(HWND edit) {
+    std::wstring text(size_t(GetWindowTextLengthW(edit)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(edit, &text[0], int(text.size()))));
+    return text;
+}
+
+// Appends as the panes do: the pane takes itself for hidden while the text
+// goes in (Wine's edit draws on at every scroll otherwise), then draws once.
+void Append(HWND pane, const std::wstring& text) {
+    SendMessageW(pane, WM_SETREDRAW, FALSE, 0);
+    LONG_PTR style = GetWindowLongPtrW(pane, GWL_STYLE);
+    SetWindowLongPtrW(pane, GWL_STYLE, style & ~LONG_PTR(WS_VISIBLE));
+    int end = GetWindowTextLengthW(pane);
+    SendMessageW(pane, EM_SETSEL, WPARAM(end), LPARAM(end));
+    SendMessageW(pane, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    SetWindowLongPtrW(pane, GWL_STYLE, style);
+    SendMessageW(pane, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+void Generate(HWND owner) {
+    std::wstring full = L"b" + TextOf(gName), member = L"m" + full;
+    Append(gUpper, L"Private " + member + L"  As Boolean\r\n");
+    Append(gLower, L"Public Property Let " + full + L"(" + full + L" As Boolean)\r\n    " + member + L" = " + full +
+                       L"\r\nEnd Property\r\nPublic Property Get " + full + L"() As Boolean\r\n    " + full +
+                       L" = " + member + L"\r\nEnd Property\r\n\r\n");
+    if (!gClipboard) {
+        SendMessageW(gName, EM_SETSEL, 0, -1);
+        return;
+    }
+    std::wstring upper = TextOf(gUpper), lower = TextOf(gLower);
+    if (lower.size() >= 2) lower.resize(lower.size() - 2);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (upper.size() + lower.size() + 1) * sizeof(wchar_t));
+    if (auto* chars = static_cast<wchar_t*>(GlobalLock(memory))) {
+        upper.copy(chars, upper.size());
+        lower.copy(chars + upper.size(), lower.size());
+        chars[upper.size() + lower.size()] = L'\0';
+        GlobalUnlock(memory);
+    }
+    if (OpenClipboard(owner)) {
+        EmptyClipboard();
+        if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+        CloseClipboard();
+    } else {
+        GlobalFree(memory);
+    }
+    SendMessageW(gName, EM_SETSEL, 0, -1);
+}
+
+LRESULT CALLBACK NameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CHAR && wParam == L'\r') {
+        Generate(GetParent(hwnd));
+        return 0;
+    }
+    return CallWindowProcW(gNameProc, hwnd, message, wParam, lParam);
+}
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) PostQuitMessage(0);
@@ -54,7 +125,8 @@ const wchar_t* const kTypes[] = {L"Boolean\t [b]", L"Byte\t [c]",   L"Date\t [d]
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show) {
+    gClipboard = !wcsstr(commandLine, L"/noclipboard");
     WNDCLASSW wc = {};
     wc.lpfnWndProc = Proc;
     wc.hInstance = instance;
@@ -105,9 +177,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (lstrcmpW(c.cls, L"BUTTON") == 0 && c.style == BS_AUTOCHECKBOX)
             SendMessageW(child, BM_SETCHECK, BST_CHECKED, 0);
+        if (lstrcmpW(c.cls, L"EDIT") == 0 && c.style == kEdit && !gName) gName = child;
+        if (lstrcmpW(c.cls, L"EDIT") == 0 && c.style == kPane) {
+            (gUpper ? gLower : gUpper) = child;
+            SendMessageW(child, EM_SETLIMITTEXT, 0, 0);  // as the panes: no limit
+        }
         if (lstrcmpW(c.cls, L"LISTBOX") == 0)
             for (const wchar_t* type : kTypes) SendMessageW(child, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(type));
     }
+    gNameProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(gName, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NameProc)));
     ShowWindow(hwnd, show);
 
     MSG msg;

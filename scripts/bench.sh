@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the program and the benchmark, runs it under Wine (no display
-# needed) and writes the table to docs/performance.md.
+# Builds the program and the benchmark, runs it under Wine on a real X
+# display (a virtual one, Xvfb, where none is set) and writes the table to
+# docs/performance.md; then start-up and a generation once more under Wine's
+# null display driver, as a second set of rows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/flavour.sh
@@ -19,6 +21,14 @@ if [ "$arch" != win32 ]; then
 fi
 
 out=$(pwd)/docs/performance.md
-trap '"$build/wine-run" --stop-server >/dev/null 2>&1 || true' EXIT
-"$build/wine-run" --start-server
-"$build/wine-run" "$build/bench/bench.exe" "Z:$out" "Z:$(pwd)/$shipped"
+# One prefix per display driver: switching a prefix's driver restarts its
+# server.
+x11=$(pwd)/$build/bench-x11 null=$(pwd)/$build/bench-null
+run() { VHQ_WINEPREFIX=$1 VHQ_WINEARCH=$arch scripts/wine-run.sh "${@:2}"; }
+trap 'run "$x11" --stop-server >/dev/null 2>&1 || true; run "$null" --stop-server >/dev/null 2>&1 || true' EXIT
+
+onX=(env VHQ_WINEPREFIX="$x11" VHQ_WINEARCH="$arch" VHQ_DISPLAY=x11 scripts/wine-run.sh
+     "$build/bench/bench.exe" "Z:$out" "Z:$(pwd)/$shipped")
+if [ -n "${DISPLAY:-}" ]; then "${onX[@]}"; else xvfb-run -a -s '-screen 0 1280x1024x24' "${onX[@]}"; fi
+run "$null" --start-server
+run "$null" "$build/bench/bench.exe" "Z:$out" "Z:$(pwd)/$shipped" start,generation " (null display driver)"
