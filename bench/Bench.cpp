@@ -431,10 +431,12 @@ int wmain(int argc, wchar_t** argv) {
         } subjects[] = {{program, L" VH Quilloras", {}, {}, {}, {}},
                         {minimal, L"Minimal window", {}, {}, {}, {}},
                         {sameControls, L"Same controls window", {}, {}, {}, {}}};
-        for (Subject& subject : subjects) {
-            Started s = Start(subject.exe, subject.caption);
-            Stop(s);
-        }
+        // Warm: the files, the prefix's registry and fonts in memory.
+        for (int warm = 0; warm < 3; ++warm)
+            for (Subject& subject : subjects) {
+                Started s = Start(subject.exe, subject.caption);
+                Stop(s);
+            }
         for (int round = 0; round < kStartRuns; ++round) {
             for (int k = 0; k < 3; ++k) {
                 Subject& subject = subjects[(round + k) % 3];

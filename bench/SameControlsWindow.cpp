@@ -188,6 +188,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show) 
     gNameProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(gName, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NameProc)));
     ShowWindow(hwnd, show);
+    // The name field has the focus, as the program's has from its start.
+    SetFocus(gName);
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

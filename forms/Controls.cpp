@@ -492,6 +492,12 @@ void TextBox::SetSelLength(int length) {
     SendMessageW(hwnd_, EM_SETSEL, WPARAM(start), LPARAM(start + length));
 }
 
+void TextBox::SelectWhole() {
+    if (!hwnd_) return;
+    // The anchor at the end and the caret at the start.
+    SendMessageW(hwnd_, EM_SETSEL, WPARAM(GetWindowTextLengthW(hwnd_)), 0);
+}
+
 // ---------------------------------------------------------------------------
 // CommandButton
 

@@ -197,6 +197,9 @@ public:
     void SetSelStart(int start);
     int SelLength() const;
     void SetSelLength(int length);
+    // The whole text selected, the caret and the view at its start: what
+    // SetSelStart(0) and SetSelLength(all) leave, in one step and one redraw.
+    void SelectWhole();
 
     std::function<void()> Change;
     // Raised with the clipboard's text before it is pasted; the handler may

@@ -323,10 +323,7 @@ void frmQuillora::EnableAddButton() { cmd[1].SetEnabled(!Text1.Text().empty() &&
 
 void frmQuillora::Text1_GotFocus() { SelectName(); }
 
-void frmQuillora::SelectName() {
-    Text1.SetSelStart(0);
-    Text1.SetSelLength(999);
-}
+void frmQuillora::SelectName() { Text1.SelectWhole(); }
 
 // Type a name, pick a type, press Enter: Enter in the list generates as it
 // does in the name field, and the focus goes back to the name.

@@ -223,6 +223,38 @@ LRESULT CALLBACK CountRelays(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return CallWindowProcW(tipProc, hwnd, message, wParam, lParam);
 }
 
+class NameForm : public forms::Form {
+public:
+    NameForm() : Form(L"NameForm") {}
+    forms::TextBox Name{*this};
+
+protected:
+    void CreateControls() override {
+        Window.width = 4000;
+        Window.height = 2000;
+        Name.Design(120, 120, 1500, 315);
+    }
+};
+
+// A name longer than its field, the caret at its end: selected whole, the
+// field shows its beginning again.
+TEST(TextBox, SelectWholeSelectsEverythingAndShowsTheStart) {
+    NameForm form;
+    form.Show();
+    std::wstring names = L"CustomerName, CustomerAddress, CustomerPhone, CustomerMail";
+    form.Name.SetText(names);
+    form.Name.SetFocus();
+    SendMessageW(form.Name.hwnd(), EM_SETSEL, WPARAM(names.size()), LPARAM(names.size()));
+    test::Pump(20);
+    ASSERT_GT(SendMessageW(form.Name.hwnd(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);  // scrolled to the end
+    form.Name.SelectWhole();
+    test::Pump(20);
+    EXPECT_EQ(form.Name.SelStart(), 0);
+    EXPECT_EQ(form.Name.SelLength(), int(names.size()));
+    EXPECT_EQ(SendMessageW(form.Name.hwnd(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);  // the first character shows
+    form.Unload();
+}
+
 TEST(ToolTips, AControlsTipIsKnownAndGetsTheMouseMessages) {
     TipForm form;
     form.Show();
