@@ -623,8 +623,9 @@ int wmain(int argc, wchar_t** argv) {
             "# Performance\n\n"
             "Measured by the benchmark program under Wine on this project's machines (2 cores).\n"
             "Every figure stands beside its baseline from the same run, the two measured in\n"
-            "turns; each is the median of %d rounds (start-up, a generation; %d elsewhere) with\n"
-            "its quartiles in brackets, and each group's median where the figures fall into two.\n"
+            "turns; each is the median of %d rounds (start-up, a generation; %d for the rewrite,\n"
+            "5 for the long type list) with its quartiles in brackets, and each group's median\n"
+            "where the figures fall into two.\n"
             "Absolute times on these shared machines are noise; the ratios are what counts.\n\n"
             "Reproduce with:\n\n    scripts/bench.sh\n\n"
             "| Measure | A | B (baseline) | A / B | Target |\n|---|---|---|---|---|\n%s\n%s",
