@@ -13,7 +13,6 @@ using forms::Variant;
 
 namespace {
 
-const wchar_t kAppTitle[] = L"VHQ";
 const short kButtonControl = 1;
 // The VBA editor's menus by their built-in Ids, the same in every language:
 // the Add-Ins menu where the editor has one, else Tools.

@@ -20,6 +20,9 @@
 class MenuEventSink;
 class Connect;
 
+// The title of the add-in's messages.
+inline constexpr wchar_t kAppTitle[] = L"VHQ";
+
 // The two kinds of host, told apart by their object model: the Visual Basic
 // 5/6 IDE (Office 8 command bars, clicks through VBE.Events) and Office's
 // VBA editor (clicks from the buttons themselves).
@@ -158,8 +161,14 @@ private:
     // Remembers a module as a command found and left it, for UndoChange.
     void RememberChange(const forms::ObjectRef& module, std::vector<std::wstring> before);
     static std::vector<std::wstring> ReadModuleLines(IDispatch* codeModule);
-    // The pane's selection: start line, start column, end line, end column.
-    static std::array<long, 4> PaneSelection(IDispatch* pane);
+    // The lines a command works on: those of the pane's selection, where a
+    // selection that ends at the start of a line leaves that line out (its
+    // last column then 0). Nothing selected: none.
+    struct SelectedLines {
+        bool any = false;
+        long firstLine = 0, firstColumn = 0, lastLine = 0, lastColumn = 0;
+    };
+    static SelectedLines PaneSelection(IDispatch* pane);
     // Items for a message, a line each, the first twenty and a count.
     static std::wstring Listed(const std::vector<std::wstring>& items);
     static void CarryOut(IDispatch* codeModule, const std::vector<ModuleEdit>& edits);

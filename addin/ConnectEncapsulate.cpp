@@ -10,12 +10,6 @@
 using forms::RuntimeError;
 using forms::Variant;
 
-namespace {
-
-const wchar_t kAppTitle[] = L"VHQ";
-
-}  // namespace
-
 void Connect::EncapsulateFields() {
     try {
         Variant pane = ActiveCodePane();
@@ -23,20 +17,15 @@ void Connect::EncapsulateFields() {
         Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
         EncapsulateRequest request;
         request.lines = ReadModuleLines(module.Object());
-        // The selection's lines; a selection that ends at the start of a
-        // line leaves that line out. Nothing selected: the whole section.
-        auto [startLine, startColumn, endLine, endColumn] = PaneSelection(pane.Object());
-        if (startLine != endLine || startColumn != endColumn) {
-            // Columns count where fields share a line: only the fields the
-            // selection touches are encapsulated.
-            request.firstColumn = startColumn;
-            request.lastColumn = endColumn;
-            if (endLine > startLine && endColumn <= 1) {
-                --endLine;
-                request.lastColumn = 0;
-            }
-            request.firstLine = startLine;
-            request.lastLine = endLine;
+        // Nothing selected: the whole section. Columns count where fields
+        // share a line: only the fields the selection touches are
+        // encapsulated.
+        SelectedLines selected = PaneSelection(pane.Object());
+        if (selected.any) {
+            request.firstLine = selected.firstLine;
+            request.lastLine = selected.lastLine;
+            request.firstColumn = selected.firstColumn;
+            request.lastColumn = selected.lastColumn;
         }
         ModuleContext context = ReadModuleContext(module.Object());
         request.moduleKind = context.kind;

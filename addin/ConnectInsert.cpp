@@ -15,7 +15,6 @@ using forms::Variant;
 
 namespace {
 
-const wchar_t kAppTitle[] = L"VHQ";
 std::map<UINT_PTR, Connect*> gPaneWatchers;
 
 // Leaves out what the module already has.

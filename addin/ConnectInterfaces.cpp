@@ -9,12 +9,6 @@
 using forms::RuntimeError;
 using forms::Variant;
 
-namespace {
-
-const wchar_t kAppTitle[] = L"VHQ";
-
-}  // namespace
-
 void Connect::ImplementInterface() {
     try {
         Variant pane = ActiveCodePane();
@@ -62,10 +56,10 @@ void Connect::ExtractInterface() {
         request.moduleKind = context.kind;
         request.otherModules = std::move(context.others);
         request.kindOf = StoredKindOf;
-        auto [startLine, startColumn, endLine, endColumn] = PaneSelection(pane.Object());
-        if (startLine != endLine || startColumn != endColumn) {
-            request.firstLine = startLine;
-            request.lastLine = endLine > startLine && endColumn <= 1 ? endLine - 1 : endLine;
+        SelectedLines selected = PaneSelection(pane.Object());
+        if (selected.any) {
+            request.firstLine = selected.firstLine;
+            request.lastLine = selected.lastLine;
         }
         ExtractResult result = ::ExtractInterface(request);
         if (!result.refusal.empty()) {

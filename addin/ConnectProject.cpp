@@ -12,7 +12,6 @@ using forms::Variant;
 
 namespace {
 
-const wchar_t kAppTitle[] = L"VHQ";
 const size_t kMaxNamed = 20;
 
 }  // namespace
@@ -25,14 +24,20 @@ std::wstring Connect::Listed(const std::vector<std::wstring>& items) {
 }
 
 // Its four arguments are Longs the pane fills.
-std::array<long, 4> Connect::PaneSelection(IDispatch* pane) {
+Connect::SelectedLines Connect::PaneSelection(IDispatch* pane) {
     long startLine = 0, startColumn = 0, endLine = 0, endColumn = 0;
     forms::CallByName(pane, L"GetSelection", forms::vbMethod,
                       {Variant::ByRef(&startLine), Variant::ByRef(&startColumn), Variant::ByRef(&endLine),
                        Variant::ByRef(&endColumn)});
-    return {startLine, startColumn, endLine, endColumn};
+    SelectedLines selected;
+    if (startLine == endLine && startColumn == endColumn) return selected;
+    selected = {true, startLine, startColumn, endLine, endColumn};
+    if (endLine > startLine && endColumn <= 1) {
+        selected.lastLine = endLine - 1;
+        selected.lastColumn = 0;
+    }
+    return selected;
 }
-
 
 ModuleContext Connect::ReadModuleContext(IDispatch* codeModule) {
     ModuleContext context;

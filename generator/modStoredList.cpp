@@ -26,6 +26,13 @@ std::wstring GetProductKey() { return GetCompanyKey() + L"VH Quillora"; }
 
 namespace {
 
+// A DWORD value: false for any other type or size.
+bool StoredNumber(const RegRawValue& value, uint32_t& number) {
+    if (value.nType != REG_DWORD || value.data.size() != sizeof number) return false;
+    memcpy(&number, value.data.data(), sizeof number);
+    return true;
+}
+
 // The options read this run whose stored value was not understood: that
 // value, and the one used instead.
 struct NotUnderstood {
@@ -37,11 +44,8 @@ std::map<std::wstring, NotUnderstood> gOptionsNotUnderstood;
 // A flag as "0" or "1" (or "false"/"true") text, or as a DWORD 0 or 1; -1
 // for anything else. An empty text asks for the default, like a missing value.
 int FlagOf(const RegRawValue& value, bool bDefault) {
-    if (value.nType == REG_DWORD && value.data.size() == 4) {
-        uint32_t number = 0;
-        memcpy(&number, value.data.data(), 4);
-        return number <= 1 ? int(number) : -1;
-    }
+    uint32_t dword = 0;
+    if (StoredNumber(value, dword)) return dword <= 1 ? int(dword) : -1;
     std::wstring sText;
     if (!StoredText(value, sText)) return -1;
     std::wstring s = forms::LCase(forms::Trim(sText));
@@ -176,11 +180,8 @@ bool IsStorableText(const std::wstring& sText) {
 // The kind flag: -1 not understood, else 0 (value), 1 (object) or 2
 // (either).
 int ObjectFlagOf(const RegRawValue& value) {
-    if (value.nType == REG_DWORD && value.data.size() == 4) {
-        uint32_t number = 0;
-        memcpy(&number, value.data.data(), 4);
-        return number <= 2 ? int(number) : -1;
-    }
+    uint32_t dword = 0;
+    if (StoredNumber(value, dword)) return dword <= 2 ? int(dword) : -1;
     std::wstring sText;
     if (!StoredText(value, sText)) return -1;
     std::wstring s = forms::LCase(sText);
