@@ -27,7 +27,7 @@ std::vector<GeneratedCode::Item> Missing(const std::vector<GeneratedCode::Item>&
 }
 
 // A line as a message quotes it: shortened when long.
-std::wstring Quoted(const std::wstring& line) {
+std::wstring QuotedLine(const std::wstring& line) {
     std::wstring text = forms::Trim(line);
     if (text.size() > 80) text = text.substr(0, 77) + L"...";
     return text;
@@ -48,7 +48,7 @@ void Connect::InsertCode() {
                               forms::vbInformation, kAppTitle);
             else
                 forms::MsgBox(L"The clipboard holds more than code from VH Quilloras, for example:\r\n\r\n" +
-                                  Quoted(foreign) +
+                                  QuotedLine(foreign) +
                                   L"\r\n\r\nNothing was inserted. Copy the code from VH Quilloras again, then "
                                   L"choose this command.",
                               forms::vbInformation, kAppTitle);

@@ -790,22 +790,22 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
             else if (conditional.count(where.first))
                 why = L"a field declared inside #If stays a field";
             else if (ownPrivate)
-                why = L"a Public property cannot be of the module's Private type '" + f.asType + L"'";
+                why = L"a Public property cannot be of the module's Private type " + forms::Quoted(f.asType);
             else if (userType && !standard)
-                why = L"a Public property of a class cannot be of the user-defined type '" + f.asType + L"'";
+                why = L"a Public property of a class cannot be of the user-defined type " + forms::Quoted(f.asType);
             else if (f.implicitType && hasDefStatements && where.first != where.last)
                 why = L"its type comes from a Def statement and its declaration runs over several lines";
             else if (hasBacking && backing.members.count(lowerProperty))
-                why = L"the module's Type '" + backing.name + L"' has a member '" + property + L"' already";
+                why = L"the module's Type " + forms::Quoted(backing.name) + L" has a member " + forms::Quoted(property) + L" already";
             else if (names.count(L"get " + lowerProperty) || names.count(L"let " + lowerProperty) ||
                      names.count(L"set " + lowerProperty))
-                why = L"the module has a property '" + property + L"' already";
+                why = L"the module has a property " + forms::Quoted(property) + L" already";
             else if (!IdentifierFault(property).empty())
-                why = L"'" + property + L"' " + IdentifierFault(property);
+                why = forms::Quoted(property) + L" " + IdentifierFault(property);
             else if ((lowerProperty != lowerName && names.count(lowerProperty)) || takenNow.count(lowerProperty))
-                why = L"the name '" + property + L"' is taken";
+                why = L"the name " + forms::Quoted(property) + L" is taken";
             else if (!bType && lowerMember != lowerName && (names.count(lowerMember) || takenNow.count(lowerMember)))
-                why = L"the name '" + member + L"' is taken";
+                why = L"the name " + forms::Quoted(member) + L" is taken";
             else if (options.bChangedEvent && property.find(L'_') != std::wstring::npos)
                 why = L"an event's name may not hold '_'";
             if (why.empty() && d.isPublic && standard)
@@ -815,7 +815,7 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
                     if (p.own.count(lowerName) || !Renamer::Uses(lines, p, f.name)) continue;
                     for (const std::wstring& clash : {lowerProperty, bType ? std::wstring(kBackingName) : lowerMember})
                         if (clash != lowerName && p.own.count(clash)) {
-                            why = L"a procedure that uses it has a parameter or local '" + clash + L"'";
+                            why = L"a procedure that uses it has a parameter or local " + forms::Quoted(clash);
                             break;
                         }
                     if (!why.empty()) break;

@@ -345,10 +345,10 @@ ImplementResult ImplementInterfaces(const ImplementRequest& request) {
             std::wstring why;
             for (const Parameter& p : m.parameters) {
                 if (p.paramArray) why = L"a ParamArray parameter cannot be implemented";
-                if (userTypes.count(LCase(p.type))) why = L"'" + p.type + L"' is a user-defined type";
+                if (userTypes.count(LCase(p.type))) why = forms::Quoted(p.type) + L" is a user-defined type";
             }
             if (userTypes.count(LCase(m.type)) && (m.kind == L"function" || m.kind == L"get" || m.kind == L"variable"))
-                why = L"'" + m.type + L"' is a user-defined type";
+                why = forms::Quoted(m.type) + L" is a user-defined type";
             if (!why.empty()) {
                 result.leftOut.push_back(label + L": " + why);
                 continue;
@@ -472,9 +472,9 @@ ExtractResult ExtractInterface(const ExtractRequest& request) {
         if (m.kind == L"event") why = L"an event is not part of what a class implements";
         for (const Parameter& p : m.parameters) {
             if (p.paramArray) why = L"a ParamArray parameter cannot be implemented";
-            if (userTypes.count(LCase(p.type))) why = L"'" + p.type + L"' is a user-defined type";
+            if (userTypes.count(LCase(p.type))) why = forms::Quoted(p.type) + L" is a user-defined type";
         }
-        if (userTypes.count(LCase(m.type)) && m.kind != L"sub") why = L"'" + m.type + L"' is a user-defined type";
+        if (userTypes.count(LCase(m.type)) && m.kind != L"sub") why = forms::Quoted(m.type) + L" is a user-defined type";
         if (!why.empty()) {
             result.leftOut.push_back(m.name + L": " + why);
             continue;

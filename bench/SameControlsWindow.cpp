@@ -90,7 +90,7 @@ struct Child {
 };
 
 const DWORD kEdit = ES_LEFT | ES_AUTOHSCROLL, kPane = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
-const DWORD kList = LBS_NOTIFY | LBS_HASSTRINGS | LBS_USETABSTOPS | WS_VSCROLL | LBS_SORT;
+const DWORD kList = LBS_NOTIFY | LBS_HASSTRINGS | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | LBS_SORT;
 
 // In the main window's tab order, at its design places.
 const Child kChildren[] = {
@@ -105,8 +105,8 @@ const Child kChildren[] = {
     {L"EDIT", L"TClass", kEdit, WS_EX_CLIENTEDGE, 2835, 2610, 1500, 315},
     {L"BUTTON", L"&Raise Changed event", BS_AUTOCHECKBOX, 0, 960, 3000, 2100, 240},
     {L"BUTTON", L"&Let/Set as Friend", BS_AUTOCHECKBOX, 0, 3180, 3000, 1800, 240},
-    {L"BUTTON", L"&Edit", BS_PUSHBUTTON, 0, 6060, 120, 555, 255},
-    {L"LISTBOX", L"", kList, WS_EX_CLIENTEDGE, 5280, 420, 1335, 3180},
+    {L"BUTTON", L"&Edit", BS_PUSHBUTTON, 0, 6060, 15, 555, 375},
+    {L"LISTBOX", L"", kList, WS_EX_CLIENTEDGE, 5280, 480, 1335, 3120},
     {L"EDIT", L"m_", ES_RIGHT, WS_EX_CLIENTEDGE, 180, 3660, 495, 315},
     {L"EDIT", L"", kPane, WS_EX_CLIENTEDGE, 720, 3660, 5895, 975},
     {L"EDIT", L"", kPane, WS_EX_CLIENTEDGE, 720, 4680, 5895, 2175},
@@ -114,10 +114,10 @@ const Child kChildren[] = {
     {L"STATIC", L"Property &Name", SS_LEFT, 0, 780, 180, 1050, 195},
     {L"STATIC", L"As T&ype", SS_LEFT, 0, 5340, 180, 585, 195},
     {L"STATIC", L"&Prefix", SS_RIGHT, 0, 60, 180, 615, 195},
-    {L"STATIC", L"Mem&ber", SS_LEFT, 0, 15, 3420, 705, 195},
+    {L"STATIC", L"Mem&ber", SS_LEFT, 0, 60, 3420, 705, 195},
     {L"STATIC", L"Na&me", SS_LEFT, 0, 2340, 2655, 435, 195},
-    {L"STATIC", L"Declarat&ions", SS_LEFT, 0, 780, 3420, 1050, 195},
-    {L"STATIC", L"Let/&Get", SS_LEFT, 0, 15, 4725, 705, 195},
+    {L"STATIC", L"Declarat&ions", SS_LEFT, 0, 840, 3420, 1050, 195},
+    {L"STATIC", L"Let/&Get", SS_RIGHT, 0, 60, 4725, 615, 195},
     {L"BUTTON", L" Create ", BS_GROUPBOX, 0, 720, 1380, 4455, 1980},
     {L"EDIT", L"vnt", ES_RIGHT, WS_EX_CLIENTEDGE, 180, 420, 480, 315},
     {L"SameControlsPicture", L"", 0, 0, 0, 0, 7650, 60},

@@ -102,6 +102,15 @@ void Application::ResetAfterEnd() {
 void Application::PumpOne(MSG& msg) {
     HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
     Form* form = root ? internal::FormFromWindow(root) : nullptr;
+    // A key pressed in another window (a message box, a window that closed
+    // on the press) is released here: its release is no key of this form.
+    if (form && msg.wParam < 256) {
+        if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) form->keysDown_.set(msg.wParam);
+        if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) {
+            if (!form->keysDown_.test(msg.wParam)) return;
+            form->keysDown_.reset(msg.wParam);
+        }
+    }
     if (form && IsDialogMessageW(root, &msg)) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
@@ -312,7 +321,8 @@ int MsgBox(const std::wstring& text, int style, const std::wstring& caption) {
     if (owner && !IsWindow(owner)) owner = nullptr;
     // The style numbers are Windows' own message-box flags.
     const std::wstring& title = caption.empty() ? Application::Title : caption;
-    return MessageBoxW(owner, text.c_str(), title.c_str(), UINT(style) | MB_SETFOREGROUND);
+    // A box as wide as its longest unbroken run would leave the screen.
+    return MessageBoxW(owner, FoldLongRuns(text).c_str(), title.c_str(), UINT(style) | MB_SETFOREGROUND);
 }
 
 }  // namespace forms

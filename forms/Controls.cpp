@@ -582,8 +582,10 @@ void ListBox::Design(double left, double top, double width, double height) {
 }
 
 Control::Design ListBox::GetDesign() const {
-    DWORD style = LBS_NOTIFY | LBS_HASSTRINGS | LBS_USETABSTOPS | WS_VSCROLL | (Sorted ? LBS_SORT : 0) |
-                  (TabColumn ? LBS_OWNERDRAWFIXED : 0);
+    // As high as designed, at every resolution and with any font: the
+    // layout lines its bottom up with its neighbours.
+    DWORD style = LBS_NOTIFY | LBS_HASSTRINGS | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL |
+                  (Sorted ? LBS_SORT : 0) | (TabColumn ? LBS_OWNERDRAWFIXED : 0);
     return {L"LISTBOX", L"", style, WS_EX_CLIENTEDGE};
 }
 
@@ -619,6 +621,25 @@ bool ListBox::OnDrawItem(const DRAWITEMSTRUCT& item) {
     }
     if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &r);
     return true;
+}
+
+void ListBox::OnMouseMove(int x, int y) {
+    if (!TabColumn || !hwnd_) return;
+    LRESULT hit = SendMessageW(hwnd_, LB_ITEMFROMPOINT, 0, MAKELPARAM(x, y));
+    std::wstring tip;
+    if (HIWORD(hit) == 0) {
+        std::wstring line = List(int(LOWORD(hit)));
+        size_t tab = line.find(L'\t');
+        std::wstring name = line.substr(0, tab);
+        RECT client = {};
+        GetClientRect(hwnd_, &client);
+        int room = (tab == std::wstring::npos ? int(client.right) : columnPixels_) - 2;
+        FontDC dc(hwnd_);
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, name.c_str(), int(name.size()), &size);
+        if (size.cx > room) tip = name;
+    }
+    if (tip != toolTip_) SetToolTipText(tip);
 }
 
 // A list of two columns puts its second column where the new width lets it.

@@ -117,4 +117,32 @@ void ResumeNext(const std::function<void()>& statement) {
     }
 }
 
+namespace {
+// Both keep a message box well inside a screen of 1,024 pixels at 144 DPI.
+const size_t kQuotedWhole = 40;    // longer names are quoted by their start
+const size_t kQuotedStart = 24;
+const size_t kLongestRun = 60;     // characters without a blank on one line
+}  // namespace
+
+std::wstring Quoted(const std::wstring& name) {
+    if (name.size() <= kQuotedWhole) return L"'" + name + L"'";
+    return L"'" + name.substr(0, kQuotedStart) + L"\u2026' (" + std::to_wstring(name.size()) + L" characters)";
+}
+
+std::wstring FoldLongRuns(const std::wstring& text) {
+    std::wstring folded;
+    folded.reserve(text.size());
+    size_t run = 0;
+    for (wchar_t c : text) {
+        bool blank = c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+        if (!blank && run == kLongestRun) {
+            folded += L"\r\n";
+            run = 0;
+        }
+        run = blank ? 0 : run + 1;
+        folded += c;
+    }
+    return folded;
+}
+
 }  // namespace forms

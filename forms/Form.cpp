@@ -1,6 +1,8 @@
 #include "Forms.h"
 #include "FormsInternal.h"
 
+#include <windowsx.h>
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -586,6 +588,7 @@ LRESULT CALLBACK Form::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     if (!control) return DefWindowProcW(hwnd, message, wParam, lParam);
     Form* form = control->form_;
     WNDPROC base = control->baseProc_;
+    if (message == WM_MOUSEMOVE) control->OnMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !control->toolTip_.empty()) {
         form->CreateToolTips();
         MSG relayed = {hwnd, message, wParam, lParam, 0, {}};
@@ -623,6 +626,14 @@ LRESULT CALLBACK Form::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         break;
     }
     case WM_SETFOCUS: {
+        // Enter presses only a focused push button: a field's focus takes
+        // the default border off the button that had it, so that it does
+        // not say Enter would press it.
+        if (!IsPushButton(hwnd))
+            for (Control* other : form->controls_)
+                if (other->hwnd_ && (GetWindowLongW(other->hwnd_, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
+                    IsPushButton(other->hwnd_))
+                    SendMessageW(other->hwnd_, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
         LRESULT result = CallWindowProcW(base, hwnd, message, wParam, lParam);
         form->lastFocus_ = hwnd;
         if (!form->destroying_ && !internal::State().eventsStopped && control->GotFocus) control->GotFocus();

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <bitset>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -56,6 +57,14 @@ std::wstring Trim(const std::wstring& text);
 std::wstring LCase(const std::wstring& text);
 // Decimal digits padded with zeros to at least two digits ("05", "10", "123").
 std::wstring Format00(long value);
+// A name as a message quotes it: 'Name'. A name too long for a message box
+// to show on one screen is quoted by its start and its length:
+// 'aaaaaaaaaaaaaaaaaaaaaaaa...' (300 characters).
+std::wstring Quoted(const std::wstring& name);
+// The text with every unbroken run of characters longer than a message box
+// can show on one line broken into lines: nothing is cut, and the box fits
+// the screen.
+std::wstring FoldLongRuns(const std::wstring& text);
 
 // ---------------------------------------------------------------------------
 // Screen and twips.
@@ -138,6 +147,8 @@ protected:
     virtual void BeforeMessage(UINT /*message*/) {}
     // After the window has taken a new size.
     virtual void OnResized() {}
+    // The pointer moved over the control, before its tip is shown.
+    virtual void OnMouseMove(int /*x*/, int /*y*/) {}
 
     Form* form_;
     Control* container_;
@@ -304,7 +315,8 @@ public:
     // is always shown whole; the text before the tab ends in an ellipsis
     // where it would run into it. Set before the form loads.
     bool TabColumn = false;
-    // Where that column begins, from the list's left edge, in twips.
+    // Where that column begins, from the list's left edge, in twips. A name
+    // cut there shows whole in a tip while the pointer is on its line.
     double TabColumnLeft() const;
     std::function<void()> Click;
 
@@ -314,6 +326,8 @@ protected:
     void AfterCreate() override;
     void OnCommand(int notification) override;
     bool OnDrawItem(const DRAWITEMSTRUCT& item) override;
+    // A line whose name the list cuts shows whole in a tip.
+    void OnMouseMove(int x, int y) override;
 
 private:
     int newIndex_ = -1;
@@ -534,6 +548,9 @@ private:
     int pendingState_ = -1;      // window state to apply when first shown
     Form* modalOwner_ = nullptr;
     HWND lastFocus_ = nullptr;
+    // Keys pressed while this form had the focus: a key's release belongs to
+    // the window it was pressed in, not to the one its press uncovered.
+    std::bitset<256> keysDown_;
     std::vector<Control*> controls_;
     std::vector<Timer*> timers_;
     std::vector<Menu*> menus_;

@@ -17,31 +17,32 @@ void frmEditType::CreateControls() {
     Window.caption = L" Edit As Type";
     Window.border = FixedToolWindow;
     Window.clientSize = true;
-    Window.width = 4425;
+    Window.width = 5445;
     Window.height = 3840;
     Window.centerOwner = true;
     Window.showInTaskbar = false;
     KeyPreview = true;
 
-    Picture1.Design(0, 0, 4425, 60);
+    Picture1.Design(0, 0, 5445, 60);
     Picture1.AlignTop = true;
     // Each label shares its TabIndex with the field its access key focuses.
     Label1[1].Design(240, 120, 585, 195, L"A&s Type", true);
     Label1[1].TabIndex = 0;
-    Label1[0].Design(1680, 120, 360, 195, L"T&ype", true);
+    Label1[0].Design(2700, 120, 360, 195, L"T&ype", true);
     Label1[0].TabIndex = 1;
-    Label1[2].Design(3660, 120, 390, 195, L"&Prefix", true);
+    Label1[2].Design(4680, 120, 390, 195, L"&Prefix", true);
     Label1[2].TabIndex = 2;
-    lblHint.Design(1620, 2000, 2595, 615, L"");
-    List1.Design(180, 360, 1335, 3375);
+    lblHint.Design(2640, 2000, 2595, 615, L"");
+    List1.Design(180, 360, 2355, 3375);
     List1.Sorted = true;
-    // Long type names end in an ellipsis; every prefix shows whole.
+    // Wide enough for the longer names most lists hold (Scripting.Dictionary)
+    // beside their prefixes; longer names end in an ellipsis.
     List1.TabColumn = true;
     List1.TabIndex = 0;
-    Text3[kType].Design(1620, 360, 1980, 315, L"Variant");
+    Text3[kType].Design(2640, 360, 1980, 315, L"Variant");
     Text3[kType].MaxLength = kMaxField;
     Text3[kType].TabIndex = 1;
-    Text3[kPrefix].Design(3660, 360, 540, 315, L"vnt");
+    Text3[kPrefix].Design(4680, 360, 540, 315, L"vnt");
     Text3[kPrefix].MaxLength = kMaxField;
     Text3[kPrefix].TabIndex = 2;
     const wchar_t* const kinds[] = {L"&Value (Let)", L"&Object (Set)", L"Ei&ther (Let and Set)"};
@@ -49,18 +50,18 @@ void frmEditType::CreateControls() {
                                    L" Values of this type are objects: the property gets a Property Set ",
                                    L" A Variant holds values or objects: the property gets a Let and a Set "};
     for (int i = 0; i < 3; ++i) {
-        optKind[i].Design(1620, 1200 + 240 * i, 2595, 240, kinds[i], i == 0 ? 1 : 0);
+        optKind[i].Design(2640, 1200 + 240 * i, 2595, 240, kinds[i], i == 0 ? 1 : 0);
         optKind[i].SetToolTipText(tips[i]);
         optKind[i].TabIndex = 3;
     }
     optKind[0].GroupStart = true;
-    cmd[kAdd].Design(1620, 780, 795, 375, L"&Add");
+    cmd[kAdd].Design(2640, 780, 795, 375, L"&Add");
     cmd[kAdd].TabIndex = 4;
-    cmd[kDelete].Design(2520, 780, 795, 375, L"&Delete");
+    cmd[kDelete].Design(3540, 780, 795, 375, L"&Delete");
     cmd[kDelete].TabIndex = 5;
-    cmd[kUpdate].Design(3420, 780, 795, 375, L"&Update");
+    cmd[kUpdate].Design(4440, 780, 795, 375, L"&Update");
     cmd[kUpdate].TabIndex = 6;
-    cmd[kOK].Design(3420, 3360, 855, 375, L"O&K");
+    cmd[kOK].Design(4440, 3360, 855, 375, L"O&K");
     cmd[kOK].TabIndex = 7;
     Timer1.Interval = 1000;
     mnuHelp.AddItem(L"&Information");

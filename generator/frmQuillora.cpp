@@ -74,11 +74,11 @@ void frmQuillora::CreateControls() {
     chk[6].Design(2460, 1620, 1800, 240, L"&Let/Set as Friend", 0);
     chk[6].SetToolTipText(L" Only the project may set the properties ");
     chk[6].TabIndex = 10;
-    // As high as a push button at every resolution (23 pixels at 96 dpi).
-    cmd[2].Design(6060, 45, 555, 360, L"&Edit");
+    // As high as the other push buttons, clear of the list below it.
+    cmd[2].Design(6060, 15, 555, 375, L"&Edit");
     cmd[2].SetToolTipText(L" Edit the 'As Type' list. ");
     cmd[2].TabIndex = 11;
-    List1.Design(5280, 420, kListDesignWidth, 3180);
+    List1.Design(5280, 480, kListDesignWidth, 3120);
     List1.Sorted = true;
     // Long type names end in an ellipsis; every prefix shows whole.
     List1.TabColumn = true;
@@ -110,13 +110,15 @@ void frmQuillora::CreateControls() {
     lblTypePrefix.AlignRight = true;
     lblTypePrefix.Design(60, 180, 615, 195, L"&Prefix");
     lblTypePrefix.TabIndex = 20;
-    lblMemberPrefix.Design(15, 3420, 705, 195, L"Mem&ber");
+    lblMemberPrefix.Design(60, 3420, 705, 195, L"Mem&ber");
     lblMemberPrefix.TabIndex = 13;
     // The panes' names: the upper one's on the row of "Member", the lower
     // one's in the margin beside its first line (it moves with the splitter).
-    lblDeclarations.Design(780, 3420, 1050, 195, L"Declarat&ions", true);
+    // Clear of "Member" before it, so that the two read as two names.
+    lblDeclarations.Design(840, 3420, 1050, 195, L"Declarat&ions", true);
     lblDeclarations.TabIndex = 14;
-    lblProcedures.Design(15, 4725, 705, 195, L"Let/&Get");
+    lblProcedures.AlignRight = true;
+    lblProcedures.Design(60, 4725, 615, 195, L"Let/&Get");
     lblProcedures.TabIndex = 15;
     Frame1.Design(720, 1380, 4455, 1980, L" Create ");
     Frame1.TabIndex = 19;
@@ -244,20 +246,27 @@ void frmQuillora::DoClose() {
 // Commands.
 
 void frmQuillora::cmd_Click(int Index) {
+    forms::TextBox* pFaultField = nullptr;
     switch (Index) {
-    case 0:  // OK
+    case 0: {  // OK
         // An empty name or no type gives no statements worth copying; what
         // was generated already is not generated again. Names that cannot
         // be generated keep the window open, so that they can be corrected.
-        if (mbDirty && !Text1.Text().empty() && List1.ListIndex() >= 0 && DoAddToClip(true).nRefused > 0) break;
+        if (mbDirty && !Text1.Text().empty() && List1.ListIndex() >= 0) {
+            Generated generated = DoAddToClip(true);
+            pFaultField = generated.pFaultField;
+            if (generated.nRefused > 0) break;
+        }
         // If the clipboard is busy the window stays open, so that the
         // output is not lost.
         if (!CopyToClip()) break;
         DoClose();
         return;
+    }
     case 1: {  // Add to Clipboard
         // Refused names change nothing, the clipboard included.
         Generated generated = DoAddToClip();
+        pFaultField = generated.pFaultField;
         if (generated.nGenerated > 0 || generated.nRefused == 0) CopyToClip();
         break;
     }
@@ -270,10 +279,15 @@ void frmQuillora::cmd_Click(int Index) {
         break;
     }
     Timer1_Timer();
+    // After a message about a field the user goes on in that field.
+    if (pFaultField && pFaultField != &Text1) {
+        FocusFaultField(*pFaultField);
+        return;
+    }
     FocusNameField();
     // The focus may have been in the name field all along (Enter): the
     // name is selected all the same, so that the next one replaces it.
-    if (Index == 1) SelectName();
+    if (Index == 1 || pFaultField) SelectName();
 }
 
 bool frmQuillora::ClearOutput(const bool& bClearClipboard) {
@@ -339,12 +353,27 @@ void frmQuillora::List1_KeyPress(int& KeyAscii) {
 void frmQuillora::Text1_KeyPress(int& KeyAscii) {
     // Only what can stand in a name, and the separators between names;
     // control keys (Backspace, Ctrl+V, ...) pass.
-    if (KeyAscii >= 32 && !IsNameCharacter(wchar_t(KeyAscii))) {
+    // A blank after a comma or semicolon ("Customer, Name") separates
+    // names and stands as typed; inside a name it is no part of it.
+    if (KeyAscii == ' ') {
+        if (!FollowsNameSeparator()) KeyAscii = 0;
+    } else if (KeyAscii >= 32 && !IsNameCharacter(wchar_t(KeyAscii))) {
         KeyAscii = 0;
     } else if (KeyAscii == 13) {
         KeyAscii = 0;
         if (cmd[1].Enabled()) cmd_Click(1);
     }
+}
+
+bool frmQuillora::FollowsNameSeparator() const {
+    int nAt = Text1.SelStart();
+    while (nAt > 0) {
+        std::wstring sBefore = Text1.Mid(nAt - 1, 1);
+        if (sBefore == L"," || sBefore == L";") return true;
+        if (sBefore != L" ") return false;
+        --nAt;
+    }
+    return false;
 }
 
 // Pasted lines are names one after the other: the line breaks become
@@ -416,6 +445,13 @@ void frmQuillora::FocusNameField() {
     forms::ResumeNext([this] { Text1.SetFocus(); });
 }
 
+void frmQuillora::FocusFaultField(forms::TextBox& field) {
+    forms::ResumeNext([&field] {
+        field.SetFocus();
+        field.SelectWhole();
+    });
+}
+
 // A check box takes the width its caption needs in the font the program
 // has; "Add vbTab" moves over when the box beside it grows. Nothing leaves
 // the frame.
@@ -470,14 +506,19 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
     StatementOptions options = CurrentOptions();
     Generated result;
     if (options.bPrivateType) {
-        std::wstring why = options.sTypeName.empty() ? L"is empty" : IdentifierFault(options.sTypeName);
+        std::wstring why = options.sTypeName.empty() ? L"" : IdentifierFault(options.sTypeName);
         if (why.empty() && forms::LCase(options.sTypeName) == kBackingName)
             why = L"is the name of the variable that holds the Type";
-        if (!why.empty()) {
+        if (options.sTypeName.empty() || !why.empty()) {
             // Nothing is generated into a Type Visual Basic would refuse.
-            forms::MsgBox(L"The Private Type's name '" + options.sTypeName + L"' " + why + L".",
+            std::wstring sAsk = L"Type a name for the Private Type, such as TCustomer.";
+            forms::MsgBox(options.sTypeName.empty()
+                              ? sAsk
+                              : L"The Private Type's name " + forms::Quoted(options.sTypeName) + L" " + why +
+                                    L".\r\n" + sAsk,
                           forms::vbExclamation);
             result.nRefused = 1;
+            result.pFaultField = &txtTypeName;
             return result;
         }
     }
@@ -518,46 +559,51 @@ frmQuillora::Generated frmQuillora::DoAddToClip(bool bSkipGenerated) {
         // In a Private Type the member is the property's own name.
         std::wstring sMemberName = options.bPrivateType ? sFullName : sDeclaredPrefix + sFullName;
         std::wstring sFault;
+        forms::TextBox* pField = &Text1;
         for (const std::wstring* identifier : {&sFullName, &sMemberName}) {
             std::wstring why = IdentifierFault(*identifier);
             if (sFault.empty() && !why.empty()) {
-                sFault = L"'" + *identifier + L"' " + why;
+                sFault = forms::Quoted(*identifier) + L" " + why;
                 // The property's own name is fine: the member prefix is why.
-                if (identifier == &sMemberName) sFault += L" (member prefix '" + sDeclaredPrefix + L"')";
+                if (identifier == &sMemberName) {
+                    sFault += L" (member prefix " + forms::Quoted(sDeclaredPrefix) + L")";
+                    pField = &Text3[1];
+                }
             }
         }
         // Without a member prefix the member would carry the property's name.
         if (sFault.empty() && !options.bPrivateType && options.bDeclaration && (options.bLet || options.bGet) &&
             forms::LCase(sMemberName) == forms::LCase(sFullName))
-            sFault = L"'" + sFullName + L"' would name both the member and the property (member prefix is empty)";
+            sFault = forms::Quoted(sFullName) + L" would name both the member and the property (member prefix is empty)";
         // In the Private Type style the Type and its variable have names too.
         if (sFault.empty() && options.bPrivateType) {
             if (forms::LCase(sFullName) == kBackingName)
-                sFault = L"'" + sFullName + L"' is the name of the variable that holds the Private Type";
+                sFault = forms::Quoted(sFullName) + L" is the name of the variable that holds the Private Type";
             else if (forms::LCase(sFullName) == forms::LCase(options.sTypeName))
-                sFault = L"'" + sFullName + L"' is the Private Type's name";
+                sFault = forms::Quoted(sFullName) + L" is the Private Type's name";
         }
         std::wstring sEventName = sFullName + L"Changed";
         if (sFault.empty() && bEvents) {
             // Visual Basic takes no "_" in an event's name.
             if (sFullName.find(L'_') != std::wstring::npos)
-                sFault = L"'" + sFullName + L"' cannot raise a Changed event: an event's name may not hold '_'";
+                sFault = forms::Quoted(sFullName) + L" cannot raise a Changed event: an event's name may not hold '_'";
             else if (!IdentifierFault(sEventName).empty())
-                sFault = L"'" + sFullName + L"' cannot raise a Changed event: '" + sEventName + L"' " +
+                sFault = forms::Quoted(sFullName) + L" cannot raise a Changed event: " + forms::Quoted(sEventName) + L" " +
                          IdentifierFault(sEventName);
         }
         auto raisedBy = eventsAdded.find(forms::LCase(sFullName));
         if (sFault.empty() && raisedBy != eventsAdded.end())
-            sFault = L"'" + sFullName + L"' is the name of the Changed event of '" + raisedBy->second + L"'";
+            sFault = forms::Quoted(sFullName) + L" is the name of the Changed event of " + forms::Quoted(raisedBy->second);
         if (sFault.empty() && (taken(sFullName) || taken(sMemberName))) {
             if (bSkipGenerated) continue;
-            sFault = L"'" + sName + L"' is already in the output";
+            sFault = forms::Quoted(sName) + L" is already in the output";
         }
         if (sFault.empty() && bEvents && taken(sEventName))
-            sFault = L"'" + sFullName + L"' cannot raise a Changed event: the name '" + sEventName + L"' is taken";
+            sFault = forms::Quoted(sFullName) + L" cannot raise a Changed event: the name " + forms::Quoted(sEventName) + L" is taken";
         if (!sFault.empty()) {
             // A box of a few hundred lines would not fit any screen.
             if (result.nRefused < kMaxRefusedShown) sRefused += kCrLf + sFault;
+            if (result.nRefused == 0) result.pFaultField = pField;
             ++result.nRefused;
             continue;
         }

@@ -18,6 +18,9 @@ public:
     struct Generated {
         int nGenerated = 0;  // names whose statements were appended
         int nRefused = 0;    // names left out, each named in the message
+        // The field whose text made the first refusal, where the user
+        // corrects it.
+        forms::TextBox* pFaultField = nullptr;
     };
     // Generates the statements for the names in the name field and appends
     // them to the output; with bSkipGenerated, names already in the output
@@ -113,6 +116,10 @@ private:
     void DoClose();
     void EnableAddButton();
     void FocusNameField();
+    // The caret stands after a comma or semicolon, blanks between.
+    bool FollowsNameSeparator() const;
+    // The focus in the field a message was about, its text selected.
+    void FocusFaultField(forms::TextBox& field);
     void SelectName();
     void FitCheckBoxes();
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace test;
@@ -116,6 +117,39 @@ TEST_F(EditTypeDialog, DeleteSelectsTheNeighbourAndLeavesTheFocusOnTheList) {
         EXPECT_EQ(ListLine(dialog->List1.hwnd(), dialog->List1.ListIndex()), c.selected);
         EXPECT_EQ(GetFocus(), dialog->List1.hwnd());
         EXPECT_EQ(dialog->List1.ListCount(), 8);
+    }
+}
+
+// Tab onto Delete, then into the type field by its label's key or the
+// mouse: no button keeps the default border, which would say Enter presses
+// it while the user types.
+TEST_F(EditTypeDialog, AFieldTakingTheFocusLeavesNoButtonLookingDefault) {
+    auto isDefault = [](HWND button) { return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; };
+    auto key = [](UINT down, WPARAM vk, UINT up) {
+        PostMessageW(GetFocus(), down, vk, 0x00010001);
+        if (up) PostMessageW(GetFocus(), up, vk, 0xC0010001);
+        forms::Application::DoEvents();
+    };
+    struct Way { const char* what; std::function<void()> into; } ways[] = {
+        {"Alt+Y", [&] { key(WM_SYSCHAR, L'y', 0); }},
+        {"Tab", [&] { for (int i = 0; i < 20 && GetFocus() != dialog->Text3[1].hwnd(); ++i) key(WM_KEYDOWN, VK_TAB, WM_KEYUP); }},
+        {"the mouse", [&] {
+             PostMessageW(dialog->Text3[1].hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+             PostMessageW(dialog->Text3[1].hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+             forms::Application::DoEvents();
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        SetFocus(dialog->List1.hwnd());
+        for (int i = 0; i < 20 && GetFocus() != dialog->cmd[2].hwnd(); ++i) key(WM_KEYDOWN, VK_TAB, WM_KEYUP);
+        ASSERT_EQ(GetFocus(), dialog->cmd[2].hwnd());
+        EXPECT_TRUE(isDefault(dialog->cmd[2].hwnd()));  // a focused button is the one Enter presses
+        way.into();
+        ASSERT_EQ(GetFocus(), dialog->Text3[1].hwnd());
+        TypeChars(dialog->Text3[1].hwnd(), L"W");
+        for (int i = 0; i < dialog->cmd.Count(); ++i)
+            EXPECT_FALSE(isDefault(dialog->cmd[i].hwnd())) << WindowText(dialog->cmd[i].hwnd()).c_str();
     }
 }
 
@@ -232,6 +266,11 @@ protected:
     void Press(HWND dialog, const std::wstring& caption) {
         SendMessageW(ChildWithText(dialog, L"Button", caption), BM_CLICK, 0, 0);
     }
+    // Escape pressed and released in the window.
+    void PressEscape(HWND window) {
+        PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        PostMessageW(window, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    }
     void SelectLine(HWND dialog, const std::wstring& line) {
         HWND list = ChildrenOfClass(dialog, L"ListBox")[0];
         ClickListLine(list, FindListLine(list, line));
@@ -296,7 +335,7 @@ TEST_F(EditTypeInProgram, EscapeKeepsTheEditsInMemoryOnlyUntilALaterOk) {
     HWND dialog = Open();
     SelectLine(dialog, L"Byte\t [c]");
     Press(dialog, L"&Delete");
-    Close(dialog, [&] { PostMessageW(ChildrenOfClass(dialog, L"ListBox")[0], WM_KEYUP, VK_ESCAPE, 0); });
+    Close(dialog, [&] { PressEscape(ChildrenOfClass(dialog, L"ListBox")[0]); });
     EXPECT_EQ(ReadRegText(kProductKey, L"As Type 02"), L"Byte");
     EXPECT_NE(FindListLine(program->TypeList(), L"Byte\t [c]"), -1);
 
@@ -318,7 +357,7 @@ TEST_F(EditTypeInProgram, ATypeDeletedBeforeEscapeNeverComesBack) {
     Press(dialog, L"&Add");
     SelectLine(dialog, L"Widget\t [wdg]");
     Press(dialog, L"&Delete");
-    Close(dialog, [&] { PostMessageW(ChildrenOfClass(dialog, L"ListBox")[0], WM_KEYUP, VK_ESCAPE, 0); });
+    Close(dialog, [&] { PressEscape(ChildrenOfClass(dialog, L"ListBox")[0]); });
     dialog = Open();
     EXPECT_EQ(FindListLine(ChildrenOfClass(dialog, L"ListBox")[0], L"Widget\t [wdg]"), -1);
     Close(dialog, [&] { PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0); });
@@ -497,7 +536,7 @@ TEST_F(EditTypeInProgram, TheOptionsTheUserSetSurviveTheDialog) {
     ASSERT_NE(IsChecked(tab), tabbed);
     struct Way { const char* what; std::function<void(HWND)> close; } ways[] = {
         {"the close box", [](HWND dialog) { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
-        {"Escape", [](HWND dialog) { PostMessageW(dialog, WM_KEYUP, VK_ESCAPE, 0); }},
+        {"Escape", [this](HWND dialog) { PressEscape(dialog); }},
         {"OK", [](HWND dialog) { PostMessageW(ChildWithText(dialog, L"Button", L"O&K"), BM_CLICK, 0, 0); }},
     };
     for (const Way& way : ways) {

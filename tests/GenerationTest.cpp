@@ -65,6 +65,16 @@ protected:
     std::unique_ptr<frmQuillora> form;
 };
 
+// A message box shows whole on the screen.
+void ExpectInsideWorkArea(const RECT& box) {
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_GE(box.left, work.left);
+    EXPECT_LE(box.right, work.right);
+    EXPECT_GE(box.top, work.top);
+    EXPECT_LE(box.bottom, work.bottom);
+}
+
 const std::wstring kExample1Declaration = L"Private mvntCustomer  As Variant\r\n";
 const std::wstring kExample1Procedures =
     L"Public Property Let vntCustomer(vntCustomer As Variant)\r\n"
@@ -274,11 +284,13 @@ TEST_F(Generation, NamesVisualBasicWouldRefuseAreLeftOutAndNamed) {
                         L"'2nd' must start with a letter\r\n"
                         L"'End' is a Visual Basic keyword\r\n"
                         L"'name' is already in the output\r\n"
-                        L"'" + std::wstring(256, L'a') + L"' is longer than 255 characters\r\n"
+                        L"'" + std::wstring(24, L'a') + L"\u2026' (256 characters) is longer than 255 characters\r\n"
                         L"'Good' is already in the output\r\n"
                         L"'Cust-omer' may hold only letters, digits and \"_\"");
     EXPECT_EQ(form->Text2[0].Text(),
               before + L"Private mGood  As Variant\r\nPrivate mx\u00e9_1  As Variant\r\n");
+    ExpectInsideWorkArea(box.rect);
+    EXPECT_EQ(GetFocus(), form->Text1.hwnd());
     EXPECT_EQ(test::ClipboardText(), Copied(*form));
 
     // Only refused names: the panes and the clipboard stay as they were.
@@ -362,8 +374,10 @@ TEST_F(Generation, ANameThatPrefixesOrTheStylesMakeUnusableIsRefusedWithItsReaso
         in.typePrefix = c.typePrefix;
         in.name = c.names;
         if (c.refused.empty()) {
-            c.refused = L"This name was left out:\r\n'" + in.name + L"' cannot raise a Changed event: '" + in.name +
-                        L"Changed' is longer than 255 characters";
+            // Both long names are quoted by their start and their length.
+            c.refused = L"This name was left out:\r\n'" + std::wstring(24, L'e') +
+                        L"\u2026' (250 characters) cannot raise a Changed event: '" + std::wstring(24, L'e') +
+                        L"\u2026' (257 characters) is longer than 255 characters";
         }
         test::MessageBoxSeen box = test::AnswerMessageBox([&] { Generate(in); });
         EXPECT_EQ(box.text, c.refused);
@@ -415,6 +429,8 @@ TEST_F(Generation, AFaultOfTheMemberPrefixIsNamed) {
     in.declaredPrefix = L"2";
     test::MessageBoxSeen box = test::AnswerMessageBox([&] { Generate(in); });
     EXPECT_EQ(box.text, L"This name was left out:\r\n'2Total' must start with a letter (member prefix '2')");
+    // The fault is the member prefix's: the user goes on there.
+    EXPECT_EQ(GetFocus(), form->Text3[1].hwnd());
     // Without a prefix the member and the property would share one name.
     in.declaredPrefix = L"";
     box = test::AnswerMessageBox([&] { Generate(in); });
@@ -609,21 +625,65 @@ TEST_F(Generation, ThePrivateTypeGrowsInThePaneAndComesBackWhenDeleted) {
 
 TEST_F(Generation, APrivateTypeWithoutAUsableNameGeneratesNothing) {
     SendMessageW(form->chk[4].hwnd(), BM_CLICK, 0, 0);
-    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-        {L"", L"is empty."},
-        {L"1Type", L"must start with a letter."},
-        {L"Print", L"is a Visual Basic keyword."},
-        {L"LongPtr", L"is a Visual Basic keyword."},
-        {L"this", L"is the name of the variable that holds the Type."},
+    const std::wstring ask = L"Type a name for the Private Type, such as TCustomer.";
+    const std::wstring longName(300, L'T');
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"", ask},
+        {L"1Type", L"The Private Type's name '1Type' must start with a letter.\r\n" + ask},
+        {L"Print", L"The Private Type's name 'Print' is a Visual Basic keyword.\r\n" + ask},
+        {L"LongPtr", L"The Private Type's name 'LongPtr' is a Visual Basic keyword.\r\n" + ask},
+        {L"this", L"The Private Type's name 'this' is the name of the variable that holds the Type.\r\n" + ask},
+        {longName, L"The Private Type's name '" + std::wstring(24, L'T') +
+                       L"\u2026' (300 characters) is longer than 255 characters.\r\n" + ask},
     };
-    for (const auto& [name, why] : cases) {
+    for (const auto& [name, message] : cases) {
         form->txtTypeName.SetText(name);
         test::MessageBoxSeen box = test::AnswerMessageBox([&] { Generate(Inputs()); });
-        EXPECT_EQ(box.text, std::wstring(L"The Private Type's name '") + name + L"' " + why);
+        EXPECT_EQ(box.text, message);
+        ExpectInsideWorkArea(box.rect);
+        // The user goes on in the field with the fault, its text selected.
+        EXPECT_EQ(GetFocus(), form->txtTypeName.hwnd());
+        EXPECT_EQ(form->txtTypeName.SelLength(), int(name.size()));
         EXPECT_EQ(form->Text2[0].Text(), L"");
         EXPECT_EQ(form->Text2[1].Text(), L"");
         EXPECT_EQ(test::ClipboardText(), L"held by another program");
     }
+}
+
+// A 300-character name: the message quotes its start and its length and
+// fits the screen, and the name field has the focus again.
+TEST_F(Generation, AMessageAboutALongNameFitsTheScreen) {
+    Inputs in;
+    in.name = std::wstring(300, L'x');
+    test::MessageBoxSeen box = test::AnswerMessageBox([&] { Generate(in); });
+    EXPECT_EQ(box.text, L"This name was left out:\r\n'vnt" + std::wstring(21, L'x') +
+                            L"\u2026' (303 characters) is longer than 255 characters");
+    ExpectInsideWorkArea(box.rect);
+    EXPECT_EQ(GetFocus(), form->Text1.hwnd());
+}
+
+// Blanks after commas stand as typed: the guide's own example is typed as
+// written and gives its three names. A blank inside a name is no part of it.
+TEST_F(Generation, BlanksBetweenNamesStandAsTypedAndSeparateThem) {
+    SelectType(L"Long");
+    form->Text3[0].SetText(L"l");
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"Customer, Name, Size", L"Customer, Name, Size"},
+        {L"Count;  Total", L"Count;  Total"},
+        {L"First Name", L"FirstName"},
+        {L" Lead", L"Lead"},
+    };
+    for (const auto& [typed, shown] : cases) {
+        form->Text1.SetText(L"");
+        SetFocus(form->Text1.hwnd());
+        test::TypeChars(form->Text1.hwnd(), typed);
+        EXPECT_EQ(form->Text1.Text(), shown);
+    }
+    form->Text1.SetText(L"");
+    test::TypeChars(form->Text1.hwnd(), L"Customer, Name, Size");
+    test::PressKey(form->Text1.hwnd(), L'\r');
+    EXPECT_EQ(form->Text2[0].Text(),
+              L"Private mlCustomer  As Long\r\nPrivate mlName  As Long\r\nPrivate mlSize  As Long\r\n");
 }
 
 TEST_F(Generation, ANameWithAnUnderscoreGetsNoChangedEvent) {

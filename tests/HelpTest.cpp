@@ -226,7 +226,8 @@ TEST(About, TheProgramShowsItsVersionInTheCaption) {
 
 // The program as shipped, with no word processor here: the guide opens in
 // its own viewer from the main window's Help and from Edit As Type's, and a
-// missing guide is named in the error box; the program goes on either way.
+// missing guide is named in the error box; the program goes on either way,
+// and the Escape that closes the guide or the box closes nothing else.
 TEST(Readme, TheProgramOpensItsGuideOrSaysItIsMissing) {
     struct Case {
         const char* way;
@@ -263,10 +264,15 @@ TEST(Readme, TheProgramOpensItsGuideOrSaysItIsMissing) {
         if (!c.guideThere) {
             EXPECT_NE(ChildWithText(shown, L"Static", L"Unable to use MSWord to open " + bare + L"\\Readme.doc."), nullptr);
         }
-        PostMessageW(shown, c.guideThere ? WM_CLOSE : WM_COMMAND, IDOK, 0);
+        // Escape, pressed and released as a user does, closes the guide or
+        // the box and nothing else: the key's release is no Escape of the
+        // window beneath.
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == shown; }));
+        Keyboard(VK_ESCAPE);
         EXPECT_TRUE(WaitFor([&] { return !IsWindow(shown); }));
         Pump(300);
         EXPECT_TRUE(program->Running());
+        EXPECT_TRUE(IsWindow(menuOwner) && IsWindowVisible(menuOwner)) << "Escape closed the window beneath too";
     }
     DeleteFileW((bare + L"\\VHQuillora.exe").c_str());
     RemoveDirectoryW(bare.c_str());

@@ -1,5 +1,6 @@
 // The main window's layout and splitter, on the real window in this process.
 #include "TestSupport.h"
+#include <commctrl.h>
 #include "frmEditType.h"
 #include "frmQuillora.h"
 #include "modQuillora.h"
@@ -367,8 +368,33 @@ TEST(Fit, CaptionsAndPrefixesShowWholeAtEveryResolution) {
         GetClientRect(label->hwnd(), &client);
         EXPECT_LE(CaptionPixels(label->hwnd()), client.right) << WindowText(label->hwnd());
     }
+    // The margin labels' text keeps clear of the window's edge, and
+    // "Member" of "Declarations" beside it.
+    int dpi = int(std::lround(1440.0 / forms::Screen::TwipsPerPixelX()));
+    int gap = MulDiv(4, dpi, 96);
+    for (forms::Label* label : {&form->lblTypePrefix, &form->lblMemberPrefix, &form->lblProcedures}) {
+        RECT r;
+        GetWindowRect(label->hwnd(), &r);
+        MapWindowPoints(nullptr, form->hwnd(), reinterpret_cast<POINT*>(&r), 2);
+        bool right = (GetWindowLongW(label->hwnd(), GWL_STYLE) & SS_TYPEMASK) == SS_RIGHT;
+        int inkLeft = right ? r.right - CaptionPixels(label->hwnd()) : r.left;
+        EXPECT_GE(inkLeft, gap) << WindowText(label->hwnd());
+    }
+    RECT member;
+    GetWindowRect(form->lblMemberPrefix.hwnd(), &member);
     RECT declarations, upper;
     GetWindowRect(form->lblDeclarations.hwnd(), &declarations);
+    EXPECT_GE(declarations.left - (member.left + CaptionPixels(form->lblMemberPrefix.hwnd())), gap);
+    // The push buttons are all as high, and Edit keeps clear of the list.
+    RECT edit, list;
+    GetWindowRect(form->cmd[2].hwnd(), &edit);
+    GetWindowRect(form->List1.hwnd(), &list);
+    for (int i = 0; i < form->cmd.Count(); ++i) {
+        RECT r;
+        GetWindowRect(form->cmd[i].hwnd(), &r);
+        EXPECT_EQ(r.bottom - r.top, edit.bottom - edit.top) << WindowText(form->cmd[i].hwnd());
+    }
+    EXPECT_GE(list.top - edit.bottom, gap);
     GetWindowRect(form->Text2[0].hwnd(), &upper);
     EXPECT_LE(frame.bottom, declarations.top);
     EXPECT_LE(declarations.bottom, upper.top);
@@ -396,6 +422,89 @@ TEST(Fit, CaptionsAndPrefixesShowWholeAtEveryResolution) {
     EXPECT_LT(column / forms::Screen::TwipsPerPixelX(), client.right);
     form.reset();
     test::ResetSettings();
+}
+
+// The type names a user reads and edits in Edit As Type: the defaults and
+// the object types most lists hold.
+const wchar_t* const kCommonTypes[][2] = {
+    {L"Collection", L"col"}, {L"Worksheet", L"ws"},  {L"Dictionary", L"dic"},
+    {L"Recordset", L"rs"},   {L"Scripting.Dictionary", L"dic"}, {L"Workbook", L"wb"},
+};
+
+// How wide a list line's name is in the list's own font, in pixels.
+int NamePixels(HWND list, const std::wstring& line) {
+    std::wstring name = line.substr(0, line.find(L'\t'));
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, name.c_str(), int(name.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    return size.cx;
+}
+
+// Edit As Type is where the names are read and edited: each one shows
+// whole, beside its whole prefix.
+TEST(Fit, EditAsTypeShowsEveryCommonTypeNameWholeAtEveryResolution) {
+    if (test::RerunAtEachDpi({96, 144})) return;
+    test::ResetSettings();
+    forms::Application::ResetAfterEnd();
+    forms::Application::EndHandler = [] {};
+    LoadAsTypes();
+    for (const auto& type : kCommonTypes) AddAsType(type[0], type[1], gcolAsTypes.Count() + 1, AsTypeKind::Object);
+    auto dialog = std::make_unique<frmEditType>();
+    dialog->Show();
+    test::Pump(50);
+    HWND list = dialog->List1.hwnd();
+    ASSERT_EQ(test::ListCount(list), 15);
+    // A name is drawn from 2 pixels in up to where the prefixes begin.
+    int column = int(std::lround(dialog->List1.TabColumnLeft() / forms::Screen::TwipsPerPixelX()));
+    for (int i = 0; i < test::ListCount(list); ++i) {
+        std::wstring line = test::ListLine(list, i);
+        EXPECT_LE(2 + NamePixels(list, line), column) << "cut: " << testing::PrintToString(line);
+    }
+    SetFocus(dialog->Text3[1].hwnd());  // no focus frame over the lines' ends
+    ExpectPrefixesShow(dialog->List1);
+    // The list still leaves room for the fields and buttons beside it.
+    RECT listRect, typeField;
+    GetWindowRect(list, &listRect);
+    GetWindowRect(dialog->Text3[1].hwnd(), &typeField);
+    EXPECT_LT(listRect.right, typeField.left);
+    dialog.reset();
+    test::ResetSettings();
+}
+
+// Where a name is cut in the main window's list, the pointer on its line
+// shows the whole name, as lists in Windows do; a whole name shows no tip.
+TEST_F(Layout, ACutTypeNameShowsWholeInATipOnItsLine) {
+    AddAsType(L"Scripting.DictionaryOfCustomerAddresses", L"dic", gcolAsTypes.Count() + 1, AsTypeKind::Object);
+    FillAsTypeList(form->List1, true);
+    HWND list = form->List1.hwnd();
+    auto tipOn = [&](const std::wstring& type) {
+        int index = FindListLine(list, type + L"\t [" + (type == L"Long" ? L"l" : L"dic") + L"]");
+        EXPECT_GE(index, 0);
+        SendMessageW(list, LB_SETTOPINDEX, WPARAM(index), 0);
+        RECT item;
+        SendMessageW(list, LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+        SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM(item.left + 5, (item.top + item.bottom) / 2));
+        // The tip a tooltip control holds for the list.
+        HWND tips = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM found) {
+            if (test::ClassOf(w) == L"tooltips_class32") *reinterpret_cast<HWND*>(found) = w;
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&tips));
+        if (!tips) return std::wstring();
+        wchar_t text[512] = L"";
+        TOOLINFOW info = {};
+        info.cbSize = sizeof info;
+        info.hwnd = form->hwnd();
+        info.uId = reinterpret_cast<UINT_PTR>(list);
+        info.lpszText = text;
+        SendMessageW(tips, TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&info));
+        return std::wstring(text);
+    };
+    EXPECT_EQ(tipOn(L"Scripting.DictionaryOfCustomerAddresses"), L"Scripting.DictionaryOfCustomerAddresses");
+    EXPECT_EQ(tipOn(L"Long"), L"");
 }
 
 // The access key of a control: from its own caption, or from the label

@@ -319,6 +319,7 @@ MessageBoxSeen AnswerMessageBox(const std::function<void()>& action) {
             }
             if (box) {
                 seen.caption = WindowText(box);
+                GetWindowRect(box, &seen.rect);
                 for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
                     if (ClassOf(child) != L"Static") continue;
                     if (GetWindowLongW(child, GWL_STYLE) & SS_ICON)

@@ -108,6 +108,7 @@ struct MessageBoxSeen {
     std::wstring caption, text;
     int buttons = 0;
     bool icon = false;
+    RECT rect = {};  // on the screen
 };
 // Runs an action that shows a message box in this process and answers it.
 MessageBoxSeen AnswerMessageBox(const std::function<void()>& action);
