@@ -394,17 +394,17 @@ void Connect::AddCommands() {
     // the first.
     insert_.control = AddCommand(insert_.caption, insert_.tag);
     if (insert_.control) {
-        SubscribeClick(insert_, [this] { InsertCode(); });
+        SubscribeClick(insert_, [this] { RunModuleCommand([this] { InsertCode(); }); });
         encapsulate_.control = AddCommand(encapsulate_.caption, encapsulate_.tag);
-        if (encapsulate_.control) SubscribeClick(encapsulate_, [this] { EncapsulateFields(); });
+        if (encapsulate_.control) SubscribeClick(encapsulate_, [this] { RunModuleCommand([this] { EncapsulateFields(); }); });
         implement_.control = AddCommand(implement_.caption, implement_.tag);
-        if (implement_.control) SubscribeClick(implement_, [this] { ImplementInterface(); });
+        if (implement_.control) SubscribeClick(implement_, [this] { RunModuleCommand([this] { ImplementInterface(); }); });
         extract_.control = AddCommand(extract_.caption, extract_.tag);
-        if (extract_.control) SubscribeClick(extract_, [this] { ExtractInterface(); });
+        if (extract_.control) SubscribeClick(extract_, [this] { RunModuleCommand([this] { ExtractInterface(); }); });
         undo_.control = AddCommand(undo_.caption, undo_.tag);
         if (undo_.control) {
-            SubscribeClick(undo_, [this] { UndoChange(); });
-            RememberChange(ObjectRef(), {});  // nothing to undo yet
+            SubscribeClick(undo_, [this] { RunModuleCommand([this] { UndoChange(); }); });
+            ForgetChange();  // nothing to undo yet
         }
         WatchPanes();
     }

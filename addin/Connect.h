@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Encapsulate.h"
+#include "ModuleTransaction.h"
 
 #include "Automation.h"
 
@@ -158,9 +159,18 @@ private:
     // The last: the module a command changed last put back as it was,
     // while no one else has changed it since.
     void UndoChange();
+    // One module command at a time: a click while one runs, or while its
+    // message is open, does nothing.
+    void RunModuleCommand(const std::function<void()>& command);
+    // Carries a command's plan out; false, after a message saying what
+    // failed and what became of the modules, when it could not.
+    bool Commit(ModuleTransaction& transaction);
     // Remembers a module as a command found and left it, for UndoChange.
-    void RememberChange(const forms::ObjectRef& module, std::vector<std::wstring> before);
-    static std::vector<std::wstring> ReadModuleLines(IDispatch* codeModule);
+    void RememberChange(IDispatch* module, const std::wstring& name, std::vector<std::wstring> before,
+                        std::vector<std::wstring> after);
+    void ForgetChange();
+    // A module's name as its component has it.
+    static std::wstring ModuleName(IDispatch* codeModule);
     // The lines a command works on: those of the pane's selection, where a
     // selection that ends at the start of a line leaves that line out (its
     // last column then 0). Nothing selected: none.
@@ -171,7 +181,6 @@ private:
     static SelectedLines PaneSelection(IDispatch* pane);
     // Items for a message, a line each, the first twenty and a count.
     static std::wstring Listed(const std::vector<std::wstring>& items);
-    static void CarryOut(IDispatch* codeModule, const std::vector<ModuleEdit>& edits);
     // The active module's kind and the project's other modules.
     static ModuleContext ReadModuleContext(IDispatch* codeModule);
     // The active code pane; without one, a message says what to do and the
@@ -206,11 +215,14 @@ private:
     MenuCommand extract_{L"E&xtract Interface", L"VHQ.Connect.Extract", {}, {}};
     // "U" is free in both menus.
     MenuCommand undo_{L"&Undo Quilloras Change", L"VHQ.Connect.Undo", {}, {}};
+    bool commandRunning_ = false;
     struct Change {
         forms::ObjectRef module;
+        std::wstring name;
         std::vector<std::wstring> before, after;
         // A module the command made, and its text as it left it.
         forms::ObjectRef created;
+        std::wstring createdName;
         std::vector<std::wstring> createdLines;
     } lastChange_;
     UINT_PTR paneTimer_ = 0;

@@ -16,7 +16,7 @@ void Connect::EncapsulateFields() {
         if (!pane.Object()) return;
         Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
         EncapsulateRequest request;
-        request.lines = ReadModuleLines(module.Object());
+        request.lines = ReadCodeModuleLines(module.Object());
         // Nothing selected: the whole section. Columns count where fields
         // share a line: only the fields the selection touches are
         // encapsulated.
@@ -46,8 +46,10 @@ void Connect::EncapsulateFields() {
                           forms::vbInformation, kAppTitle);
             return;
         }
-        CarryOut(module.Object(), result.edits);
-        RememberChange(forms::ObjectRef(module.Object()), request.lines);
+        ModuleTransaction transaction;
+        transaction.Change(module.Object(), request.sModuleName, request.lines, result.after);
+        if (!Commit(transaction)) return;
+        RememberChange(module.Object(), request.sModuleName, request.lines, result.after);
         if (result.firstNewProcedure > 0)
             forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                               {Variant(result.firstNewProcedure), Variant(1L), Variant(result.firstNewProcedure),

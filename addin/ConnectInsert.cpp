@@ -61,13 +61,11 @@ void Connect::InsertCode() {
         bool stylesLeftOut = false;
         if (!AllowsEventsAndFriend(ReadModuleContext(module.Object()).kind))
             stylesLeftOut = WithoutEventsAndFriend(code);
-        std::vector<std::wstring> before = ReadModuleLines(module.Object());
-        long count = forms::CallByName(module.Object(), L"CountOfLines", forms::vbGet).Long();
+        std::vector<std::wstring> lines = ReadCodeModuleLines(module.Object());
+        long count = long(lines.size());
         long declarationLines = forms::CallByName(module.Object(), L"CountOfDeclarationLines", forms::vbGet).Long();
         std::wstring text;
-        if (count > 0)
-            text = forms::CallByName(module.Object(), L"Lines", forms::vbGet, {Variant(1L), Variant(count)}).Text();
-        std::vector<std::wstring> lines = SplitLines(text);
+        for (size_t i = 0; i < lines.size(); ++i) text += (i ? L"\r\n" : L"") + lines[i];
         // Right after the last declaration: blank lines that end the section
         // stay between the declarations and the procedures.
         if (declarationLines > long(lines.size())) declarationLines = long(lines.size());
@@ -120,28 +118,37 @@ void Connect::InsertCode() {
         for (const std::wstring& piece : {typeBlock, JoinDeclarations(events)})
             if (!piece.empty()) declarationText += (declarationText.empty() ? L"" : L"\r\n") + piece;
         long declarationCount = declarationText.empty() ? 0 : long(SplitLines(declarationText).size());
+        // The module as it is to be, worked out whole before anything is
+        // written.
+        std::vector<std::wstring> after = lines;
+        auto insertAt = [&after](long line, const std::wstring& inserted) {
+            std::vector<std::wstring> added = SplitLines(inserted);
+            after.insert(after.begin() + (line - 1), added.begin(), added.end());
+        };
         long firstProcedure = 0;
         if (!procedures.empty()) {
             // In an empty module the declarations come before them.
             bool blankBefore = !lines.empty() ? !IsBlankLine(lines.back()) : declarationCount > 0;
-            std::wstring text = JoinProcedures(procedures);
-            if (blankBefore) text = L"\r\n" + text;
-            forms::CallByName(module.Object(), L"InsertLines", forms::vbMethod, {Variant(count + 1), Variant(text)});
+            std::wstring procedureText = JoinProcedures(procedures);
+            if (blankBefore) procedureText = L"\r\n" + procedureText;
+            insertAt(count + 1, procedureText);
             firstProcedure = count + 1 + (blankBefore ? 1 : 0);
         }
         long firstDeclaration = declarationLines + 1;
         if (declarationCount > 0) {
-            forms::CallByName(module.Object(), L"InsertLines", forms::vbMethod,
-                              {Variant(firstDeclaration), Variant(declarationText)});
+            insertAt(firstDeclaration, declarationText);
             if (firstProcedure) firstProcedure += declarationCount;
         }
         if (!members.empty()) {
-            forms::CallByName(module.Object(), L"InsertLines", forms::vbMethod,
-                              {Variant(endTypeLine), Variant(JoinDeclarations(members))});
+            insertAt(endTypeLine, JoinDeclarations(members));
             if (firstProcedure) firstProcedure += long(members.size());
             firstDeclaration += long(members.size());
         }
-        RememberChange(forms::ObjectRef(module.Object()), before);
+        std::wstring name = ModuleName(module.Object());
+        ModuleTransaction transaction;
+        transaction.Change(module.Object(), name, lines, after);
+        if (!Commit(transaction)) return;
+        RememberChange(module.Object(), name, lines, after);
         long cursor = firstProcedure ? firstProcedure : firstDeclaration;
         forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                           {Variant(cursor), Variant(1L), Variant(cursor), Variant(1L)});

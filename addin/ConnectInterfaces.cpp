@@ -15,7 +15,7 @@ void Connect::ImplementInterface() {
         if (!pane.Object()) return;
         Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
         ImplementRequest request;
-        request.lines = ReadModuleLines(module.Object());
+        request.lines = ReadCodeModuleLines(module.Object());
         ModuleContext context = ReadModuleContext(module.Object());
         request.moduleKind = context.kind;
         request.otherModules = std::move(context.others);
@@ -31,8 +31,11 @@ void Connect::ImplementInterface() {
                           forms::vbInformation, kAppTitle);
             return;
         }
-        CarryOut(module.Object(), result.edits);
-        RememberChange(forms::ObjectRef(module.Object()), request.lines);
+        std::wstring name = ModuleName(module.Object());
+        ModuleTransaction transaction;
+        transaction.Change(module.Object(), name, request.lines, result.after);
+        if (!Commit(transaction)) return;
+        RememberChange(module.Object(), name, request.lines, result.after);
         forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                           {Variant(result.firstNewProcedure), Variant(1L), Variant(result.firstNewProcedure),
                            Variant(1L)});
@@ -50,7 +53,7 @@ void Connect::ExtractInterface() {
         if (!pane.Object()) return;
         Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
         ExtractRequest request;
-        request.lines = ReadModuleLines(module.Object());
+        request.lines = ReadCodeModuleLines(module.Object());
         request.className = forms::CallByName(module.Object(), L"Name", forms::vbGet).Text();
         ModuleContext context = ReadModuleContext(module.Object());
         request.moduleKind = context.kind;
@@ -66,31 +69,18 @@ void Connect::ExtractInterface() {
             forms::MsgBox(result.refusal, forms::vbInformation, kAppTitle);
             return;
         }
-        // The new class module, named, holding the interface.
+        // The new class module, named, holding the interface, and the class
+        // implementing it: both or neither.
         Variant component = forms::CallByName(module.Object(), L"Parent", forms::vbGet);
         Variant components = forms::CallByName(component.Object(), L"Collection", forms::vbGet);
-        Variant created = forms::CallByName(components.Object(), L"Add", forms::vbMethod, {Variant(long(kClassModule))});
-        try {
-            forms::CallByName(created.Object(), L"Name", forms::vbLet, {Variant(result.interfaceName)});
-        } catch (const RuntimeError&) {
-            forms::ResumeNext([&] { forms::CallByName(components.Object(), L"Remove", forms::vbMethod, {created}); });
-            forms::MsgBox(L"The new module could not be named " + result.interfaceName + L"; nothing was changed.",
-                          forms::vbInformation, kAppTitle);
-            return;
-        }
-        Variant code = forms::CallByName(created.Object(), L"CodeModule", forms::vbGet);
-        // What the host put into a new module (Option Explicit, perhaps) goes.
-        long already = long(ReadModuleLines(code.Object()).size());
-        if (already > 0)
-            forms::CallByName(code.Object(), L"DeleteLines", forms::vbMethod, {Variant(1L), Variant(already)});
-        std::wstring text;
-        for (size_t i = 0; i < result.interfaceLines.size(); ++i) text += (i ? L"\r\n" : L"") + result.interfaceLines[i];
-        forms::CallByName(code.Object(), L"InsertLines", forms::vbMethod, {Variant(1L), Variant(text)});
-
-        CarryOut(module.Object(), result.implemented.edits);
-        RememberChange(forms::ObjectRef(module.Object()), request.lines);
-        lastChange_.created = forms::ObjectRef(created.Object());
-        lastChange_.createdLines = ReadModuleLines(code.Object());
+        ModuleTransaction transaction;
+        transaction.Add(components.Object(), kClassModule, result.interfaceName, result.interfaceLines);
+        transaction.Change(module.Object(), request.className, request.lines, result.implemented.after);
+        if (!Commit(transaction)) return;
+        RememberChange(module.Object(), request.className, request.lines, result.implemented.after);
+        lastChange_.created = forms::ObjectRef(transaction.Added());
+        lastChange_.createdName = result.interfaceName;
+        lastChange_.createdLines = result.interfaceLines;
         if (result.implemented.firstNewProcedure > 0)
             forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                               {Variant(result.implemented.firstNewProcedure), Variant(1L),

@@ -39,75 +39,77 @@ Connect::SelectedLines Connect::PaneSelection(IDispatch* pane) {
     return selected;
 }
 
+// Nothing read is taken on trust and no failure is passed over: a module
+// that cannot be read stops the command before anything changes.
 ModuleContext Connect::ReadModuleContext(IDispatch* codeModule) {
     ModuleContext context;
-    // A host that cannot tell leaves the module taken for a class, as
-    // before these were asked, and the project for this module alone.
-    forms::ResumeNext([&] {
-        Variant component = forms::CallByName(codeModule, L"Parent", forms::vbGet);
-        if (!component.Object()) return;
-        context.kind = forms::CallByName(component.Object(), L"Type", forms::vbGet).Long();
-        std::wstring own = forms::CallByName(component.Object(), L"Name", forms::vbGet).Text();
-        Variant components = forms::CallByName(component.Object(), L"Collection", forms::vbGet);
-        if (!components.Object()) return;
-        long count = forms::CallByName(components.Object(), L"Count", forms::vbGet).Long();
-        for (long i = 1; i <= count; ++i) {
-            Variant other = forms::CallByName(components.Object(), L"Item", forms::vbMethod, {Variant(i)});
-            if (!other.Object()) continue;
-            ProjectModule module;
-            module.name = forms::CallByName(other.Object(), L"Name", forms::vbGet).Text();
-            if (forms::LCase(module.name) == forms::LCase(own)) continue;
+    Variant component = forms::CallByName(codeModule, L"Parent", forms::vbGet);
+    if (!component.Object()) throw RuntimeError(91, L"The host did not say which module is active.");
+    context.kind = forms::CallByName(component.Object(), L"Type", forms::vbGet).Long();
+    std::wstring own = forms::CallByName(component.Object(), L"Name", forms::vbGet).Text();
+    Variant components = forms::CallByName(component.Object(), L"Collection", forms::vbGet);
+    long count = forms::CallByName(components.Object(), L"Count", forms::vbGet).Long();
+    for (long i = 1; i <= count; ++i) {
+        Variant other = forms::CallByName(components.Object(), L"Item", forms::vbMethod, {Variant(i)});
+        if (!other.Object()) continue;
+        ProjectModule module;
+        module.name = forms::CallByName(other.Object(), L"Name", forms::vbGet).Text();
+        if (forms::LCase(module.name) == forms::LCase(own)) continue;
+        try {
             module.kind = forms::CallByName(other.Object(), L"Type", forms::vbGet).Long();
             Variant otherCode = forms::CallByName(other.Object(), L"CodeModule", forms::vbGet);
-            if (otherCode.Object()) module.lines = ReadModuleLines(otherCode.Object());
-            context.others.push_back(std::move(module));
+            if (otherCode.Object()) module.lines = ReadCodeModuleLines(otherCode.Object());
+        } catch (const RuntimeError& error) {
+            throw RuntimeError(error.Number, L"The module " + module.name + L" could not be read: " +
+                                                 error.Description + L"\r\nNothing was changed.");
         }
-    });
+        context.others.push_back(std::move(module));
+    }
     return context;
 }
 
-// The fewest calls a change needs.
-void Connect::CarryOut(IDispatch* codeModule, const std::vector<ModuleEdit>& edits) {
-    for (const ModuleEdit& edit : edits) {
-        switch (edit.kind) {
-        case ModuleEdit::Replace:
-            forms::CallByName(codeModule, L"ReplaceLine", forms::vbMethod, {Variant(edit.line), Variant(edit.text)});
-            break;
-        case ModuleEdit::Insert:
-            forms::CallByName(codeModule, L"InsertLines", forms::vbMethod, {Variant(edit.line), Variant(edit.text)});
-            break;
-        case ModuleEdit::Delete:
-            forms::CallByName(codeModule, L"DeleteLines", forms::vbMethod, {Variant(edit.line), Variant(edit.count)});
-            break;
-        }
+std::wstring Connect::ModuleName(IDispatch* codeModule) {
+    Variant component = forms::CallByName(codeModule, L"Parent", forms::vbGet);
+    return forms::CallByName(component.Object(), L"Name", forms::vbGet).Text();
+}
+
+void Connect::RunModuleCommand(const std::function<void()>& command) {
+    if (commandRunning_) return;
+    commandRunning_ = true;
+    try {
+        command();
+    } catch (...) {
+        commandRunning_ = false;
+        throw;
     }
+    commandRunning_ = false;
 }
 
-std::vector<std::wstring> Connect::ReadModuleLines(IDispatch* codeModule) {
-    long count = forms::CallByName(codeModule, L"CountOfLines", forms::vbGet).Long();
-    if (count <= 0) return {};
-    std::vector<std::wstring> lines =
-        SplitLines(forms::CallByName(codeModule, L"Lines", forms::vbGet, {Variant(1L), Variant(count)}).Text());
-    if (long(lines.size()) > count) lines.resize(size_t(count));
-    return lines;
+bool Connect::Commit(ModuleTransaction& transaction) {
+    if (transaction.Commit()) return true;
+    forms::MsgBox(transaction.Failure(), forms::vbExclamation, kAppTitle);
+    return false;
 }
 
-void Connect::RememberChange(const forms::ObjectRef& module, std::vector<std::wstring> before) {
+void Connect::RememberChange(IDispatch* module, const std::wstring& name, std::vector<std::wstring> before,
+                             std::vector<std::wstring> after) {
     lastChange_ = Change();
-    if (module)
-        forms::ResumeNext([&] {
-            std::vector<std::wstring> after = ReadModuleLines(module.get());
-            if (after == before) return;
-            lastChange_.module = module;
-            lastChange_.before = std::move(before);
-            lastChange_.after = std::move(after);
-        });
+    if (module && before != after) {
+        lastChange_.module = forms::ObjectRef(module);
+        lastChange_.name = name;
+        lastChange_.before = std::move(before);
+        lastChange_.after = std::move(after);
+    }
     if (undo_.control)
         forms::ResumeNext([&] {
             forms::CallByName(undo_.control.get(), L"Enabled", forms::vbLet, {Variant(lastChange_.module.get() != nullptr)});
         });
 }
 
+void Connect::ForgetChange() { RememberChange(nullptr, L"", {}, {}); }
+
+// The same kind of change as the command's: all or nothing, onto the
+// module only as the command left it.
 void Connect::UndoChange() {
     try {
         if (!lastChange_.module) {
@@ -117,28 +119,28 @@ void Connect::UndoChange() {
         Change change = lastChange_;
         // Only the module exactly as the command left it: anything else
         // would undo the user's own work too.
-        if (ReadModuleLines(change.module.get()) != change.after) {
-            RememberChange(forms::ObjectRef(), {});
+        if (ReadCodeModuleLines(change.module.get()) != change.after) {
+            ForgetChange();
             forms::MsgBox(L"The module has been edited since VH Quilloras changed it; nothing was undone.",
                           forms::vbInformation, kAppTitle);
             return;
         }
+        ModuleTransaction transaction;
+        transaction.Change(change.module.get(), change.name, change.after, change.before);
         // A module the command made goes too, if it is as the command left it.
         if (change.created) {
             Variant code = forms::CallByName(change.created.get(), L"CodeModule", forms::vbGet);
-            if (ReadModuleLines(code.Object()) != change.createdLines) {
-                RememberChange(forms::ObjectRef(), {});
+            if (ReadCodeModuleLines(code.Object()) != change.createdLines) {
+                ForgetChange();
                 forms::MsgBox(L"The module VH Quilloras made has been edited since; nothing was undone.",
                               forms::vbInformation, kAppTitle);
                 return;
             }
+            transaction.Remove(change.created.get(), change.createdName, change.createdLines);
         }
-        CarryOut(change.module.get(), ModuleEdits(change.after, change.before));
-        if (change.created) {
-            Variant components = forms::CallByName(change.created.get(), L"Collection", forms::vbGet);
-            forms::CallByName(components.Object(), L"Remove", forms::vbMethod, {Variant(change.created.get())});
-        }
-        RememberChange(forms::ObjectRef(), {});
+        // A failed undo leaves the change as it was, and undoable.
+        if (!Commit(transaction)) return;
+        ForgetChange();
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
     }

@@ -77,6 +77,9 @@ struct EncapsulateResult {
 };
 EncapsulateResult EncapsulateFields(const EncapsulateRequest& request);
 
-// The fewest line edits that turn one text into the other: changed lines
-// replaced in place, the rest inserted or deleted in runs.
+// The line edits that turn one text into the other, top to bottom: each
+// region where they differ in at most two calls (one line replaced in
+// place; lines inserted; lines deleted; or the new lines inserted and then
+// the old ones deleted, so that no text is gone before its replacement is
+// in). Lines both texts keep are never touched.
 std::vector<ModuleEdit> ModuleEdits(const std::vector<std::wstring>& before, const std::vector<std::wstring>& after);

@@ -143,15 +143,24 @@ Variant Invoke(IDispatch* object, DISPID id, const std::wstring& name, WORD flag
 
 }  // namespace
 
-Variant CallByName(IDispatch* object, const std::wstring& name, CallType type, std::vector<Variant> args) {
+DISPID DispIdOf(IDispatch* object, const std::wstring& name) {
     if (!object) throw RuntimeError(91, L"Object variable or With block variable not set");
     DISPID id = 0;
     LPOLESTR names[] = {const_cast<LPOLESTR>(name.c_str())};
     HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
     if (FAILED(hr)) throw RuntimeError(438, L"Object doesn't support this property or method: " + name);
+    return id;
+}
+
+Variant CallByDispId(IDispatch* object, DISPID id, const std::wstring& name, CallType type, std::vector<Variant> args) {
+    if (!object) throw RuntimeError(91, L"Object variable or With block variable not set");
     WORD flags = WORD(type);
     if (type == vbMethod || type == vbGet) flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
     return Invoke(object, id, name, flags, args);
+}
+
+Variant CallByName(IDispatch* object, const std::wstring& name, CallType type, std::vector<Variant> args) {
+    return CallByDispId(object, DispIdOf(object, name), name, type, std::move(args));
 }
 
 Variant CallDefault(IDispatch* object, std::vector<Variant> args) {

@@ -65,6 +65,11 @@ enum CallType { vbMethod = DISPATCH_METHOD, vbGet = DISPATCH_PROPERTYGET, vbLet 
 // Calls a member by name (arguments in their written order); a failure
 // throws RuntimeError with the object's own description when it gives one.
 Variant CallByName(IDispatch* object, const std::wstring& name, CallType type, std::vector<Variant> args = {});
+// A member's DISPID, looked up once by a caller that calls it often;
+// throws RuntimeError when the object has no such member.
+DISPID DispIdOf(IDispatch* object, const std::wstring& name);
+// Calls a member by the DISPID DispIdOf gave (the name is for messages).
+Variant CallByDispId(IDispatch* object, DISPID id, const std::wstring& name, CallType type, std::vector<Variant> args = {});
 // The default member (for example a collection's item).
 Variant CallDefault(IDispatch* object, std::vector<Variant> args);
 

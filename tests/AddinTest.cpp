@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -1138,6 +1139,248 @@ TEST_F(Inserting, ExtractInterfaceMakesTheInterfaceAndTheClassImplementsIt) {
         EXPECT_EQ(ide.ModuleNames().size(), 2u);
         EXPECT_EQ(ide.ModuleLines(), square);
         loaded.Disconnect();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// All or nothing: the hosts fail on purpose.
+
+const std::vector<std::wstring> kEditCalls = {L"CodeModule.InsertLines", L"CodeModule.ReplaceLine",
+                                              L"CodeModule.DeleteLines"};
+const std::vector<std::wstring> kPerson = {
+    L"Option Explicit", L"Private mName As String", L"Private mCount As Long", L"",
+    L"Public Function Describe() As String", L"    Describe = mName & \" (\" & mCount & \")\"", L"End Function",
+    L"", L"Public Sub Clear()", L"    mName = \"\"", L"    mCount = 0", L"End Sub"};
+const std::vector<std::wstring> kUser = {L"Public Sub Touch(p As Person)", L"    p.Clear", L"End Sub"};
+const std::vector<std::wstring> kShape = {L"Public Function Area() As Double", L"End Function",
+                                          L"Public Sub Move(ByVal dx As Long)", L"End Sub"};
+const std::vector<std::wstring> kSquare = {L"Option Explicit", L"Implements IShape", L"Private mSide As Double", L"",
+                                           L"Public Function Area() As Double", L"    Area = mSide * mSide",
+                                           L"End Function"};
+
+// Every module of the project, by name, as the host holds it.
+std::map<std::wstring, std::wstring> ProjectTexts(const StandInHost& ide) {
+    std::map<std::wstring, std::wstring> texts;
+    for (const std::wstring& name : ide.ModuleNames()) texts[name] = Text(ide.ModuleLinesOf(name));
+    return texts;
+}
+
+class Transactions : public Inserting {
+protected:
+    int EditCalls(const StandInHost& ide) {
+        int calls = 0;
+        for (const std::wstring& member : kEditCalls) calls += ide.Calls(member);
+        return calls;
+    }
+    // A command, and what comes before it (a project, a first command for
+    // an undo).
+    struct CommandCase {
+        const char* what;
+        std::wstring command;
+        std::function<void(Transactions&, StandInHost&)> prepare;
+        std::wstring changed;  // the module whose edits fail
+    };
+    static std::vector<CommandCase> Commands() {
+        auto person = [](Transactions&, StandInHost& ide) {
+            ide.SetProject({{L"Person", 2, kPerson}, {L"Module1", 1, kUser}}, 0);
+        };
+        auto square = [](Transactions&, StandInHost& ide) {
+            ide.SetProject({{L"Square", 2, kSquare}, {L"IShape", 2, kShape}}, 0);
+        };
+        auto extractable = [](Transactions&, StandInHost& ide) {
+            ide.SetProject({{L"Square", 2, {L"Option Explicit", L"Public Name As String", L"",
+                                             L"Public Function Area() As Double", L"    Area = 4", L"End Function"}},
+                            {L"Module1", 1, {}}},
+                           0);
+        };
+        return {
+            {"Encapsulate Fields", kEncapsulate, person, L"Person"},
+            {"Insert Quilloras Code", kInsert,
+             [person](Transactions& t, StandInHost& ide) {
+                 person(t, ide);
+                 PutOnClipboard(kDeclarations + kProcedures);
+             },
+             L"Person"},
+            {"Implement Interface", kImplement, square, L"Square"},
+            {"Extract Interface", kExtract, extractable, L"Square"},
+            {"Undo of Encapsulate Fields", kUndo,
+             [person](Transactions& t, StandInHost& ide) {
+                 person(t, ide);
+                 t.Choose(ide, kEncapsulate);
+             },
+             L"Person"},
+            {"Undo of Extract Interface", kUndo,
+             [extractable](Transactions& t, StandInHost& ide) {
+                 extractable(t, ide);
+                 t.Choose(ide, kExtract);
+             },
+             L"Square"},
+        };
+    }
+    StandInHost& Fresh(const HostCase& host) {
+        ide.reset();
+        ide = std::make_unique<StandInHost>(host.kind);
+        Load(host).Connect(*ide, 0);
+        return *ide;
+    }
+    std::unique_ptr<StandInHost> ide;
+};
+
+const HostCase kFaultHosts[] = {{HostKind::VisualBasic6, Via::Extensibility},
+                                {HostKind::OfficeEditor64, Via::Extensibility2}};
+
+// Edit N of a command fails (the first, the second, one in the middle, the
+// last): every module reads as before, the message names the step and
+// says nothing changed, and the command then runs as if it never failed.
+// Where putting the module back fails too, the message says so and the
+// module's text is on the clipboard.
+TEST_F(Transactions, AFailedEditChangesNothingAndSaysWhichStepFailed) {
+    for (const HostCase& host : kFaultHosts)
+        for (const CommandCase& c : Commands()) {
+            SCOPED_TRACE(std::string(c.what) + " in the " + Describe(host));
+            StandInHost& dry = Fresh(host);
+            c.prepare(*this, dry);
+            int before = EditCalls(dry);
+            std::wstring succeeded = Choose(dry, c.command);
+            int edits = EditCalls(dry) - before;
+            std::map<std::wstring, std::wstring> done = ProjectTexts(dry);
+            ASSERT_GT(edits, 0);
+            std::set<int> failing = {1, 2, (edits + 1) / 2, edits};
+            for (int n : failing) {
+                if (n > edits) continue;
+                SCOPED_TRACE("edit " + std::to_string(n) + " of " + std::to_string(edits) + " fails");
+                StandInHost& host2 = Fresh(host);
+                c.prepare(*this, host2);
+                std::map<std::wstring, std::wstring> original = ProjectTexts(host2);
+                host2.FailCalls(kEditCalls, n);
+                std::wstring message = Choose(host2, c.command);
+                EXPECT_EQ(ProjectTexts(host2), original);
+                const std::wstring tail = L" failed: Out of memory\r\nNothing was changed.";
+                bool named = message == L"Changing " + c.changed + tail || message == L"Adding the module ISquare" + tail;
+                EXPECT_TRUE(named) << testing::PrintToString(message);
+                // Nothing half done stands in the way: the command works.
+                host2.ClearFaults();
+                EXPECT_EQ(Choose(host2, c.command), succeeded);
+                EXPECT_EQ(ProjectTexts(host2), done);
+            }
+            if (edits < 2 || c.command == kExtract) continue;
+            // Putting it back fails as well: said, and nothing is lost.
+            StandInHost& host3 = Fresh(host);
+            c.prepare(*this, host3);
+            std::wstring original = Text(host3.ModuleLinesOf(c.changed));
+            host3.FailCalls(kEditCalls, 2, 1000);
+            if (c.command != kInsert) PutOnClipboard(L"something else");  // Insert's code stays there
+            std::wstring message = Choose(host3, c.command);
+            EXPECT_EQ(message, L"Changing " + c.changed + L" failed: Out of memory\r\n" + c.changed +
+                                   L" could not be put back (Out of memory): it may be half changed.\r\n"
+                                   L"The module's text as it was is on the clipboard.");
+            EXPECT_EQ(ClipboardText(), original);
+        }
+}
+
+// The other ways a command can fail before or while it writes, each with
+// the exact message and every module as it was.
+TEST_F(Transactions, FailedReadsAndComponentsAndAChangedModuleChangeNothing) {
+    const std::wstring unchanged = L"\r\nNothing was changed.";
+    struct Case {
+        const char* what;
+        std::wstring command;
+        std::function<void(Transactions&, StandInHost&)> prepare;
+        std::function<void(StandInHost&)> fault;
+        std::wstring message;
+        std::vector<std::wstring> names;  // the project's modules afterwards
+    };
+    std::vector<CommandCase> commands = Commands();
+    auto prepareOf = [&](const std::wstring& command, size_t index = 0) {
+        size_t seen = 0;
+        for (const CommandCase& c : commands)
+            if (c.command == command && seen++ == index) return c.prepare;
+        return commands[0].prepare;
+    };
+    const std::vector<std::wstring> person = {L"Person", L"Module1"};
+    const std::vector<std::wstring> square = {L"Square", L"Module1"};
+    Case cases[] = {
+        {"another module cannot be read", kEncapsulate, prepareOf(kEncapsulate),
+         [](StandInHost& ide) { ide.FailCalls({L"CodeModule.Lines"}, 2); },
+         L"The module Module1 could not be read: Out of memory" + unchanged, person},
+        {"the module changes between reading and writing", kEncapsulate, prepareOf(kEncapsulate),
+         [](StandInHost& ide) {
+             ide.BeforeCall(L"CodeModule.Lines", 3, [&ide] { ide.UserEditsLine(4, L"' typed meanwhile"); });
+         },
+         L"Person has been changed since VH Quilloras read it." + unchanged, person},
+        {"the module cannot be read back", kEncapsulate, prepareOf(kEncapsulate),
+         [](StandInHost& ide) { ide.FailCalls({L"CodeModule.Lines"}, 4); },
+         L"Reading Person back failed: Out of memory" + unchanged, person},
+        {"no new module", kExtract, prepareOf(kExtract),
+         [](StandInHost& ide) { ide.FailCalls({L"VBComponents.Add"}, 1); },
+         L"Adding the module ISquare failed: Out of memory" + unchanged, square},
+        {"the new module cannot be named", kExtract, prepareOf(kExtract),
+         [](StandInHost& ide) { ide.FailCalls({L"VBComponent.Name(let)"}, 1); },
+         L"Adding the module ISquare failed: Out of memory" + unchanged, square},
+        {"the undo cannot remove the new module", kUndo, prepareOf(kUndo, 1),
+         [](StandInHost& ide) { ide.FailCalls({L"VBComponents.Remove"}, 1); },
+         L"Removing the module ISquare failed: Out of memory" + unchanged,
+         {L"Square", L"Module1", L"ISquare"}},
+    };
+    for (const HostCase& host : kFaultHosts)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in the " + Describe(host));
+            StandInHost& ide = Fresh(host);
+            c.prepare(*this, ide);
+            std::map<std::wstring, std::wstring> original = ProjectTexts(ide);
+            int editsBefore = EditCalls(ide);
+            c.fault(ide);
+            std::wstring expectedText;
+            EXPECT_EQ(Choose(ide, c.command), c.message);
+            std::map<std::wstring, std::wstring> after = ProjectTexts(ide);
+            if (std::string(c.what) == "the module changes between reading and writing") {
+                // The user's edit stays; nothing of the command's is there.
+                std::vector<std::wstring> typed = kPerson;
+                typed[3] = L"' typed meanwhile";
+                original[L"Person"] = Text(typed);
+            }
+            EXPECT_EQ(after, original);
+            EXPECT_EQ(ide.ModuleNames(), c.names);
+            if (c.command == kEncapsulate && std::string(c.what) != "the module cannot be read back") {
+                EXPECT_EQ(EditCalls(ide), editsBefore) << "written before the reads were complete";
+            }
+            // A failed undo can be tried again.
+            if (c.command == kUndo) {
+                ide.ClearFaults();
+                EXPECT_EQ(Choose(ide, kUndo), L"");
+                EXPECT_EQ(ide.ModuleNames(), square);
+            }
+        }
+}
+
+// A second click while the first run's message is open does nothing.
+TEST_F(Transactions, OneCommandAtATime) {
+    static StandInHost* clicked = nullptr;
+    static int secondClicks = 0, readsBySecond = 0;
+    for (const HostCase& host : kFaultHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost& ide = Fresh(host);
+        // A field left alone makes the command say so after its change.
+        std::vector<std::wstring> module = kPerson;
+        module.insert(module.begin() + 1, L"Private WithEvents mApp As Application");
+        ide.SetProject({{L"Person", 2, module}, {L"Module1", 1, kUser}}, 0);
+        clicked = &ide;
+        secondClicks = readsBySecond = -1;
+        // The second click arrives through the message box's own loop, as
+        // the host's menu would deliver it.
+        UINT_PTR timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            int reads = clicked->Calls(L"CodeModule.Lines");
+            secondClicks = clicked->Click(kEncapsulate);
+            readsBySecond = clicked->Calls(L"CodeModule.Lines") - reads;
+        });
+        std::wstring message = Choose(ide, kEncapsulate);
+        KillTimer(nullptr, timer);
+        EXPECT_NE(message.find(L"Left as fields:"), std::wstring::npos) << testing::PrintToString(message);
+        EXPECT_EQ(secondClicks, 1);   // the click reached the add-in,
+        EXPECT_EQ(readsBySecond, 0);  // which did nothing with it
+        EXPECT_EQ(Choose(ide, kUndo), L"");
+        EXPECT_EQ(ide.ModuleLines(), module);
     }
 }
 

@@ -320,27 +320,68 @@ TEST(Encapsulate, TheModuleAndItsProjectDecide) {
     }
 }
 
-TEST(Encapsulate, EditsChangeOnlyWhatDiffers) {
-    std::vector<std::wstring> before = {L"a", L"b", L"c", L"d"}, after = {L"a", L"B", L"c", L"x", L"y"};
-    std::vector<ModuleEdit> edits = ModuleEdits(before, after);
-    ASSERT_EQ(edits.size(), 3u);
-    EXPECT_EQ(edits[0].kind, ModuleEdit::Replace);
-    EXPECT_EQ(edits[0].line, 2);
-    EXPECT_EQ(edits[1].kind, ModuleEdit::Replace);
-    EXPECT_EQ(edits[1].line, 4);
-    EXPECT_EQ(edits[2].kind, ModuleEdit::Insert);
-    EXPECT_EQ(edits[2].text, L"y");
-    EXPECT_EQ(Applied(before, edits), after);
-    EXPECT_TRUE(ModuleEdits(before, before).empty());
+// Each region where the texts differ costs at most two calls, lines both
+// keep are never touched, and no line goes before the lines replacing it
+// are in.
+TEST(Encapsulate, EditsChangeOnlyWhatDiffersRegionByRegion) {
+    auto described = [](const std::vector<ModuleEdit>& edits) {
+        std::wstring text;
+        for (const ModuleEdit& e : edits) {
+            const wchar_t* kind = e.kind == ModuleEdit::Replace ? L"R" : e.kind == ModuleEdit::Insert ? L"I" : L"D";
+            text += std::wstring(text.empty() ? L"" : L" ") + kind + std::to_wstring(e.line);
+            if (e.kind == ModuleEdit::Delete) text += L"x" + std::to_wstring(e.count);
+            else text += L"'" + e.text + L"'";
+        }
+        return text;
+    };
+    using Lines = std::vector<std::wstring>;
+    struct Case {
+        const char* what;
+        Lines before, after;
+        std::wstring edits;
+    } cases[] = {
+        {"nothing differs", {L"a", L"b"}, {L"a", L"b"}, L""},
+        {"one line changed", {L"a", L"b", L"c"}, {L"a", L"B", L"c"}, L"R2'B'"},
+        {"lines added", {L"a", L"b"}, {L"a", L"n", L"m", L"b"}, L"I2'n\r\nm'"},
+        {"lines gone", {L"a", L"b", L"c", L"d"}, {L"a", L"d"}, L"D2x2"},
+        {"neighbouring lines changed: one region, new lines in first", {L"a", L"b", L"c", L"d"},
+         {L"a", L"B", L"C", L"d"}, L"I2'B\r\nC' D4x2"},
+        {"two regions", {L"a", L"b", L"c", L"d"}, {L"a", L"B", L"c", L"x", L"y"}, L"R2'B' I4'x\r\ny' D6x1"},
+        {"nothing in common", {L"a", L"b"}, {L"x", L"y", L"z"}, L"I1'x\r\ny\r\nz' D4x2"},
+        {"into an empty module", {}, {L"x"}, L"I1'x'"},
+        {"everything gone", {L"a", L"b"}, {}, L"D1x2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ModuleEdit> edits = ModuleEdits(c.before, c.after);
+        EXPECT_EQ(described(edits), c.edits);
+        EXPECT_EQ(Applied(c.before, edits), c.after);
+    }
 
-    // A long module changed at both ends: still carried out exactly.
-    std::vector<std::wstring> big, changed;
+    // A long module changed at both ends and in the middle: three regions,
+    // three calls.
+    Lines big, changed;
     for (int k = 0; k < 3000; ++k) big.push_back(L"line " + std::to_wstring(k));
     changed = big;
     changed.front() = L"first";
     changed.back() = L"last";
     changed.insert(changed.begin() + 1500, L"middle");
-    EXPECT_EQ(Applied(big, ModuleEdits(big, changed)), changed);
+    EXPECT_EQ(described(ModuleEdits(big, changed)), L"R1'first' I1501'middle' R3001'last'");
+    // Renamed uses all through a long module: one call per changed line
+    // that stands alone, and exactly the text wanted.
+    Lines renamed = big;
+    for (size_t k = 0; k < renamed.size(); k += 7) renamed[k] += L" renamed";
+    std::vector<ModuleEdit> edits = ModuleEdits(big, renamed);
+    EXPECT_EQ(edits.size(), (big.size() + 6) / 7);
+    EXPECT_EQ(Applied(big, edits), renamed);
+    // Beyond what the comparison traces, still exactly the text wanted,
+    // new lines in before the old ones go.
+    Lines shuffled;
+    for (int k = 0; k < 3000; ++k) shuffled.push_back(L"other " + std::to_wstring(k));
+    edits = ModuleEdits(big, shuffled);
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits[0].kind, ModuleEdit::Insert);
+    EXPECT_EQ(Applied(big, edits), shuffled);
 }
 
 }  // namespace

@@ -278,6 +278,25 @@ private:
 // interface in the table, with the behaviour the stand-in gives them, and
 // fails the test for every call the real object would refuse.
 
+// Faults a test asks for: the Nth call of any of some members (counted
+// since the project was set) fails with the host's error, or an action runs
+// first (the user edits the module, the host stalls).
+struct HostFault {
+    std::vector<std::wstring> members;  // "CodeModule.InsertLines", "VBComponent.Name(let)"
+    int nth = 1, times = 1;             // the calls nth .. nth + times - 1
+    int seen = 0;
+    std::wstring description;           // "" : no failure, only the action
+    std::function<void()> before;
+};
+std::vector<HostFault>& Faults() {
+    static std::vector<HostFault> faults;
+    return faults;
+}
+std::map<std::wstring, int>& CallCounts() {
+    static std::map<std::wstring, int> counts;
+    return counts;
+}
+
 class TableObject final : public IDispatch, public IConnectionPointContainer {
 public:
     using Handler = std::function<HRESULT(std::vector<VARIANT*>& args, VARIANT* result)>;
@@ -373,6 +392,22 @@ public:
         std::vector<VARIANT*> args;  // in written order
         for (UINT i = count; i > 0; --i) args.push_back(&params->rgvarg[i - 1]);
         if (result) VariantInit(result);
+        std::wstring key = interface_.substr(interface_.rfind(L' ') + 1) + L"." + member->name + (put ? L"(let)" : L"");
+        ++CallCounts()[key];
+        for (HostFault& fault : Faults()) {
+            if (std::find(fault.members.begin(), fault.members.end(), key) == fault.members.end()) continue;
+            ++fault.seen;
+            if (fault.seen < fault.nth || fault.seen >= fault.nth + fault.times) continue;
+            if (fault.before) fault.before();
+            if (fault.description.empty()) continue;
+            if (exception) {
+                *exception = {};
+                exception->scode = E_FAIL;
+                exception->bstrDescription = SysAllocString(fault.description.c_str());
+                exception->bstrSource = SysAllocString(L"Office");
+            }
+            return DISP_E_EXCEPTION;
+        }
         HRESULT hr = handler->second(args, result);
         if (hr == DISP_E_EXCEPTION && exception) {
             *exception = {};
@@ -898,6 +933,8 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
     world->moduleLines = lines;
     world->selection = {0, 0};
     world->moduleEdits = 0;
+    Faults().clear();
+    CallCounts().clear();
     for (long& value : world->paneSelection) value = 1;
     auto* module = new TableObject(world->vbide + L" CodeModule");
     auto* pane = new TableObject(world->vbide + L" CodePane");
@@ -1049,6 +1086,18 @@ void StandInHost::SelectInPane(long startLine, long startColumn, long endLine, l
     for (size_t i = 0; i < 4; ++i) world_->paneSelection[i] = values[i];
 }
 int StandInHost::ModuleEdits() const { return world_->moduleEdits; }
+void StandInHost::FailCalls(const std::vector<std::wstring>& members, int nth, int times,
+                            const std::wstring& description) {
+    Faults().push_back({members, nth, times, 0, description, nullptr});
+}
+void StandInHost::BeforeCall(const std::wstring& member, int nth, std::function<void()> action) {
+    Faults().push_back({{member}, nth, 1, 0, L"", std::move(action)});
+}
+void StandInHost::ClearFaults() { Faults().clear(); }
+int StandInHost::Calls(const std::wstring& member) const {
+    auto found = CallCounts().find(member);
+    return found == CallCounts().end() ? 0 : found->second;
+}
 void StandInHost::UserEditsLine(long line, const std::wstring& text) { world_->moduleLines.at(size_t(line - 1)) = text; }
 std::vector<std::wstring> StandInHost::ModuleNames() const {
     return world_->project ? world_->project->names : std::vector<std::wstring>();

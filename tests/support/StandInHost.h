@@ -10,6 +10,7 @@
 #include <ocidl.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -102,6 +103,18 @@ public:
     void SelectInPane(long startLine, long startColumn, long endLine, long endColumn);
     // How many calls changed the module (InsertLines, ReplaceLine, DeleteLines).
     int ModuleEdits() const;
+    // The host failing on purpose, counted from the last SetProject: calls
+    // nth .. nth + times - 1 of any of these members ("CodeModule.Lines",
+    // "VBComponents.Add", "VBComponent.Name(let)" for a property's Let) of
+    // any module fail with this error, as the host's own errors do.
+    void FailCalls(const std::vector<std::wstring>& members, int nth, int times = 1,
+                   const std::wstring& description = L"Out of memory");
+    // Before the nth call of a member is answered, an action runs (the
+    // user edits the module, the host stalls).
+    void BeforeCall(const std::wstring& member, int nth, std::function<void()> action);
+    void ClearFaults();
+    // How often the add-in called a member since the last SetProject.
+    int Calls(const std::wstring& member) const;
     // The user types over a line of the active module (from 1).
     void UserEditsLine(long line, const std::wstring& text);
     // The project's modules by name, in order, and one module's lines.
