@@ -628,6 +628,37 @@ std::vector<std::wstring> SplitText(const std::wstring& text) {
     return lines;
 }
 
+// Visual Basic holds no line longer than this.
+const size_t kLongestLine = 1023;
+
+// A line a rename made longer than Visual Basic holds, continued (" _") on
+// the next line after a comma or before an "&" outside strings and
+// comments, indented one step more. Where there is no such place the line
+// stays as it is, and the change is refused when it is carried out.
+std::vector<std::wstring> FitLine(const std::wstring& line) {
+    if (line.size() <= kLongestLine) return {line};
+    std::wstring indent = line.substr(0, line.find_first_not_of(L" \t")) + L"    ";
+    std::vector<std::wstring> parts;
+    std::wstring rest = line;
+    while (rest.size() > kLongestLine) {
+        // The last place the line may break that leaves room for " _".
+        size_t at = std::wstring::npos;
+        bool inString = false;
+        for (size_t k = 0; k + 2 < rest.size() && k + 2 <= kLongestLine; ++k) {
+            wchar_t c = rest[k];
+            if (c == L'"') inString = !inString;
+            if (inString) continue;
+            if (c == L'\'') break;
+            if (c == L' ' && k > 0 && (rest[k - 1] == L',' || rest[k + 1] == L'&')) at = k;
+        }
+        if (at == std::wstring::npos || parts.size() >= 24) return {line};
+        parts.push_back(rest.substr(0, at) + L" _");
+        rest = indent + rest.substr(rest.find_first_not_of(L' ', at));
+    }
+    parts.push_back(rest);
+    return parts;
+}
+
 }  // namespace
 
 bool AllowsEventsAndFriend(long moduleKind) { return moduleKind != kStandardModule; }
@@ -943,7 +974,7 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
         if (change != replaced.end())
             for (const std::wstring& line : change->second) after.push_back(line);
         else
-            after.push_back(renamed[i]);
+            for (const std::wstring& line : FitLine(renamed[i])) after.push_back(line);
         if (i < sectionEnd && !Trim(CodeOf(after.back())).empty()) lastDeclaration = after.size();
     }
     if (!events.empty()) {

@@ -1353,6 +1353,24 @@ TEST_F(Transactions, FailedReadsAndComponentsAndAChangedModuleChangeNothing) {
         }
 }
 
+// A line the change would make longer than Visual Basic holds, with no
+// place to continue it: nothing is written, and the message says which.
+TEST_F(Transactions, ALineTooLongForVisualBasicIsNeverWritten) {
+    std::wstring line = L"    Describe = Name + \"" + std::wstring(1023 - 24, L'x') + L"\"";
+    ASSERT_EQ(line.size(), 1023u);
+    const std::vector<std::wstring> module = {L"Public Name As String", L"",
+                                              L"Public Function Describe() As String", line, L"End Function"};
+    for (const HostCase& host : kFaultHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost& ide = Fresh(host);
+        ide.SetProject({{L"Person", 2, module}}, 0);
+        EXPECT_EQ(Choose(ide, kEncapsulate), L"Line 4 of Person would be 1024 characters long; Visual Basic holds at "
+                                             L"most 1,023.\r\nNothing was changed.");
+        EXPECT_EQ(ide.ModuleLines(), module);
+        EXPECT_EQ(EditCalls(ide), 0);
+    }
+}
+
 // A second click while the first run's message is open does nothing.
 TEST_F(Transactions, OneCommandAtATime) {
     static StandInHost* clicked = nullptr;

@@ -323,6 +323,41 @@ TEST(Encapsulate, TheModuleAndItsProjectDecide) {
 // Each region where the texts differ costs at most two calls, lines both
 // keep are never touched, and no line goes before the lines replacing it
 // are in.
+// A rename that makes a line longer than Visual Basic holds continues it
+// on the next line, after a comma or before an "&" outside strings.
+TEST(Encapsulate, ALineTheRenameMakesTooLongIsContinued) {
+    std::wstring uses;
+    for (int k = 0; k < 140; ++k) uses += L" & Name";
+    std::wstring longLine = L"    Describe = \"Name & Name\"" + uses;
+    ASSERT_LE(longLine.size(), 1023u);
+    EncapsulateRequest request;
+    request.lines = {L"Public Name As String", L"", L"Public Function Describe() As String", longLine, L"End Function"};
+    request.sModuleName = L"Order";
+    request.sMemberPrefix = L"m";
+    request.kindOf = KindOf;
+    EncapsulateResult result = EncapsulateFields(request);
+    ASSERT_EQ(result.done, std::vector<std::wstring>{L"Name"});
+    std::wstring renamedUses;
+    for (int k = 0; k < 140; ++k) renamedUses += L" & mName";
+    std::wstring renamed = L"    Describe = \"Name & Name\"" + renamedUses;
+    // Each line fits; joined again, they are the renamed line.
+    std::wstring joined;
+    size_t first = 3, count = 0;
+    for (size_t k = first; k < result.after.size(); ++k) {
+        const std::wstring& line = result.after[k];
+        EXPECT_LE(line.size(), 1023u);
+        ++count;
+        bool continued = line.size() >= 2 && line.compare(line.size() - 2, 2, L" _") == 0;
+        std::wstring piece = continued ? line.substr(0, line.size() - 2) : line;
+        joined += joined.empty() ? piece : L" " + piece.substr(piece.find_first_not_of(L' '));
+        if (!continued) break;
+    }
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(joined, renamed);
+    test::GrammarVerdict verdict = test::ParseModules({Text(result.after)});
+    for (const std::string& problem : verdict.problems) ADD_FAILURE() << problem;
+}
+
 TEST(Encapsulate, EditsChangeOnlyWhatDiffersRegionByRegion) {
     auto described = [](const std::vector<ModuleEdit>& edits) {
         std::wstring text;
