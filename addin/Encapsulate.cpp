@@ -8,188 +8,14 @@
 #include <map>
 #include <set>
 
+using namespace model;
+
 namespace {
 
 using forms::LCase;
 using forms::Trim;
 
 const wchar_t kCrLf[] = L"\r\n";
-
-bool IsIdentStart(wchar_t c) { return iswalpha(c) || c == L'_'; }
-bool IsIdentChar(wchar_t c) { return iswalnum(c) || c == L'_'; }
-bool IsTypeSuffix(wchar_t c) { return c == L'&' || c == L'%' || c == L'!' || c == L'#' || c == L'@' || c == L'$'; }
-
-
-// The line without its comment: an apostrophe outside a string, or Rem as
-// its first word.
-std::wstring CodeOf(const std::wstring& line) {
-    std::wstring first = LCase(Trim(line));
-    if (first.rfind(L"rem", 0) == 0 && (first.size() == 3 || first[3] == L' ' || first[3] == L'\t')) return L"";
-    bool inString = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == L'"') inString = !inString;
-        if (line[i] == L'\'' && !inString) return line.substr(0, i);
-    }
-    return line;
-}
-
-bool EndsContinued(const std::wstring& line) {
-    std::wstring text = line;
-    while (!text.empty() && (text.back() == L' ' || text.back() == L'\t' || text.back() == L'\r')) text.pop_back();
-    return text.size() >= 2 && text.compare(text.size() - 2, 2, L" _") == 0;
-}
-
-// The identifiers of a piece of code, strings left out, in order.
-std::vector<std::wstring> Identifiers(const std::wstring& code) {
-    std::vector<std::wstring> names;
-    bool inString = false;
-    for (size_t i = 0; i < code.size();) {
-        wchar_t c = code[i];
-        if (c == L'"') {
-            inString = !inString;
-            ++i;
-        } else if (!inString && IsIdentStart(c)) {
-            size_t start = i;
-            while (i < code.size() && IsIdentChar(code[i])) ++i;
-            names.push_back(code.substr(start, i - start));
-        } else {
-            ++i;
-        }
-    }
-    return names;
-}
-
-// A statement's leading words (modifiers and keywords), lower case.
-std::vector<std::wstring> LeadWords(const std::wstring& code, size_t count) {
-    std::vector<std::wstring> words;
-    for (const std::wstring& word : Identifiers(code)) {
-        words.push_back(LCase(word));
-        if (words.size() == count) break;
-    }
-    return words;
-}
-
-const std::set<std::wstring> kModifiers = {L"private", L"public", L"friend", L"static", L"global"};
-
-// "Sub", "Function" or "Property" after the modifiers: a procedure's first
-// line ("" otherwise); "End ..." and "Exit ..." are not.
-std::wstring ProcedureKind(const std::wstring& code) {
-    std::vector<std::wstring> words = LeadWords(code, 6);
-    size_t i = 0;
-    while (i < words.size() && kModifiers.count(words[i])) ++i;
-    if (i >= words.size()) return L"";
-    const std::wstring& word = words[i];
-    return word == L"sub" || word == L"function" || word == L"property" ? word : L"";
-}
-
-bool EndsProcedure(const std::wstring& code) {
-    std::vector<std::wstring> words = LeadWords(code, 2);
-    return words.size() == 2 && words[0] == L"end" &&
-           (words[1] == L"sub" || words[1] == L"function" || words[1] == L"property");
-}
-
-// The names a comma list declares ("a As Long, b(3) As String"): the first
-// identifier of each part at depth 0.
-std::vector<std::wstring> DeclaredNames(const std::wstring& list) {
-    std::vector<std::wstring> names;
-    int depth = 0;
-    bool expect = true, inString = false;
-    for (size_t i = 0; i < list.size();) {
-        wchar_t c = list[i];
-        if (c == L'"') inString = !inString;
-        if (inString) {
-            ++i;
-            continue;
-        }
-        if (c == L'(') ++depth;
-        if (c == L')') --depth;
-        if (c == L',' && depth == 0) expect = true;
-        if (expect && IsIdentStart(c)) {
-            size_t start = i;
-            while (i < list.size() && IsIdentChar(list[i])) ++i;
-            std::wstring word = LCase(list.substr(start, i - start));
-            static const std::set<std::wstring> skip = {L"optional", L"byval", L"byref", L"paramarray", L"withevents"};
-            if (!skip.count(word)) {
-                names.push_back(word);
-                expect = false;
-            }
-            continue;
-        }
-        ++i;
-    }
-    return names;
-}
-
-// A procedure: its lines and the names it declares itself (parameters and
-// locals), in lower case.
-struct Procedure {
-    size_t first = 0, last = 0;  // 0-based, inclusive
-    std::set<std::wstring> own;
-};
-
-}  // namespace
-
-std::vector<LogicalLine> LogicalLines(const std::vector<std::wstring>& lines) {
-    std::vector<LogicalLine> logical;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        LogicalLine l{i, i, L"", L""};
-        for (;;) {
-            std::wstring code = CodeOf(lines[l.last]);
-            bool continued = EndsContinued(code) && code.size() == lines[l.last].size();
-            if (continued) {
-                std::wstring part = code;
-                while (!part.empty() && part.back() != L'_') part.pop_back();
-                part.pop_back();
-                l.code += part;
-                if (l.last + 1 < lines.size()) {
-                    ++l.last;
-                    continue;
-                }
-            } else {
-                l.code += code;
-                l.comment = lines[l.last].substr(code.size());
-            }
-            break;
-        }
-        logical.push_back(l);
-        i = l.last;
-    }
-    return logical;
-}
-
-namespace {
-
-std::vector<Procedure> Procedures(const std::vector<LogicalLine>& logical) {
-    std::vector<Procedure> procedures;
-    bool inside = false;
-    for (const LogicalLine& l : logical) {
-        if (!inside && !ProcedureKind(l.code).empty()) {
-            Procedure p;
-            p.first = l.first;
-            size_t open = l.code.find(L'('), close = l.code.rfind(L')');
-            if (open != std::wstring::npos && close != std::wstring::npos && close > open)
-                for (const std::wstring& name : DeclaredNames(l.code.substr(open + 1, close - open - 1)))
-                    p.own.insert(name);
-            procedures.push_back(p);
-            inside = true;
-            continue;
-        }
-        if (!inside) continue;
-        if (EndsProcedure(l.code)) {
-            procedures.back().last = l.last;
-            inside = false;
-            continue;
-        }
-        std::vector<std::wstring> lead = LeadWords(l.code, 1);
-        if (!lead.empty() && (lead[0] == L"dim" || lead[0] == L"static" || lead[0] == L"const")) {
-            std::wstring rest = Trim(l.code);
-            rest = rest.substr(std::min(rest.size(), rest.find_first_of(L" \t")));
-            for (const std::wstring& name : DeclaredNames(rest)) procedures.back().own.insert(name);
-        }
-    }
-    if (inside) procedures.back().last = logical.empty() ? 0 : logical.back().last;
-    return procedures;
-}
 
 // The renamed module text: every use of a name, whole words only, outside
 // strings, comments and directives, not after a "." or "!", not a named
@@ -219,24 +45,23 @@ public:
         return out;
     }
 
-    // Whether the name is used anywhere in the procedure (as Apply would see it).
-    static bool Uses(const std::vector<std::wstring>& lines, const Procedure& p, const std::wstring& name) {
+    // The names the procedure uses, lower case, as Apply would see them.
+    static std::set<std::wstring> UsedNames(const std::vector<std::wstring>& lines, const Procedure& p) {
         Renamer probe({});
-        probe.Add(name, name);
+        probe.collectAll_ = true;
         bool goesOn = false;
-        for (size_t i = p.first; i <= p.last && i < lines.size(); ++i) {
-            probe.found_ = false;
-            probe.Line(lines[i], nullptr, goesOn);
-            if (probe.found_) return true;
-        }
-        return false;
+        for (size_t i = p.first; i <= p.last && i < lines.size(); ++i) probe.Line(lines[i], nullptr, goesOn);
+        return std::move(probe.used_);
     }
 
 private:
+    // Procedures stand in the module's order.
     const Procedure* Owner(size_t line) const {
-        for (const Procedure& p : procedures_)
-            if (line >= p.first && line <= p.last) return &p;
-        return nullptr;
+        auto after = std::upper_bound(procedures_.begin(), procedures_.end(), line,
+                                      [](size_t at, const Procedure& p) { return at < p.first; });
+        if (after == procedures_.begin()) return nullptr;
+        const Procedure& p = *(after - 1);
+        return line <= p.last ? &p : nullptr;
     }
 
     std::wstring Line(const std::wstring& line, const Procedure* owner, bool& commentGoesOn) const {
@@ -294,7 +119,7 @@ private:
             }
             statementStart = false;
             auto rename = renames_.find(lower);
-            bool candidate = rename != renames_.end();
+            bool candidate = collectAll_ || rename != renames_.end();
             if (candidate) {
                 size_t before = start;
                 while (before > 0 && (line[before - 1] == L' ' || line[before - 1] == L'\t')) --before;
@@ -317,7 +142,13 @@ private:
                              previous == L"goto" || previous == L"gosub" || previous == L"resume";
                 bool shadowed = owner && owner->own.count(lower) && qualifier == std::wstring::npos;
                 if (qualifier != std::wstring::npos && !named) {
-                    found_ = true;
+                    if (collectAll_) {
+                        used_.insert(lower);
+                        out += word + suffix;
+                        firstToken = false;
+                        previous = lower;
+                        continue;
+                    }
                     out.resize(out.size() - (start - qualifier));
                     out += rename->second + suffix;
                     firstToken = false;
@@ -325,8 +156,8 @@ private:
                     continue;
                 }
                 if (!member && !named && !label && !shadowed) {
-                    found_ = true;
-                    out += rename->second + suffix;
+                    if (collectAll_) used_.insert(lower);
+                    out += (collectAll_ ? word : rename->second) + suffix;
                     firstToken = false;
                     previous = lower;
                     continue;
@@ -343,7 +174,8 @@ private:
     std::set<size_t> untouchable_;
     std::wstring moduleName_;
     std::map<std::wstring, std::wstring> renames_;
-    mutable bool found_ = false;
+    bool collectAll_ = false;  // every name is looked at, and its uses noted
+    mutable std::set<std::wstring> used_;
 };
 
 // A module-level variable declaration: its keyword and its fields.
@@ -518,27 +350,26 @@ void ReadDefStatement(const std::wstring& code, std::map<wchar_t, std::wstring>&
 
 // Where another module of the project uses a Public field in a way a
 // property cannot take over (passed to a procedure, which may change it
-// ByRef; ReDim, Erase, a For loop's counter, an element of an array...):
+// ByRef; ReDim, Erase, a For loop's counter, an element of an array, a
+// member of it assigned, also inside a With block of the module...):
 // "" when every use is a plain read or a whole assignment, else the first
-// other use, named by module and line.
-std::wstring OutsideUseFault(const Field& f, const std::wstring& moduleName, const std::vector<ProjectModule>& modules) {
+// other use, named by module and line. Only the lines that name the field
+// are looked at.
+std::wstring OutsideUseFault(const Field& f, const std::wstring& moduleName, const ProjectModel& project) {
     std::wstring name = LCase(f.name), module = LCase(moduleName);
     bool array = !f.dims.empty();
     static const std::set<std::wstring> kReading = {L"if", L"elseif", L"while", L"until", L"do", L"loop",
                                                     L"case", L"select", L"debug", L"for"};
-    for (const ProjectModule& other : modules) {
-        std::vector<LogicalLine> logical = LogicalLines(other.lines);
-        std::vector<Procedure> procedures = Procedures(logical);
-        std::wstring text;
-        for (size_t i = 0; i < other.lines.size(); ++i) text += (i ? L"\r\n" : L"") + other.lines[i];
-        std::set<std::wstring> own;
-        CollectModuleNames(text, own);
-        bool declaresItToo = own.count(name) > 0;
-        for (const LogicalLine& l : logical) {
-            const Procedure* owner = nullptr;
-            for (const Procedure& p : procedures)
-                if (l.first >= p.first && l.first <= p.last) owner = &p;
+    for (const ModuleModel& other : project.Modules()) {
+        const std::vector<size_t>& using_ = other.LinesUsing(name);
+        if (using_.empty()) continue;
+        bool declaresItToo = other.OwnNames().count(name) > 0;
+        for (size_t index : using_) {
+            const LogicalLine& l = other.Logical()[index];
+            const Procedure* owner = other.OwnerOf(l.first);
             bool shadowed = declaresItToo || (owner && owner->own.count(name));
+            // "With Module1" makes ".field" a use of ours.
+            bool withUs = other.WithObject(index) == module;
             // Each statement of the line by itself.
             std::vector<std::wstring> statements(1);
             bool inString = false;
@@ -592,13 +423,18 @@ std::wstring OutsideUseFault(const Field& f, const std::wstring& moduleName, con
                     size_t before = statement.find_last_not_of(L" \t", start == 0 ? 0 : start - 1);
                     size_t useAt = start;
                     if (start > 0 && before != std::wstring::npos && statement[before] == L'.') {
-                        // Qualified: ours only with our module's name.
-                        size_t end = statement.find_last_not_of(L" \t", before == 0 ? 0 : before - 1);
-                        size_t begin = end + 1;
-                        while (begin > 0 && IsIdentChar(statement[begin - 1])) --begin;
-                        if (end == std::wstring::npos || LCase(statement.substr(begin, end + 1 - begin)) != module)
-                            continue;
-                        useAt = begin;
+                        // Qualified: ours only with our module's name, or
+                        // with nothing before the dot inside "With Module1".
+                        size_t end = before == 0 ? std::wstring::npos : statement.find_last_not_of(L" \t", before - 1);
+                        if (end == std::wstring::npos) {
+                            if (!withUs) continue;
+                            useAt = before;
+                        } else {
+                            size_t begin = end + 1;
+                            while (begin > 0 && IsIdentChar(statement[begin - 1])) --begin;
+                            if (LCase(statement.substr(begin, end + 1 - begin)) != module) continue;
+                            useAt = begin;
+                        }
                     } else if (shadowed) {
                         continue;
                     }
@@ -607,7 +443,7 @@ std::wstring OutsideUseFault(const Field& f, const std::wstring& moduleName, con
                     bool read = depth == 0 && ((equals != std::wstring::npos && useAt > equals) ||
                                                (kReading.count(lead) && !(lead == L"for" && wordIndex <= 2)));
                     if (array || !(target || read))
-                        return L"it is used in " + other.name + L", line " + std::to_wstring(l.first + 1) +
+                        return L"it is used in " + other.Name() + L", line " + std::to_wstring(l.first + 1) +
                                L", where a property cannot stand in for it";
                 }
             }
@@ -668,6 +504,11 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
     const std::vector<std::wstring>& lines = request.lines;
     std::vector<LogicalLine> logical = LogicalLines(lines);
     std::vector<Procedure> procedures = Procedures(logical);
+    // Read once: each procedure's names, and the project's other modules.
+    std::map<std::wstring, std::vector<size_t>> proceduresUsing;
+    for (size_t k = 0; k < procedures.size(); ++k)
+        for (const std::wstring& name : Renamer::UsedNames(lines, procedures[k])) proceduresUsing[name].push_back(k);
+    ProjectModel project(request.otherModules);
     size_t sectionEnd = procedures.empty() ? lines.size() : procedures.front().first;  // physical, exclusive
 
     std::wstring text;
@@ -840,10 +681,12 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
             else if (options.bChangedEvent && property.find(L'_') != std::wstring::npos)
                 why = L"an event's name may not hold '_'";
             if (why.empty() && d.isPublic && standard)
-                why = OutsideUseFault(f, request.sModuleName, request.otherModules);
-            if (why.empty())
-                for (const Procedure& p : procedures) {
-                    if (p.own.count(lowerName) || !Renamer::Uses(lines, p, f.name)) continue;
+                why = OutsideUseFault(f, request.sModuleName, project);
+            auto users = proceduresUsing.find(lowerName);
+            if (why.empty() && users != proceduresUsing.end())
+                for (size_t k : users->second) {
+                    const Procedure& p = procedures[k];
+                    if (p.own.count(lowerName)) continue;
                     for (const std::wstring& clash : {lowerProperty, bType ? std::wstring(kBackingName) : lowerMember})
                         if (clash != lowerName && p.own.count(clash)) {
                             why = L"a procedure that uses it has a parameter or local " + forms::Quoted(clash);
@@ -989,6 +832,5 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
     after.insert(after.end(), procedureLines.begin(), procedureLines.end());
     // What stood after the last line (a module's text may end in blank lines) is not kept.
     result.after = after;
-    result.edits = ModuleEdits(lines, after);
     return result;
 }

@@ -2,30 +2,12 @@
 // text alone: the command only reads the module and carries out the edits.
 #pragma once
 
+#include "model/ModuleModel.h"
 #include "modStatements.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-// A module's logical lines: physical lines joined where they end in " _",
-// each without its comment; shared by the commands that read modules.
-struct LogicalLine {
-    size_t first, last;    // physical, 0-based
-    std::wstring code;     // joined, without comments
-    std::wstring comment;  // the last line's comment, if any
-};
-std::vector<LogicalLine> LogicalLines(const std::vector<std::wstring>& lines);
-
-// The host's kinds of module (VBComponent.Type) that matter here.
-enum ModuleKind : long { kStandardModule = 1, kClassModule = 2 };
-
-// Another module of the project, as the host shows it.
-struct ProjectModule {
-    std::wstring name;
-    long kind = kClassModule;  // its VBComponent.Type: forms and document modules are classes too
-    std::vector<std::wstring> lines;
-};
 
 // The active module's kind and the project's other modules, as the host
 // shows them.
@@ -69,7 +51,6 @@ struct ModuleEdit {
 
 struct EncapsulateResult {
     std::vector<std::wstring> after;   // the module afterwards
-    std::vector<ModuleEdit> edits;     // before -> after, in the order to run them
     std::vector<std::wstring> done;    // the fields made properties, by their old names
     std::vector<std::wstring> skipped; // "<field>: <why>"
     bool bStylesLeftOut = false;       // Changed events or Friend setters asked for where the module allows none

@@ -441,7 +441,6 @@ ImplementResult ImplementInterfaces(const ImplementRequest& request) {
     result.firstNewProcedure = long(after.size()) + (after.empty() ? 1 : 2);
     after.insert(after.end(), added.begin(), added.end());
     result.after = after;
-    result.edits = ModuleEdits(request.lines, after);
     return result;
 }
 
@@ -515,7 +514,5 @@ ExtractResult ExtractInterface(const ExtractRequest& request) {
     implement.otherModules.push_back({result.interfaceName, kClassModule, result.interfaceLines});
     implement.kindOf = request.kindOf;
     result.implemented = ImplementInterfaces(implement);
-    // The edits from the class as it was.
-    result.implemented.edits = ModuleEdits(request.lines, result.implemented.after);
     return result;
 }

@@ -20,7 +20,6 @@ struct ImplementRequest {
 struct ImplementResult {
     std::wstring refusal;              // why nothing could be done at all; "" otherwise
     std::vector<std::wstring> after;   // the module afterwards
-    std::vector<ModuleEdit> edits;     // before -> after
     std::vector<std::wstring> written; // the procedures written ("IShape_Area")
     std::vector<std::wstring> leftOut; // "IShape.Draw: <why>"
     long firstNewProcedure = 0;        // its line in after; 0 when none

@@ -82,8 +82,14 @@ std::wstring Trim(const std::wstring& text) {
 
 std::wstring LCase(const std::wstring& text) {
     std::wstring result = text;
-    if (!result.empty())
-        CharLowerBuffW(&result[0], DWORD(result.size()));
+    // Most text is ASCII, lowered here; other scripts as Windows lowers them.
+    for (wchar_t& c : result) {
+        if (c >= 0x80) {
+            CharLowerBuffW(&result[0], DWORD(result.size()));
+            break;
+        }
+        if (c >= L'A' && c <= L'Z') c = wchar_t(c + (L'a' - L'A'));
+    }
     return result;
 }
 

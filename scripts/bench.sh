@@ -9,7 +9,7 @@ source scripts/flavour.sh
 build=build/bench-$arch
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/$triple.cmake -DVHQ_TESTS=ON -DVHQ_WINEARCH="$arch" >/dev/null
-cmake --build "$build" --target VHQuillora VHQ bench MinimalWindow SameControlsWindow
+cmake --build "$build" --target VHQuillora VHQ bench MinimalWindow SameControlsWindow module_bench
 
 # The sizes are those of the shipped 32-bit build.
 shipped=$build/dist
@@ -32,3 +32,5 @@ onX=(env VHQ_WINEPREFIX="$x11" VHQ_WINEARCH="$arch" VHQ_DISPLAY=x11 scripts/wine
 if [ -n "${DISPLAY:-}" ]; then "${onX[@]}"; else xvfb-run -a -s '-screen 0 1280x1024x24' "${onX[@]}"; fi
 run "$null" --start-server
 run "$null" "$build/bench/bench.exe" "Z:$out" "Z:$(pwd)/$shipped" start,generation " (null display driver)"
+# The add-in's module commands through the stand-in host: their own section.
+run "$null" "$build/bench/module_bench.exe" "Z:$out"

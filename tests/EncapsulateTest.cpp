@@ -175,7 +175,7 @@ TEST(Encapsulate, ModulesBeforeAndAfter) {
         EncapsulateResult result = EncapsulateFields(request);
         EXPECT_EQ(Text(result.after), c.after);
         EXPECT_EQ(result.skipped, c.skipped);
-        EXPECT_EQ(Text(Applied(request.lines, result.edits)), Text(result.after));
+        EXPECT_EQ(Text(Applied(request.lines, ModuleEdits(request.lines, result.after))), Text(result.after));
     }
 }
 
@@ -275,6 +275,13 @@ TEST(Encapsulate, TheModuleAndItsProjectDecide) {
         {"a Public field passed to a procedure in another module stays", 1, L"Public Count As Long",
          L"Public Count As Long", {L"Count: it is used in Main, line 3, where a property cannot stand in for it"},
          {{L"Main", 1, {L"Public Sub A()", L"    Count = Count + 1", L"    Inc Count", L"End Sub"}}}},
+        {"a Public Type field whose member another module assigns inside With stays", 1,
+         L"Public Type TName\r\n    First As String\r\nEnd Type\r\nPublic Person As TName",
+         L"Public Type TName\r\n    First As String\r\nEnd Type\r\nPublic Person As TName",
+         {L"Person: it is used in Main, line 4, where a property cannot stand in for it"},
+         {{L"Main", 1,
+           {L"Public Sub A()", L"    With Other", L"    End With: With Order",
+            L"        .Person.First = \"Foo\"", L"    End With", L"End Sub"}}}},
         {"read and assigned elsewhere, qualified or not, or shadowed there: encapsulated", 1, L"Public Count As Long",
          L"Private mCount As Long\r\n\r\n" + LetGet(L"Count", L"mCount", L"Long"), {},
          {{L"Main", 1,
@@ -302,7 +309,7 @@ TEST(Encapsulate, TheModuleAndItsProjectDecide) {
         EXPECT_EQ(Text(result.after), c.after);
         EXPECT_EQ(result.skipped, c.skipped);
         EXPECT_EQ(result.bStylesLeftOut, c.styles);
-        EXPECT_EQ(Text(Applied(request.lines, result.edits)), Text(result.after));
+        EXPECT_EQ(Text(Applied(request.lines, ModuleEdits(request.lines, result.after))), Text(result.after));
         // It parses, as the kind of module it is. (The grammar takes no
         // declaration after a Def statement, which MS-VBAL allows: that
         // module is left to the language's rules.)
@@ -445,7 +452,6 @@ TEST(Encapsulate, WithoutFieldsNothingChanges) {
         request.kindOf = KindOf;
         EncapsulateResult result = EncapsulateFields(request);
         EXPECT_TRUE(result.done.empty());
-        EXPECT_TRUE(result.edits.empty());
         EXPECT_EQ(Text(result.after), c.module);
     }
 }

@@ -143,7 +143,6 @@ TEST(Implement, WhereThereIsNothingToImplementTheCommandSaysWhy) {
         ImplementResult result = ImplementInterfaces(request);
         EXPECT_EQ(result.refusal, c.refusal);
         EXPECT_EQ(result.leftOut, c.leftOut);
-        EXPECT_TRUE(result.edits.empty());
         EXPECT_EQ(result.after, request.lines);
     }
 }

@@ -296,6 +296,22 @@ std::map<std::wstring, int>& CallCounts() {
     static std::map<std::wstring, int> counts;
     return counts;
 }
+// Time spent answering the add-in's calls, for a benchmark that reports
+// the host's share apart.
+double& HostTime() {
+    static double milliseconds = 0;
+    return milliseconds;
+}
+double Milliseconds() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
 
 class TableObject final : public IDispatch, public IConnectionPointContainer {
 public:
@@ -408,7 +424,9 @@ public:
             }
             return DISP_E_EXCEPTION;
         }
+        double started = Milliseconds();
         HRESULT hr = handler->second(args, result);
+        HostTime() += Milliseconds() - started;
         if (hr == DISP_E_EXCEPTION && exception) {
             *exception = {};
             exception->scode = E_INVALIDARG;
@@ -1094,6 +1112,7 @@ void StandInHost::BeforeCall(const std::wstring& member, int nth, std::function<
     Faults().push_back({{member}, nth, 1, 0, L"", std::move(action)});
 }
 void StandInHost::ClearFaults() { Faults().clear(); }
+double StandInHost::HostMilliseconds() { return HostTime(); }
 int StandInHost::Calls(const std::wstring& member) const {
     auto found = CallCounts().find(member);
     return found == CallCounts().end() ? 0 : found->second;

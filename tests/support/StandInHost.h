@@ -115,6 +115,8 @@ public:
     void ClearFaults();
     // How often the add-in called a member since the last SetProject.
     int Calls(const std::wstring& member) const;
+    // All the time the stand-ins have spent answering calls, in ms.
+    static double HostMilliseconds();
     // The user types over a line of the active module (from 1).
     void UserEditsLine(long line, const std::wstring& text);
     // The project's modules by name, in order, and one module's lines.

@@ -1,0 +1,103 @@
+// A module's text read once, and the project's modules read once per
+// command: logical lines, statements' words, procedures and what they
+// declare, With blocks, and where each identifier is used. Plain text in,
+// no host and no COM: the module commands share it.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// The host's kinds of module (VBComponent.Type) that matter here.
+enum ModuleKind : long { kStandardModule = 1, kClassModule = 2 };
+
+// Another module of the project, as the host shows it.
+struct ProjectModule {
+    std::wstring name;
+    long kind = kClassModule;  // its VBComponent.Type: forms and document modules are classes too
+    std::vector<std::wstring> lines;
+};
+
+// A module's logical lines: physical lines joined where they end in " _",
+// each without its comment.
+struct LogicalLine {
+    size_t first, last;    // physical, 0-based
+    std::wstring code;     // joined, without comments
+    std::wstring comment;  // the last line's comment, if any
+};
+std::vector<LogicalLine> LogicalLines(const std::vector<std::wstring>& lines);
+
+namespace model {
+
+bool IsIdentStart(wchar_t c);
+bool IsIdentChar(wchar_t c);
+bool IsTypeSuffix(wchar_t c);
+// The line without its comment: an apostrophe outside a string, or Rem as
+// its first word.
+std::wstring CodeOf(const std::wstring& line);
+bool EndsContinued(const std::wstring& line);
+// The identifiers of a piece of code, strings left out, in order.
+std::vector<std::wstring> Identifiers(const std::wstring& code);
+// A statement's leading words (modifiers and keywords), lower case.
+std::vector<std::wstring> LeadWords(const std::wstring& code, size_t count);
+extern const std::set<std::wstring> kModifiers;
+// "sub", "function" or "property" after the modifiers: a procedure's first
+// line ("" otherwise); "End ..." and "Exit ..." are not.
+std::wstring ProcedureKind(const std::wstring& code);
+bool EndsProcedure(const std::wstring& code);
+// The names a comma list declares ("a As Long, b(3) As String"), lower case.
+std::vector<std::wstring> DeclaredNames(const std::wstring& list);
+
+// A procedure: its lines and the names it declares itself (parameters and
+// locals), in lower case.
+struct Procedure {
+    size_t first = 0, last = 0;  // physical, 0-based, inclusive
+    std::set<std::wstring> own;
+};
+std::vector<Procedure> Procedures(const std::vector<LogicalLine>& logical);
+
+// One module, read once.
+class ModuleModel {
+public:
+    ModuleModel(std::wstring name, long kind, const std::vector<std::wstring>& lines);
+    const std::wstring& Name() const { return name_; }
+    long Kind() const { return kind_; }
+    const std::vector<std::wstring>& Lines() const { return *lines_; }
+    const std::vector<LogicalLine>& Logical() const { return logical_; }
+    const std::vector<Procedure>& Procedures() const { return procedures_; }
+    // The procedure a physical line belongs to, or none.
+    const Procedure* OwnerOf(size_t line) const;
+    // The names the module declares (its fields, constants, procedures,
+    // Types, Enums, ...), lower case.
+    const std::set<std::wstring>& OwnNames() const { return ownNames_; }
+    // The logical lines (indices into Logical()) whose code holds the
+    // identifier, in order; lower-case name.
+    const std::vector<size_t>& LinesUsing(const std::wstring& lowerName) const;
+    // The object of the innermost With block a logical line stands in,
+    // lower case, blanks removed ("" outside any).
+    const std::wstring& WithObject(size_t logicalIndex) const;
+
+private:
+    std::wstring name_;
+    long kind_;
+    const std::vector<std::wstring>* lines_;
+    std::vector<LogicalLine> logical_;
+    std::vector<Procedure> procedures_;
+    std::vector<int> owner_;  // per physical line: index into procedures_, or -1
+    std::set<std::wstring> ownNames_;
+    std::map<std::wstring, std::vector<size_t>> uses_;
+    std::vector<std::wstring> withObject_;
+};
+
+// The project's other modules, each read once per command.
+class ProjectModel {
+public:
+    explicit ProjectModel(const std::vector<ProjectModule>& modules);
+    const std::vector<ModuleModel>& Modules() const { return modules_; }
+
+private:
+    std::vector<ModuleModel> modules_;
+};
+
+}  // namespace model

@@ -1,0 +1,277 @@
+// Measures the add-in's module commands as their users wait for them: the
+// add-in loaded by the stand-in host of the tests (the VBA editor of this
+// process's bitness), a command clicked, the time to its end, the host's
+// share of it apart, and the host's edit calls. Rows at two sizes show how
+// the time grows.
+//
+//   module_bench.exe <output.md> [rounds]
+//
+// It rewrites the page's section "## Module commands" and keeps the rest.
+#include "StandInHost.h"
+#include "TestSupport.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace test;
+
+namespace {
+
+int kRounds = 5;
+const wchar_t kProgId[] = L"VHQ.Connect";
+
+double Now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+struct Figures {
+    std::vector<double> total, host;
+    int edits = 0;
+};
+
+double Quartile(std::vector<double> values, int q) {
+    std::sort(values.begin(), values.end());
+    return values[(values.size() - 1) * size_t(q) / 4];
+}
+
+std::string Fixed(double value, int digits = 1) {
+    char text[64];
+    snprintf(text, sizeof text, "%.*f", digits, value);
+    return text;
+}
+
+std::string Spread(const std::vector<double>& values) {
+    return Fixed(Quartile(values, 2)) + " (" + Fixed(Quartile(values, 1)) + "-" + Fixed(Quartile(values, 3)) + ")";
+}
+
+// Clicks a command, answering its message box, if any; the time to its end.
+double Click(StandInHost& host, const std::wstring& command) {
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        while (!done) {
+            HWND box = FindWindowW(L"#32770", L"VHQ");
+            if (box && IsWindowVisible(box)) {
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                while (IsWindow(box)) Sleep(1);
+            }
+            Sleep(1);
+        }
+    });
+    double started = Now();
+    host.Click(command);
+    double took = Now() - started;
+    done = true;
+    watcher.join();
+    return took;
+}
+
+int EditCalls(const StandInHost& host) {
+    return host.Calls(L"CodeModule.InsertLines") + host.Calls(L"CodeModule.ReplaceLine") +
+           host.Calls(L"CodeModule.DeleteLines");
+}
+
+// A class of `lines` lines whose `fields` Public fields are used all through
+// its procedures.
+std::vector<std::wstring> ClassWithFields(int lines, int fields) {
+    std::vector<std::wstring> module = {L"Option Explicit"};
+    for (int f = 1; f <= fields; ++f) module.push_back(L"Public Value" + std::to_wstring(f) + L" As Long");
+    module.push_back(L"");
+    int use = 0;
+    for (int p = 1; int(module.size()) < lines; ++p) {
+        module.push_back(L"Public Sub Work" + std::to_wstring(p) + L"()");
+        for (int k = 0; k < 18; ++k, ++use) {
+            std::wstring name = L"Value" + std::to_wstring(use % fields + 1);
+            module.push_back(L"    " + name + L" = " + name + L" + " + std::to_wstring(k));
+        }
+        module.push_back(L"End Sub");
+    }
+    return module;
+}
+
+// A standard module of `fields` Public fields and `others` modules of 100
+// lines reading and assigning them.
+std::vector<StandInHost::ProjectModule> ProjectWithFields(int others, int fields) {
+    std::vector<StandInHost::ProjectModule> project;
+    std::vector<std::wstring> globals = {L"Option Explicit"};
+    for (int f = 1; f <= fields; ++f) globals.push_back(L"Public Count" + std::to_wstring(f) + L" As Long");
+    project.push_back({L"Globals", 1, globals});
+    int use = 0;
+    for (int m = 1; m <= others; ++m) {
+        std::vector<std::wstring> lines = {L"Option Explicit", L"Public Sub Run" + std::to_wstring(m) + L"()"};
+        while (lines.size() < 99) {
+            std::wstring name = L"Count" + std::to_wstring(use++ % fields + 1);
+            lines.push_back(L"    " + name + L" = " + name + L" + 1");
+        }
+        lines.push_back(L"End Sub");
+        project.push_back({L"Module" + std::to_wstring(m), 1, lines});
+    }
+    return project;
+}
+
+// An interface class of `members` functions, and a class implementing it.
+std::vector<StandInHost::ProjectModule> InterfaceProject(int members) {
+    std::vector<std::wstring> shape;
+    for (int k = 1; k <= members; ++k) {
+        shape.push_back(L"Public Function Measure" + std::to_wstring(k) + L"(ByVal x As Long) As Double");
+        shape.push_back(L"End Function");
+    }
+    return {{L"Square", 2, {L"Option Explicit", L"Implements IShape"}}, {L"IShape", 2, shape}};
+}
+
+// A class of `members` Public functions, for Extract Interface.
+std::vector<std::wstring> ClassWithMembers(int members) {
+    std::vector<std::wstring> lines = {L"Option Explicit"};
+    for (int k = 1; k <= members; ++k) {
+        lines.push_back(L"Public Function Measure" + std::to_wstring(k) + L"(ByVal x As Long) As Double");
+        lines.push_back(L"    Measure" + std::to_wstring(k) + L" = x * " + std::to_wstring(k));
+        lines.push_back(L"End Function");
+    }
+    return lines;
+}
+
+// The generator's code for `count` Long properties, as the clipboard holds it.
+std::wstring GeneratedCode(int count) {
+    std::wstring declarations, procedures;
+    for (int k = 1; k <= count; ++k) {
+        std::wstring name = L"lItem" + std::to_wstring(k);
+        declarations += L"Private m" + name + L"  As Long\r\n";
+        procedures += L"Public Property Let " + name + L"(" + name + L" As Long)\r\n    m" + name + L" = " + name +
+                      L"\r\nEnd Property\r\nPublic Property Get " + name + L"() As Long\r\n    " + name + L" = m" +
+                      name + L"\r\nEnd Property\r\n\r\n";
+    }
+    return declarations + procedures;
+}
+
+struct Scenario {
+    std::string what;
+    std::wstring command;
+    std::function<void(StandInHost&)> prepare;
+    std::string target;
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::wstring output = argc > 1 ? argv[1] : L"performance.md";
+    if (argc > 2) kRounds = std::max(1, _wtoi(argv[2]));
+    CoInitialize(nullptr);
+    std::wstring dll = DistDir() + (sizeof(void*) == 8 ? L"\\VHQ64.dll" : L"\\VHQ.dll");
+    if (RunAndWait(L"regsvr32.exe /s /n /i:user \"" + dll + L"\"") != 0) {
+        fprintf(stderr, "The add-in could not be registered.\n");
+        return 1;
+    }
+    HostKind kind = sizeof(void*) == 8 ? HostKind::OfficeEditor64 : HostKind::OfficeEditor32;
+    auto active = [](std::vector<std::wstring> lines) {
+        return [lines](StandInHost& host) { host.SetProject({{L"Class1", 2, lines}}, 0); };
+    };
+    auto undoOf = [](std::function<void(StandInHost&)> prepare, std::wstring command) {
+        return [prepare, command](StandInHost& host) {
+            prepare(host);
+            Click(host, command);
+        };
+    };
+    const std::wstring encapsulate = L"Encapsulate &Fields", implement = L"Implement Interfa&ce",
+                       extract = L"E&xtract Interface", insert = L"Insert Quilloras Cod&e",
+                       undo = L"&Undo Quilloras Change";
+    std::vector<Scenario> scenarios = {
+        {"Encapsulate Fields, a class of 2,000 lines with 100 fields used throughout", encapsulate,
+         active(ClassWithFields(2000, 100)), ""},
+        {"Encapsulate Fields, a class of 5,000 lines with 200 fields used throughout", encapsulate,
+         active(ClassWithFields(5000, 200)), "<= 100 ms"},
+        {"Encapsulate Fields, a class of 20,000 lines with 1,000 fields used throughout", encapsulate,
+         active(ClassWithFields(20000, 1000)), "<= 1,000 ms"},
+        {"Encapsulate Fields, 100 Public fields of a standard module used in 30 modules of 100 lines", encapsulate,
+         [](StandInHost& host) { host.SetProject(ProjectWithFields(30, 100), 0); }, ""},
+        {"Encapsulate Fields, 1,000 Public fields of a standard module used in 300 modules of 100 lines", encapsulate,
+         [](StandInHost& host) { host.SetProject(ProjectWithFields(300, 1000), 0); }, "<= 1,000 ms"},
+        {"Undo of Encapsulate Fields, the class of 20,000 lines", undo,
+         undoOf(active(ClassWithFields(20000, 1000)), encapsulate), ""},
+        {"Implement Interface, 50 members", implement,
+         [](StandInHost& host) { host.SetProject(InterfaceProject(50), 0); }, ""},
+        {"Implement Interface, 500 members", implement,
+         [](StandInHost& host) { host.SetProject(InterfaceProject(500), 0); }, ""},
+        {"Extract Interface, a class of 500 members", extract, active(ClassWithMembers(500)), ""},
+        {"Insert Quilloras Code, 1,000 properties", insert,
+         [](StandInHost& host) {
+             host.SetProject({{L"Class1", 2, {L"Option Explicit"}}}, 0);
+             PutOnClipboard(GeneratedCode(1000));
+         },
+         ""},
+    };
+
+    std::string table = "| Command | Total (ms) | Host's share (ms) | The add-in's (ms) | Edit calls | Target |\n"
+                        "|---|---|---|---|---|---|\n";
+    for (const Scenario& scenario : scenarios) {
+        Figures figures;
+        for (int round = 0; round < kRounds; ++round) {
+            StandInHost host(kind);
+            LoadedAddIn addIn(kProgId, LoadedAddIn::Via::Extensibility2);
+            addIn.Connect(host, 0);
+            scenario.prepare(host);
+            int editsBefore = EditCalls(host);
+            double hostBefore = StandInHost::HostMilliseconds();
+            double took = Click(host, scenario.command);
+            figures.total.push_back(took);
+            figures.host.push_back(StandInHost::HostMilliseconds() - hostBefore);
+            figures.edits = EditCalls(host) - editsBefore;
+            addIn.Disconnect();
+        }
+        std::vector<double> own;
+        for (size_t k = 0; k < figures.total.size(); ++k) own.push_back(figures.total[k] - figures.host[k]);
+        std::string target = scenario.target;
+        if (!target.empty()) {
+            double limit = target.find("1,000") != std::string::npos ? 1000 : 100;
+            target += Quartile(figures.total, 2) <= limit ? " (met)" : " (missed)";
+        }
+        table += "| " + scenario.what + " | " + Spread(figures.total) + " | " + Spread(figures.host) + " | " +
+                 Spread(own) + " | " + std::to_string(figures.edits) + " | " + target + " |\n";
+        fprintf(stderr, "%s\n", scenario.what.c_str());
+    }
+
+    // The section is rewritten; the rest of the page stays as it is.
+    std::string page;
+    if (FILE* old = _wfopen(output.c_str(), L"rb")) {
+        char chunk[4096];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, old)) > 0) page.append(chunk, got);
+        fclose(old);
+    }
+    const std::string heading = "## Module commands";
+    std::string section = heading +
+                          " (the add-in, through the stand-in VBA editor)\n\n"
+                          "Each command clicked in the stand-in host of the tests, the add-in loaded as the editor "
+                          "loads it; the median of " +
+                          std::to_string(kRounds) +
+                          " rounds with its quartiles. The host's share is the time the stand-in spent answering "
+                          "the add-in's calls; a real host's share differs, the add-in's does not. Edit calls: "
+                          "InsertLines, ReplaceLine and DeleteLines of the command.\n\n" +
+                          table + "\n";
+    size_t at = page.find(heading);
+    if (at == std::string::npos) {
+        size_t next = page.find("\n## ");
+        at = next == std::string::npos ? page.size() : next + 1;
+        page.insert(at, section);
+    } else {
+        size_t next = page.find("\n## ", at + heading.size());
+        page.replace(at, (next == std::string::npos ? page.size() : next + 1) - at, section);
+    }
+    FILE* file = _wfopen(output.c_str(), L"wb");
+    if (!file) return 1;
+    fwrite(page.data(), 1, page.size(), file);
+    fclose(file);
+    return 0;
+}
