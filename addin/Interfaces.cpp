@@ -460,6 +460,29 @@ ExtractResult ExtractInterface(const ExtractRequest& request) {
                              L" already: rename it, then choose this command again.";
             return result;
         }
+    // The name must be free in the whole project: no Type or Enum anywhere,
+    // no Public member of a standard module, no member of the class.
+    std::wstring lowerName = LCase(result.interfaceName);
+    auto taken = [&](const std::wstring& what, const std::wstring& where) {
+        result.refusal = L"The name " + result.interfaceName + L" is taken in the project (" + what + L" in " + where +
+                         L"): rename it, then choose this command again.";
+    };
+    std::vector<ProjectModule> everyModule = request.otherModules;
+    everyModule.push_back({request.className, request.moduleKind, request.lines});
+    for (const ProjectModule& module : everyModule) {
+        for (const wchar_t* kind : {L"type", L"enum"})
+            if (DeclaredNames({module}, kind).count(lowerName)) {
+                taken(std::wstring(kind == std::wstring(L"type") ? L"a Type" : L"an Enum"), module.name);
+                return result;
+            }
+        bool own = &module == &everyModule.back();
+        if (module.kind != kStandardModule && !own) continue;
+        for (const Member& m : Members(module.lines))
+            if ((m.isPublic || own) && LCase(m.name) == lowerName) {
+                taken(L"a member", module.name);
+                return result;
+            }
+    }
     std::set<std::wstring> userTypes = DeclaredNames(request.otherModules, L"type");
     std::wstring text = L"Option Explicit\r\n";
     for (const Member& m : Members(request.lines)) {
@@ -494,8 +517,16 @@ ExtractResult ExtractInterface(const ExtractRequest& request) {
         result.extracted.push_back(m.name);
     }
     if (result.extracted.empty()) {
-        result.refusal = L"The class has no Public member to put into an interface" +
-                         std::wstring(request.firstLine > 0 ? L" in the selection." : L".");
+        std::wstring where = request.firstLine > 0 ? L" in the selection" : L"";
+        if (result.leftOut.empty()) {
+            result.refusal = L"The class has no Public member to put into an interface" + where + L".";
+        } else {
+            // It has some, and each one's reason is what the user needs.
+            result.refusal = L"No Public member of the class" + where + L" can be put into an interface:";
+            for (size_t k = 0; k < result.leftOut.size() && k < 20; ++k) result.refusal += L"\r\n" + result.leftOut[k];
+            if (result.leftOut.size() > 20)
+                result.refusal += L"\r\nand " + std::to_wstring(result.leftOut.size() - 20) + L" more";
+        }
         return result;
     }
     result.interfaceLines = SplitLines(text);

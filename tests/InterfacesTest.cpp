@@ -172,4 +172,48 @@ TEST(Extract, TheSelectedMembersBecomeTheInterface) {
     for (const std::string& problem : verdict.problems) ADD_FAILURE() << problem;
 }
 
+// What stops Extract Interface before anything is made: the name taken
+// anywhere in the project, or no member that can go into an interface,
+// with each member's reason.
+TEST(Extract, ATakenNameOrNoUsableMemberIsRefusedWithTheReason) {
+    const std::wstring area = L"Public Function Area() As Double\r\nEnd Function";
+    struct Case {
+        const char* what;
+        std::wstring module;
+        std::vector<ProjectModule> others;
+        std::wstring refusal;
+    } cases[] = {
+        {"a Public Type of that name", area, {{L"Types", 1, {L"Public Type ISquare", L"    x As Long", L"End Type"}}},
+         L"The name ISquare is taken in the project (a Type in Types): rename it, then choose this command again."},
+        {"an Enum of that name", area, {{L"Types", 1, {L"Public Enum ISquare", L"    One", L"End Enum"}}},
+         L"The name ISquare is taken in the project (an Enum in Types): rename it, then choose this command again."},
+        {"a Public procedure of a standard module", area, {{L"Tools", 1, {L"Public Sub ISquare()", L"End Sub"}}},
+         L"The name ISquare is taken in the project (a member in Tools): rename it, then choose this command again."},
+        {"a member of the class itself", area + L"\r\nPrivate ISquare As Long", {},
+         L"The name ISquare is taken in the project (a member in Square): rename it, then choose this command again."},
+        {"only a ParamArray member",
+         L"Public Sub Log(ParamArray items() As Variant)\r\nEnd Sub", {},
+         L"No Public member of the class can be put into an interface:\r\n"
+         L"Log: a ParamArray parameter cannot be implemented"},
+        {"no Public member at all", L"Private Sub Log()\r\nEnd Sub", {},
+         L"The class has no Public member to put into an interface."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExtractRequest request;
+        request.lines = Split(c.module);
+        request.className = L"Square";
+        request.otherModules = c.others;
+        ExtractResult result = ExtractInterface(request);
+        EXPECT_EQ(result.refusal, c.refusal);
+        EXPECT_TRUE(result.interfaceLines.empty());
+    }
+    // A private name of another class module is no clash.
+    ExtractRequest request;
+    request.lines = Split(area);
+    request.className = L"Square";
+    request.otherModules = {{L"Circle", 2, {L"Private ISquare As Long"}}};
+    EXPECT_EQ(ExtractInterface(request).refusal, L"");
+}
+
 }  // namespace
