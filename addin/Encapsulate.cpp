@@ -360,11 +360,11 @@ std::wstring OutsideUseFault(const Field& f, const std::wstring& moduleName, con
     bool array = !f.dims.empty();
     static const std::set<std::wstring> kReading = {L"if", L"elseif", L"while", L"until", L"do", L"loop",
                                                     L"case", L"select", L"debug", L"for"};
-    for (const ModuleModel& other : project.Modules()) {
-        const std::vector<size_t>& using_ = other.LinesUsing(name);
-        if (using_.empty()) continue;
-        bool declaresItToo = other.OwnNames().count(name) > 0;
-        for (size_t index : using_) {
+    for (const ProjectModel::Use& use : project.Uses(name)) {
+        {
+            const ModuleModel& other = project.Modules()[use.module];
+            size_t index = use.logical;
+            bool declaresItToo = other.OwnNames().count(name) > 0;
             const LogicalLine& l = other.Logical()[index];
             const Procedure* owner = other.OwnerOf(l.first);
             bool shadowed = declaresItToo || (owner && owner->own.count(name));

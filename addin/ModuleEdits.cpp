@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -67,7 +69,10 @@ private:
             return;
         }
         if (n + m >= kAnchoredFrom && Anchored(i, n, j, m)) return;
-        if (Traced(i, n, j, m)) return;
+        // Tracing cannot pay where the texts differ in more lines than it
+        // traces, or share none.
+        long apart = long(n) - long(m);
+        if (std::labs(apart) <= kMaxDifferences && ShareALine(i, n, j, m) && Traced(i, n, j, m)) return;
         Emit(i, n, j, m);
     }
 
@@ -115,6 +120,13 @@ private:
         }
         Compare(bi, i + n - bi, aj, j + m - aj);
         return true;
+    }
+
+    bool ShareALine(size_t i, size_t n, size_t j, size_t m) const {
+        std::unordered_set<size_t> hashes(a_.begin() + long(i), a_.begin() + long(i + n));
+        for (size_t k = j; k < j + m; ++k)
+            if (hashes.count(b_[k])) return true;
+        return false;
     }
 
     // Myers' comparison; false when the texts differ in more lines than it

@@ -207,6 +207,17 @@ const std::wstring& ModuleModel::WithObject(size_t logicalIndex) const { return 
 ProjectModel::ProjectModel(const std::vector<ProjectModule>& modules) {
     modules_.reserve(modules.size());
     for (const ProjectModule& module : modules) modules_.emplace_back(module.name, module.kind, module.lines);
+    for (size_t m = 0; m < modules_.size(); ++m)
+        for (const auto& [name, lines] : modules_[m].AllUses()) {
+            std::vector<Use>& uses = uses_[name];
+            for (size_t line : lines) uses.push_back({m, line});
+        }
+}
+
+const std::vector<ProjectModel::Use>& ProjectModel::Uses(const std::wstring& lowerName) const {
+    static const std::vector<Use> none;
+    auto found = uses_.find(lowerName);
+    return found == uses_.end() ? none : found->second;
 }
 
 }  // namespace model

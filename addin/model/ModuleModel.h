@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The host's kinds of module (VBComponent.Type) that matter here.
@@ -74,6 +75,7 @@ public:
     // The logical lines (indices into Logical()) whose code holds the
     // identifier, in order; lower-case name.
     const std::vector<size_t>& LinesUsing(const std::wstring& lowerName) const;
+    const std::unordered_map<std::wstring, std::vector<size_t>>& AllUses() const { return uses_; }
     // The object of the innermost With block a logical line stands in,
     // lower case, blanks removed ("" outside any).
     const std::wstring& WithObject(size_t logicalIndex) const;
@@ -86,7 +88,7 @@ private:
     std::vector<Procedure> procedures_;
     std::vector<int> owner_;  // per physical line: index into procedures_, or -1
     std::set<std::wstring> ownNames_;
-    std::map<std::wstring, std::vector<size_t>> uses_;
+    std::unordered_map<std::wstring, std::vector<size_t>> uses_;
     std::vector<std::wstring> withObject_;
 };
 
@@ -95,9 +97,16 @@ class ProjectModel {
 public:
     explicit ProjectModel(const std::vector<ProjectModule>& modules);
     const std::vector<ModuleModel>& Modules() const { return modules_; }
+    // Where a name stands in the project: (module, logical line) pairs, in
+    // the modules' order; lower-case name.
+    struct Use {
+        size_t module, logical;
+    };
+    const std::vector<Use>& Uses(const std::wstring& lowerName) const;
 
 private:
     std::vector<ModuleModel> modules_;
+    std::unordered_map<std::wstring, std::vector<Use>> uses_;
 };
 
 }  // namespace model
