@@ -35,7 +35,7 @@ void Connect::EncapsulateFields() {
         DeclarationFieldSettings(request.sMemberPrefix, nAddTab, false);
         StyleSettings(request.options, false);
         request.options.bTab = nAddTab == 1;
-        request.kindOf = StoredKindOf;
+        request.kindOf = StoredKinds();
 
         EncapsulateResult result = ::EncapsulateFields(request);
         if (result.done.empty()) {

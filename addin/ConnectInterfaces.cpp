@@ -19,7 +19,7 @@ void Connect::ImplementInterface() {
         ModuleContext context = ReadModuleContext(module.Object());
         request.moduleKind = context.kind;
         request.otherModules = std::move(context.others);
-        request.kindOf = StoredKindOf;
+        request.kindOf = StoredKinds();
         ImplementResult result = ImplementInterfaces(request);
         if (!result.refusal.empty()) {
             forms::MsgBox(result.refusal, forms::vbInformation, kAppTitle);
@@ -58,7 +58,7 @@ void Connect::ExtractInterface() {
         ModuleContext context = ReadModuleContext(module.Object());
         request.moduleKind = context.kind;
         request.otherModules = std::move(context.others);
-        request.kindOf = StoredKindOf;
+        request.kindOf = StoredKinds();
         SelectedLines selected = PaneSelection(pane.Object());
         if (selected.any) {
             request.firstLine = selected.firstLine;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <set>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,9 +97,10 @@ std::wstring GetCompanyKey();
 std::wstring GetProductKey();
 std::wstring GetFormKey(const forms::Form& frm);
 void DeclarationFieldSettings(std::wstring& sPrefix, int16_t& nAddTab, bool bWrite);
-// What the stored type list says a type holds; a type it does not list is
-// guessed as Edit As Type guesses it.
-AsTypeKind StoredKindOf(const std::wstring& sAsType);
+// What the stored type list says a type holds, for as many types as a
+// command asks about: the list is read once, when this is called; a type
+// it does not list is guessed as Edit As Type guesses it.
+std::function<AsTypeKind(const std::wstring& sAsType)> StoredKinds();
 // The statement styles of the main window (Private Type and its name,
 // Changed events, Friend setters), read or stored.
 void StyleSettings(StatementOptions& options, bool bWrite);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <memory>
 
 #include <windows.h>
 
@@ -303,12 +304,15 @@ void ReadStoredList(StoredList& list, bool bFromKey) {
     }
 }
 
-AsTypeKind StoredKindOf(const std::wstring& sAsType) {
+std::function<AsTypeKind(const std::wstring& sAsType)> StoredKinds() {
     StoredList stored;
     ReadStoredList(stored);
-    std::wstring name = forms::LCase(forms::Trim(sAsType));
-    for (const StoredEntry& entry : stored.entries)
-        if (forms::LCase(forms::Trim(entry.sAsType)) == name) return AssignedKind(sAsType, entry.kind);
-    // A type the list does not know: as Edit As Type would guess it.
-    return IsVbValueType(sAsType) || IsArrayType(sAsType) ? AsTypeKind::Value : AsTypeKind::Object;
+    auto kinds = std::make_shared<std::map<std::wstring, AsTypeKind>>();
+    for (const StoredEntry& entry : stored.entries) kinds->emplace(forms::LCase(forms::Trim(entry.sAsType)), entry.kind);
+    return [kinds](const std::wstring& sAsType) {
+        auto known = kinds->find(forms::LCase(forms::Trim(sAsType)));
+        if (known != kinds->end()) return AssignedKind(sAsType, known->second);
+        // A type the list does not know: as Edit As Type would guess it.
+        return IsVbValueType(sAsType) || IsArrayType(sAsType) ? AsTypeKind::Value : AsTypeKind::Object;
+    };
 }
