@@ -7,248 +7,16 @@
 #include <algorithm>
 #include <set>
 
+using model::Member;
+using model::Members;
+using model::Parameter;
+using model::LowerWords;
+using model::TypeNames;
+
 namespace {
 
 using forms::LCase;
 using forms::Trim;
-
-bool IsNameStart(wchar_t c) { return iswalpha(c) || c == L'_'; }
-bool IsNameChar(wchar_t c) { return iswalnum(c) || c == L'_'; }
-
-// The words of a piece of code, strings left out, in lower case.
-std::vector<std::wstring> LowerWords(const std::wstring& code) {
-    std::vector<std::wstring> words;
-    bool inString = false;
-    for (size_t i = 0; i < code.size();) {
-        if (code[i] == L'"') inString = !inString;
-        if (!inString && IsNameStart(code[i])) {
-            size_t start = i;
-            while (i < code.size() && IsNameChar(code[i])) ++i;
-            words.push_back(LCase(code.substr(start, i - start)));
-        } else {
-            ++i;
-        }
-    }
-    return words;
-}
-
-// The parts of a list at depth 0: "a As Long, b(1 To 2) As String".
-std::vector<std::wstring> SplitTop(const std::wstring& text) {
-    std::vector<std::wstring> parts(1);
-    int depth = 0;
-    bool inString = false;
-    for (wchar_t c : text) {
-        if (c == L'"') inString = !inString;
-        if (!inString && c == L'(') ++depth;
-        if (!inString && c == L')') --depth;
-        if (!inString && c == L',' && depth == 0) {
-            parts.emplace_back();
-            continue;
-        }
-        parts.back() += c;
-    }
-    if (parts.size() == 1 && Trim(parts[0]).empty()) parts.clear();
-    return parts;
-}
-
-struct Parameter {
-    std::wstring name;
-    bool optional = false, byVal = false, paramArray = false, array = false;
-    std::wstring type = L"Variant", defaultValue;
-};
-
-Parameter ParseParameter(const std::wstring& text) {
-    Parameter p;
-    std::wstring rest = Trim(text);
-    size_t equals = rest.find(L'=');
-    if (equals != std::wstring::npos) {
-        p.defaultValue = Trim(rest.substr(equals + 1));
-        rest = Trim(rest.substr(0, equals));
-    }
-    std::vector<std::wstring> words;
-    std::wstring word;
-    for (wchar_t c : rest + L" ") {
-        if (c == L' ' || c == L'\t') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    size_t i = 0;
-    for (; i < words.size(); ++i) {
-        std::wstring lower = LCase(words[i]);
-        if (lower == L"optional") p.optional = true;
-        else if (lower == L"byval") p.byVal = true;
-        else if (lower == L"byref") p.byVal = false;
-        else if (lower == L"paramarray") p.paramArray = true;
-        else break;
-    }
-    if (i < words.size()) {
-        p.name = words[i];
-        if (p.name.size() > 2 && p.name.compare(p.name.size() - 2, 2, L"()") == 0) {
-            p.array = true;
-            p.name.resize(p.name.size() - 2);
-        }
-    }
-    if (i + 2 < words.size() && LCase(words[i + 1]) == L"as") p.type = words[i + 2];
-    return p;
-}
-
-// A member of a module: a procedure, a Public variable, or an event.
-struct Member {
-    size_t line = 0;    // its first physical line, 0-based
-    std::wstring kind;  // "sub", "function", "get", "let", "set", "variable", "event"
-    std::wstring name;
-    bool isPublic = true;
-    std::wstring parameterText;  // between the parentheses, as written
-    std::vector<Parameter> parameters;
-    std::wstring type;  // of a Function, a Property Get or a variable; "Variant" when none
-    bool array = false;  // returns or holds an array
-};
-
-// The text between the parentheses that follow position `from`, and where
-// the closing one is.
-std::wstring Parenthesised(const std::wstring& code, size_t from, size_t& close) {
-    size_t open = code.find(L'(', from);
-    close = std::wstring::npos;
-    if (open == std::wstring::npos) return L"";
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = open; i < code.size(); ++i) {
-        if (code[i] == L'"') inString = !inString;
-        if (inString) continue;
-        if (code[i] == L'(') ++depth;
-        if (code[i] == L')' && --depth == 0) {
-            close = i;
-            return code.substr(open + 1, i - open - 1);
-        }
-    }
-    return L"";
-}
-
-// "As T" after position `from`; "Variant" when none. An array ends in "()".
-std::wstring TypeAfter(const std::wstring& code, size_t from, bool& array) {
-    std::wstring rest = Trim(code.substr(std::min(from, code.size())));
-    array = false;
-    if (LCase(rest).rfind(L"as ", 0) != 0) return L"Variant";
-    std::wstring type = Trim(rest.substr(3));
-    if (type.size() > 2 && type.compare(type.size() - 2, 2, L"()") == 0) {
-        array = true;
-        type = Trim(type.substr(0, type.size() - 2));
-    }
-    return type;
-}
-
-// The members of a module: procedures, module-level variables and events.
-std::vector<Member> Members(const std::vector<std::wstring>& lines) {
-    std::vector<Member> members;
-    std::wstring endOf;  // the block we are in: "sub", "type", ...
-    for (const LogicalLine& l : LogicalLines(lines)) {
-        std::vector<std::wstring> words = LowerWords(l.code);
-        if (words.empty()) continue;
-        if (!endOf.empty()) {
-            if (words[0] == L"end" && words.size() > 1 && words[1] == endOf) endOf.clear();
-            continue;
-        }
-        size_t i = 0;
-        bool isPublic = true, declared = false;
-        while (i < words.size() && (words[i] == L"public" || words[i] == L"private" || words[i] == L"friend" ||
-                                    words[i] == L"static" || words[i] == L"dim" || words[i] == L"global")) {
-            if (words[i] == L"private" || words[i] == L"friend" || words[i] == L"dim") isPublic = false;
-            declared = true;
-            ++i;
-        }
-        if (i >= words.size()) continue;
-        const std::wstring& word = words[i];
-        if (word == L"type" || word == L"enum") {
-            endOf = word;
-            continue;
-        }
-        if (word == L"declare" || word == L"const" || word == L"implements" || word == L"option") continue;
-        Member m;
-        m.line = l.first;
-        m.isPublic = isPublic;
-        // The name as written: the identifier that follows the keywords.
-        auto nameAt = [&](size_t index) {
-            std::vector<std::wstring> written;
-            bool inString = false;
-            for (size_t k = 0; k < l.code.size();) {
-                if (l.code[k] == L'"') inString = !inString;
-                if (!inString && IsNameStart(l.code[k])) {
-                    size_t start = k;
-                    while (k < l.code.size() && IsNameChar(l.code[k])) ++k;
-                    if (written.size() == index) return std::make_pair(l.code.substr(start, k - start), k);
-                    written.push_back(l.code.substr(start, k - start));
-                } else {
-                    ++k;
-                }
-            }
-            return std::make_pair(std::wstring(), l.code.size());
-        };
-        if (word == L"sub" || word == L"function" || word == L"property" || word == L"event") {
-            size_t at = i + 1;
-            if (word == L"property") {
-                if (at >= words.size()) continue;
-                m.kind = words[at];  // get, let or set
-                ++at;
-            } else {
-                m.kind = word;
-            }
-            auto [name, end] = nameAt(at);
-            m.name = name;
-            size_t close = std::wstring::npos;
-            m.parameterText = Parenthesised(l.code, end, close);
-            for (const std::wstring& part : SplitTop(m.parameterText)) m.parameters.push_back(ParseParameter(part));
-            if (m.kind == L"function" || m.kind == L"get")
-                m.type = TypeAfter(l.code, close == std::wstring::npos ? end : close + 1, m.array);
-            if (m.kind != L"event") endOf = word;
-            members.push_back(m);
-            continue;
-        }
-        if (!declared) continue;
-        // Module-level variables: "Public a As Long, b As String".
-        size_t start = l.code.find_first_not_of(L" \t");
-        std::wstring list = l.code.substr(start);
-        for (size_t k = 0; k < i; ++k) {
-            size_t space = list.find_first_of(L" \t");
-            list = space == std::wstring::npos ? L"" : Trim(list.substr(space));
-        }
-        for (const std::wstring& part : SplitTop(list)) {
-            Member v;
-            v.line = l.first;
-            v.kind = L"variable";
-            v.isPublic = isPublic;
-            std::wstring text = Trim(part);
-            if (LCase(text).rfind(L"withevents ", 0) == 0) text = Trim(text.substr(11));
-            size_t n = 0;
-            while (n < text.size() && IsNameChar(text[n])) ++n;
-            v.name = text.substr(0, n);
-            std::wstring rest = Trim(text.substr(n));
-            if (!rest.empty() && rest[0] == L'(') {
-                v.array = true;
-                rest = Trim(rest.substr(rest.find(L')') + 1));
-            }
-            bool ignored = false;
-            v.type = TypeAfter(rest, 0, ignored);
-            if (LCase(v.type).rfind(L"new ", 0) == 0) v.type = Trim(v.type.substr(4));
-            if (!v.name.empty()) members.push_back(v);
-        }
-    }
-    return members;
-}
-
-// The lower-case names of the project's Types ("type") or Enums ("enum").
-std::set<std::wstring> DeclaredNames(const std::vector<ProjectModule>& modules, const wchar_t* kind) {
-    std::set<std::wstring> names;
-    for (const ProjectModule& module : modules)
-        for (const LogicalLine& l : LogicalLines(module.lines)) {
-            std::vector<std::wstring> words = LowerWords(l.code);
-            size_t at = !words.empty() && (words[0] == L"public" || words[0] == L"private") ? 1 : 0;
-            if (at + 1 < words.size() && words[at] == kind) names.insert(words[at + 1]);
-        }
-    return names;
-}
 
 // Two parameter lists a caller cannot tell apart.
 bool SameParameters(const std::vector<Parameter>& a, const std::vector<Parameter>& b) {
@@ -301,8 +69,8 @@ ImplementResult ImplementInterfaces(const ImplementRequest& request) {
     std::set<std::wstring> classes;
     for (const ProjectModule& module : request.otherModules)
         if (module.kind != kStandardModule) classes.insert(LCase(module.name));
-    std::set<std::wstring> userTypes = DeclaredNames(request.otherModules, L"type");
-    std::set<std::wstring> enums = DeclaredNames(request.otherModules, L"enum");
+    std::set<std::wstring> userTypes = TypeNames(request.otherModules, L"type");
+    std::set<std::wstring> enums = TypeNames(request.otherModules, L"enum");
     auto kindOf = [&](const std::wstring& type, bool array) {
         std::wstring lower = LCase(type);
         if (array || enums.count(lower)) return AsTypeKind::Value;
@@ -471,7 +239,7 @@ ExtractResult ExtractInterface(const ExtractRequest& request) {
     everyModule.push_back({request.className, request.moduleKind, request.lines});
     for (const ProjectModule& module : everyModule) {
         for (const wchar_t* kind : {L"type", L"enum"})
-            if (DeclaredNames({module}, kind).count(lowerName)) {
+            if (TypeNames({module}, kind).count(lowerName)) {
                 taken(std::wstring(kind == std::wstring(L"type") ? L"a Type" : L"an Enum"), module.name);
                 return result;
             }
@@ -483,7 +251,7 @@ ExtractResult ExtractInterface(const ExtractRequest& request) {
                 return result;
             }
     }
-    std::set<std::wstring> userTypes = DeclaredNames(request.otherModules, L"type");
+    std::set<std::wstring> userTypes = TypeNames(request.otherModules, L"type");
     std::wstring text = L"Option Explicit\r\n";
     for (const Member& m : Members(request.lines)) {
         if (!m.isPublic) continue;

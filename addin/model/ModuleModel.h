@@ -42,6 +42,8 @@ bool EndsContinued(const std::wstring& line);
 std::vector<std::wstring> Identifiers(const std::wstring& code);
 // A statement's leading words (modifiers and keywords), lower case.
 std::vector<std::wstring> LeadWords(const std::wstring& code, size_t count);
+// All the words of a piece of code, strings left out, lower case.
+std::vector<std::wstring> LowerWords(const std::wstring& code);
 extern const std::set<std::wstring> kModifiers;
 // "sub", "function" or "property" after the modifiers: a procedure's first
 // line ("" otherwise); "End ..." and "Exit ..." are not.
@@ -57,6 +59,29 @@ struct Procedure {
     std::set<std::wstring> own;
 };
 std::vector<Procedure> Procedures(const std::vector<LogicalLine>& logical);
+
+// A procedure's parameter as its declaration says it.
+struct Parameter {
+    std::wstring name;
+    bool optional = false, byVal = false, paramArray = false, array = false;
+    std::wstring type = L"Variant", defaultValue;
+};
+
+// A member of a module: a procedure, a module-level variable, or an event.
+struct Member {
+    size_t line = 0;    // its first physical line, 0-based
+    std::wstring kind;  // "sub", "function", "get", "let", "set", "variable", "event"
+    std::wstring name;
+    bool isPublic = true;
+    std::wstring parameterText;  // between the parentheses, as written
+    std::vector<Parameter> parameters;
+    std::wstring type;  // of a Function, a Property Get or a variable; "Variant" when none
+    bool array = false;  // returns or holds an array
+};
+// The members of a module, in its order.
+std::vector<Member> Members(const std::vector<std::wstring>& lines);
+// The lower-case names of the modules' Types ("type") or Enums ("enum").
+std::set<std::wstring> TypeNames(const std::vector<ProjectModule>& modules, const wchar_t* kind);
 
 // One module, read once.
 class ModuleModel {

@@ -1,0 +1,98 @@
+// The model of a module's text that the module commands share: module text
+// in, what the model reads out.
+#include "model/ModuleModel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace model;
+
+std::vector<std::wstring> Split(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(L"\r\n", start);
+        lines.push_back(text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+        if (end == std::wstring::npos) return lines;
+        start = end + 2;
+    }
+}
+
+// The model's view of a module, in one line of text per kind of fact.
+std::wstring Described(const ModuleModel& m, const std::wstring& name) {
+    std::wstring text = L"logical:";
+    for (const LogicalLine& l : m.Logical()) text += L" " + std::to_wstring(l.first + 1) + L"-" + std::to_wstring(l.last + 1);
+    text += L" | procedures:";
+    for (const Procedure& p : m.Procedures()) {
+        text += L" " + std::to_wstring(p.first + 1) + L"-" + std::to_wstring(p.last + 1) + L"(";
+        bool first = true;
+        for (const std::wstring& own : p.own) text += (first ? L"" : L",") + own, first = false;
+        text += L")";
+    }
+    text += L" | with:";
+    for (size_t k = 0; k < m.Logical().size(); ++k)
+        if (!m.WithObject(k).empty()) text += L" " + std::to_wstring(m.Logical()[k].first + 1) + L"=" + m.WithObject(k);
+    text += L" | " + name + L":";
+    for (size_t k : m.LinesUsing(name)) text += L" " + std::to_wstring(m.Logical()[k].first + 1);
+    return text;
+}
+
+TEST(Model, AModuleReadOnce) {
+    struct Case {
+        const char* what;
+        std::wstring module, name, described;
+    } cases[] = {
+        {"continued lines are one logical line; comments and strings name nothing",
+         L"Private total As Long ' total\r\nPublic Sub Add(ByVal n As Long)\r\n    total = total + _\r\n        n\r\n"
+         L"    Debug.Print \"total\"\r\nEnd Sub",
+         L"total",
+         L"logical: 1-1 2-2 3-4 5-5 6-6 | procedures: 2-6(n) | with: | total: 1 3"},
+        {"locals and parameters belong to their procedure",
+         L"Public Function F(a, Optional b As Long = 2) As Long\r\n    Dim c As Long, d(3) As String\r\n"
+         L"    Static e\r\nEnd Function\r\nPublic Sub G()\r\nEnd Sub",
+         L"c", L"logical: 1-1 2-2 3-3 4-4 5-5 6-6 | procedures: 1-4(a,b,c,d,e) 5-6() | with: | c: 2"},
+        {"With blocks, nested and closed on the same line as another opens",
+         L"Sub S()\r\n    With Order\r\n        .Total = 1\r\n        With .Customer\r\n            .Name = \"x\"\r\n"
+         L"        End With\r\n    End With: With Other\r\n        .Size = 2\r\n    End With\r\nEnd Sub",
+         L"order",
+         L"logical: 1-1 2-2 3-3 4-4 5-5 6-6 7-7 8-8 9-9 10-10 | procedures: 1-10() | "
+         L"with: 3=order 4=order 5=.customer 6=.customer 7=order 8=other 9=other | order: 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::wstring> lines = Split(c.module);
+        ModuleModel model(L"Module1", 1, lines);
+        EXPECT_EQ(Described(model, c.name), c.described);
+    }
+}
+
+// A Friend procedure is no Public member: no interface holds it.
+TEST(Model, MembersAndTheProjectsUses) {
+    std::vector<std::wstring> lines = Split(
+        L"Public Name As String, Tags() As String\r\nPrivate WithEvents mApp As Application\r\n"
+        L"Public Event Changed(ByVal What As String)\r\n"
+        L"Public Property Get Item(ByVal i As Long) As Variant\r\nEnd Property\r\n"
+        L"Friend Sub Log(ParamArray items() As Variant)\r\nEnd Sub");
+    std::wstring text;
+    for (const Member& m : Members(lines))
+        text += m.kind + L" " + m.name + (m.isPublic ? L" public " : L" private ") + m.type + (m.array ? L"()" : L"") +
+                L" [" + m.parameterText + L"]; ";
+    EXPECT_EQ(text, L"variable Name public String []; variable Tags public String() []; "
+                    L"variable mApp private Application []; event Changed public  [ByVal What As String]; "
+                    L"get Item public Variant [ByVal i As Long]; sub Log private  [ParamArray items() As Variant]; ");
+
+    std::vector<ProjectModule> modules = {{L"A", 1, {L"Sub S()", L"    Count = Count + 1", L"End Sub"}},
+                                          {L"B", 2, {L"Public Type TCount", L"    n As Long", L"End Type", L"' Count"}}};
+    ProjectModel project(modules);
+    std::wstring uses;
+    for (const ProjectModel::Use& use : project.Uses(L"count"))
+        uses += modules[use.module].name + L":" + std::to_wstring(use.logical) + L" ";
+    EXPECT_EQ(uses, L"A:1 ");
+    EXPECT_EQ(TypeNames(modules, L"type"), std::set<std::wstring>{L"tcount"});
+}
+
+}  // namespace
