@@ -1372,9 +1372,18 @@ TEST_F(Transactions, ALineTooLongForVisualBasicIsNeverWritten) {
 }
 
 // A second click while the first run's message is open does nothing.
+StandInHost* gClicked = nullptr;
+int gSecondClicks = 0, gReadsBySecond = 0;
+
+// Encapsulate clicked again from the message loop, as the host's menu would.
+void CALLBACK ClickAgain(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    int reads = gClicked->Calls(L"CodeModule.Lines");
+    gSecondClicks = gClicked->Click(kEncapsulate);
+    gReadsBySecond = gClicked->Calls(L"CodeModule.Lines") - reads;
+}
+
 TEST_F(Transactions, OneCommandAtATime) {
-    static StandInHost* clicked = nullptr;
-    static int secondClicks = 0, readsBySecond = 0;
     for (const HostCase& host : kFaultHosts) {
         SCOPED_TRACE(Describe(host));
         StandInHost& ide = Fresh(host);
@@ -1382,21 +1391,16 @@ TEST_F(Transactions, OneCommandAtATime) {
         std::vector<std::wstring> module = kPerson;
         module.insert(module.begin() + 1, L"Private WithEvents mApp As Application");
         ide.SetProject({{L"Person", 2, module}, {L"Module1", 1, kUser}}, 0);
-        clicked = &ide;
-        secondClicks = readsBySecond = -1;
+        gClicked = &ide;
+        gSecondClicks = gReadsBySecond = -1;
         // The second click arrives through the message box's own loop, as
         // the host's menu would deliver it.
-        UINT_PTR timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
-            KillTimer(nullptr, id);
-            int reads = clicked->Calls(L"CodeModule.Lines");
-            secondClicks = clicked->Click(kEncapsulate);
-            readsBySecond = clicked->Calls(L"CodeModule.Lines") - reads;
-        });
+        UINT_PTR timer = SetTimer(nullptr, 0, 1, ClickAgain);
         std::wstring message = Choose(ide, kEncapsulate);
         KillTimer(nullptr, timer);
         EXPECT_NE(message.find(L"Left as fields:"), std::wstring::npos) << testing::PrintToString(message);
-        EXPECT_EQ(secondClicks, 1);   // the click reached the add-in,
-        EXPECT_EQ(readsBySecond, 0);  // which did nothing with it
+        EXPECT_EQ(gSecondClicks, 1);   // the click reached the add-in,
+        EXPECT_EQ(gReadsBySecond, 0);  // which did nothing with it
         EXPECT_EQ(Choose(ide, kUndo), L"");
         EXPECT_EQ(ide.ModuleLines(), module);
     }

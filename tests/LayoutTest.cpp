@@ -474,6 +474,12 @@ TEST(Fit, EditAsTypeShowsEveryCommonTypeNameWholeAtEveryResolution) {
     test::ResetSettings();
 }
 
+// The tooltip window of this thread, as EnumThreadWindows hands them over.
+BOOL CALLBACK FindTips(HWND window, LPARAM found) {
+    if (test::ClassOf(window) == L"tooltips_class32") *reinterpret_cast<HWND*>(found) = window;
+    return TRUE;
+}
+
 // Where a name is cut in the main window's list, the pointer on its line
 // shows the whole name, as lists in Windows do; a whole name shows no tip.
 TEST_F(Layout, ACutTypeNameShowsWholeInATipOnItsLine) {
@@ -489,10 +495,7 @@ TEST_F(Layout, ACutTypeNameShowsWholeInATipOnItsLine) {
         SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM(item.left + 5, (item.top + item.bottom) / 2));
         // The tip a tooltip control holds for the list.
         HWND tips = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM found) {
-            if (test::ClassOf(w) == L"tooltips_class32") *reinterpret_cast<HWND*>(found) = w;
-            return TRUE;
-        }, reinterpret_cast<LPARAM>(&tips));
+        EnumThreadWindows(GetCurrentThreadId(), FindTips, reinterpret_cast<LPARAM>(&tips));
         if (!tips) return std::wstring();
         wchar_t text[512] = L"";
         TOOLINFOW info = {};
