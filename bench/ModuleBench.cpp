@@ -213,7 +213,7 @@ int wmain(int argc, wchar_t** argv) {
          ""},
     };
 
-    std::vector<double> medians;
+    std::vector<double> medians, ownMedians;
     std::string table = "| Command | Total (ms) | Host's share (ms) | The add-in's (ms) | Edit calls | Target |\n"
                         "|---|---|---|---|---|---|\n";
     for (const Scenario& scenario : scenarios) {
@@ -239,6 +239,7 @@ int wmain(int argc, wchar_t** argv) {
             target += Quartile(figures.total, 2) <= limit ? " (met)" : " (missed)";
         }
         medians.push_back(Quartile(figures.total, 2));
+        ownMedians.push_back(Quartile(own, 2));
         table += "| " + scenario.what + " | " + Spread(figures.total) + " | " + Spread(figures.host) + " | " +
                  Spread(own) + " | " + std::to_string(figures.edits) + " | " + target + " |\n";
         fprintf(stderr, "%s\n", scenario.what.c_str());
@@ -246,10 +247,11 @@ int wmain(int argc, wchar_t** argv) {
 
     // How the time grows with the size: ten times the lines and fields, ten
     // times the modules and fields.
-    table += "\nTen times the size takes " + Fixed(medians[2] / medians[0]) +
-             " times as long for a class (2,000 lines and 100 fields to 20,000 and 1,000) and " +
-             Fixed(medians[4] / medians[3]) +
-             " times as long for a project (30 modules and 100 fields to 300 and 1,000).\n";
+    table += "\nTen times the size takes " + Fixed(medians[2] / medians[0]) + " times as long for a class (" +
+             Fixed(ownMedians[2] / ownMedians[0]) +
+             " for the add-in's own share; 2,000 lines and 100 fields to 20,000 and 1,000) and " +
+             Fixed(medians[4] / medians[3]) + " times as long for a project (" + Fixed(ownMedians[4] / ownMedians[3]) +
+             " for the add-in's own share; 30 modules and 100 fields to 300 and 1,000).\n";
 
     // The section is rewritten; the rest of the page stays as it is.
     std::string page;

@@ -20,8 +20,11 @@ bool IsTypeSuffix(wchar_t c) { return c == L'&' || c == L'%' || c == L'!' || c =
 // The line without its comment: an apostrophe outside a string, or Rem as
 // its first word.
 std::wstring CodeOf(const std::wstring& line) {
-    std::wstring first = LCase(Trim(line));
-    if (first.rfind(L"rem", 0) == 0 && (first.size() == 3 || first[3] == L' ' || first[3] == L'\t')) return L"";
+    size_t at = line.find_first_not_of(L' ');
+    if (at != std::wstring::npos && line.size() - at >= 3 && towlower(line[at]) == L'r' &&
+        towlower(line[at + 1]) == L'e' && towlower(line[at + 2]) == L'm' &&
+        (line.size() - at == 3 || line[at + 3] == L' ' || line[at + 3] == L'\t'))
+        return L"";
     bool inString = false;
     for (size_t i = 0; i < line.size(); ++i) {
         if (line[i] == L'"') inString = !inString;
@@ -31,9 +34,9 @@ std::wstring CodeOf(const std::wstring& line) {
 }
 
 bool EndsContinued(const std::wstring& line) {
-    std::wstring text = line;
-    while (!text.empty() && (text.back() == L' ' || text.back() == L'\t' || text.back() == L'\r')) text.pop_back();
-    return text.size() >= 2 && text.compare(text.size() - 2, 2, L" _") == 0;
+    size_t end = line.size();
+    while (end > 0 && (line[end - 1] == L' ' || line[end - 1] == L'\t' || line[end - 1] == L'\r')) --end;
+    return end >= 2 && line[end - 2] == L' ' && line[end - 1] == L'_';
 }
 
 // The identifiers of a piece of code, strings left out, in order.
@@ -59,9 +62,19 @@ std::vector<std::wstring> Identifiers(const std::wstring& code) {
 // A statement's leading words (modifiers and keywords), lower case.
 std::vector<std::wstring> LeadWords(const std::wstring& code, size_t count) {
     std::vector<std::wstring> words;
-    for (const std::wstring& word : Identifiers(code)) {
-        words.push_back(LCase(word));
-        if (words.size() == count) break;
+    bool inString = false;
+    for (size_t i = 0; i < code.size() && words.size() < count;) {
+        wchar_t c = code[i];
+        if (c == L'"') {
+            inString = !inString;
+            ++i;
+        } else if (!inString && IsIdentStart(c)) {
+            size_t start = i;
+            while (i < code.size() && IsIdentChar(code[i])) ++i;
+            words.push_back(LCase(code.substr(start, i - start)));
+        } else {
+            ++i;
+        }
     }
     return words;
 }
