@@ -169,8 +169,9 @@ private:
     void RememberChange(IDispatch* module, const std::wstring& name, std::vector<std::wstring> before,
                         std::vector<std::wstring> after);
     void ForgetChange();
-    // A module's name as its component has it.
+    // A module's name and kind (VBComponent.Type) as its component has them.
     static std::wstring ModuleName(IDispatch* codeModule);
+    static long ComponentKind(IDispatch* codeModule);
     // The lines a command works on: those of the pane's selection, where a
     // selection that ends at the start of a line leaves that line out (its
     // last column then 0). Nothing selected: none.

@@ -59,19 +59,19 @@ void Connect::InsertCode() {
         Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
         // A standard module takes no events and no Friend procedures.
         bool stylesLeftOut = false;
-        if (!AllowsEventsAndFriend(ReadModuleContext(module.Object()).kind))
-            stylesLeftOut = WithoutEventsAndFriend(code);
+        long kind = ComponentKind(module.Object());
+        if (!AllowsEventsAndFriend(kind)) stylesLeftOut = WithoutEventsAndFriend(code);
         std::vector<std::wstring> lines = ReadCodeModuleLines(module.Object());
         long count = long(lines.size());
         long declarationLines = forms::CallByName(module.Object(), L"CountOfDeclarationLines", forms::vbGet).Long();
-        std::wstring text;
-        for (size_t i = 0; i < lines.size(); ++i) text += (i ? L"\r\n" : L"") + lines[i];
+        std::wstring name = ModuleName(module.Object());
+        model::ModuleModel read(name, kind, lines);
         // Right after the last declaration: blank lines that end the section
         // stay between the declarations and the procedures.
         if (declarationLines > long(lines.size())) declarationLines = long(lines.size());
         while (declarationLines > 0 && IsBlankLine(lines[size_t(declarationLines - 1)])) --declarationLines;
-        std::set<std::wstring> declared;
-        CollectModuleNames(text, declared);
+        // Only the module's own declarations count, not its procedures' locals.
+        const std::set<std::wstring>& declared = read.OwnNames();
         std::vector<GeneratedCode::Item> declarations = Missing(code.declarations, declared);
         std::vector<GeneratedCode::Item> procedures = Missing(code.procedures, declared);
         std::vector<GeneratedCode::Item> events = Missing(code.events, declared);
@@ -144,7 +144,6 @@ void Connect::InsertCode() {
             if (firstProcedure) firstProcedure += long(members.size());
             firstDeclaration += long(members.size());
         }
-        std::wstring name = ModuleName(module.Object());
         ModuleTransaction transaction;
         transaction.Change(module.Object(), name, lines, after);
         if (!Commit(transaction)) return;

@@ -73,6 +73,11 @@ std::wstring Connect::ModuleName(IDispatch* codeModule) {
     return forms::CallByName(component.Object(), L"Name", forms::vbGet).Text();
 }
 
+long Connect::ComponentKind(IDispatch* codeModule) {
+    Variant component = forms::CallByName(codeModule, L"Parent", forms::vbGet);
+    return forms::CallByName(component.Object(), L"Type", forms::vbGet).Long();
+}
+
 void Connect::RunModuleCommand(const std::function<void()>& command) {
     if (commandRunning_) return;
     commandRunning_ = true;
