@@ -69,9 +69,10 @@ private:
             commentGoesOn = EndsContinued(line);
             return line;
         }
-        std::wstring lead = Trim(line);
-        if (!lead.empty() && lead[0] == L'#') return line;  // #Const, #If: the compiler's own names
+        size_t lead = line.find_first_not_of(L' ');
+        if (lead != std::wstring::npos && line[lead] == L'#') return line;  // #Const, #If: the compiler's own names
         std::wstring out;
+        out.reserve(line.size() + 16);
         bool inString = false, firstToken = true;
         bool statementStart = true;  // at the line's start or after a ":" that separates statements
         std::wstring previous;  // the last word, lower case: a GoTo's target is a label

@@ -464,27 +464,29 @@ const std::vector<ProjectModel::Use>& ProjectModel::Uses(const std::wstring& low
 
 std::vector<LogicalLine> LogicalLines(const std::vector<std::wstring>& lines) {
     std::vector<LogicalLine> logical;
+    logical.reserve(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
-        LogicalLine l{i, i, L"", L""};
+        logical.push_back({i, i, L"", L""});
+        LogicalLine& l = logical.back();
         for (;;) {
             std::wstring code = model::CodeOf(lines[l.last]);
             bool continued = model::EndsContinued(code) && code.size() == lines[l.last].size();
             if (continued) {
-                std::wstring part = code;
-                while (!part.empty() && part.back() != L'_') part.pop_back();
-                part.pop_back();
-                l.code += part;
+                code.erase(code.rfind(L'_'));
+                l.code += code;
                 if (l.last + 1 < lines.size()) {
                     ++l.last;
                     continue;
                 }
             } else {
-                l.code += code;
-                l.comment = lines[l.last].substr(code.size());
+                if (code.size() < lines[l.last].size()) l.comment = lines[l.last].substr(code.size());
+                if (l.code.empty())
+                    l.code = std::move(code);
+                else
+                    l.code += code;
             }
             break;
         }
-        logical.push_back(l);
         i = l.last;
     }
     return logical;
