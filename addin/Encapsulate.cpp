@@ -5,6 +5,7 @@
 #include "modQuillora.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -361,92 +362,67 @@ std::wstring OutsideUseFault(const Field& f, const std::wstring& moduleName, con
     bool array = !f.dims.empty();
     static const std::set<std::wstring> kReading = {L"if", L"elseif", L"while", L"until", L"do", L"loop",
                                                     L"case", L"select", L"debug", L"for"};
+    auto is = [](const Token& t, const wchar_t* symbol) { return t.kind == Token::Symbol && t.text == symbol; };
     for (const ProjectModel::Use& use : project.Uses(name)) {
-        {
-            const ModuleModel& other = project.Modules()[use.module];
-            size_t index = use.logical;
-            bool declaresItToo = other.OwnNames().count(name) > 0;
-            const LogicalLine& l = other.Logical()[index];
-            const Procedure* owner = other.OwnerOf(l.first);
-            bool shadowed = declaresItToo || (owner && owner->own.count(name));
-            // "With Module1" makes ".field" a use of ours.
-            bool withUs = other.WithObject(index) == module;
-            // Each statement of the line by itself.
-            std::vector<std::wstring> statements(1);
-            bool inString = false;
-            for (size_t i = 0; i < l.code.size(); ++i) {
-                wchar_t c = l.code[i];
-                if (c == L'"') inString = !inString;
-                if (c == L':' && !inString && !(i + 1 < l.code.size() && l.code[i + 1] == L'=')) {
-                    statements.emplace_back();
+        const ModuleModel& other = project.Modules()[use.module];
+        const LogicalLine& l = other.Logical()[use.logical];
+        const Procedure* owner = other.OwnerOf(l.first);
+        bool shadowed = other.OwnNames().count(name) > 0 || (owner && owner->own.count(name));
+        // "With Module1" makes ".field" a use of ours.
+        bool withUs = other.WithObject(use.logical) == module;
+        for (const std::vector<Token>& statement : Statements(Tokens(l.code))) {
+            if (statement.empty()) continue;
+            std::wstring lead = statement[0].kind == Token::Name ? statement[0].lower : L"";
+            // An assignment: "[Let|Set] target = value".
+            size_t target = lead == L"set" || lead == L"let" ? 1 : 0;
+            size_t equals = SIZE_MAX;
+            int depth = 0;
+            for (size_t k = 0; k < statement.size() && !kReading.count(lead); ++k) {
+                if (is(statement[k], L"(")) ++depth;
+                if (is(statement[k], L")")) --depth;
+                if (is(statement[k], L"=") && depth == 0) {
+                    equals = k;
+                    break;
+                }
+            }
+            depth = 0;
+            int wordIndex = 0;
+            for (size_t k = 0; k < statement.size(); ++k) {
+                const Token& t = statement[k];
+                if (is(t, L"(")) ++depth;
+                if (is(t, L")")) --depth;
+                if (t.kind != Token::Name) continue;
+                ++wordIndex;
+                if (t.lower != name) continue;
+                if (k + 1 < statement.size() && is(statement[k + 1], L":=")) continue;  // a named argument
+                size_t useAt = k;
+                if (k > 0 && is(statement[k - 1], L".")) {
+                    // Qualified: ours only with our module's name. A dot
+                    // right after a name or ")" qualifies; any other dot
+                    // (at the start, after a blank or an operator) is the
+                    // With block's object, ours inside "With Module1".
+                    const Token& dot = statement[k - 1];
+                    const Token* before = k >= 2 ? &statement[k - 2] : nullptr;
+                    bool qualified = before && before->column + before->text.size() == dot.column &&
+                                     (before->kind == Token::Name || is(*before, L")"));
+                    if (!qualified) {
+                        if (!withUs) continue;
+                        useAt = k - 1;
+                    } else {
+                        bool ownName = before->kind == Token::Name && before->lower == module &&
+                                       !(k >= 3 && is(statement[k - 3], L"."));
+                        if (!ownName) continue;  // a member of something else
+                        useAt = k - 2;
+                    }
+                } else if (shadowed) {
                     continue;
                 }
-                statements.back() += c;
-            }
-            for (const std::wstring& statement : statements) {
-                std::vector<std::wstring> words = LeadWords(statement, 2);
-                std::wstring lead = words.empty() ? L"" : words[0];
-                // An assignment: "[Let|Set] target = value".
-                size_t targetAt = statement.find_first_not_of(L" \t");
-                if (lead == L"set" || lead == L"let") targetAt = statement.find_first_not_of(L" \t", targetAt + 3);
-                size_t equals = std::wstring::npos;
-                int depth = 0;
-                inString = false;
-                for (size_t i = 0; i < statement.size(); ++i) {
-                    wchar_t c = statement[i];
-                    if (c == L'"') inString = !inString;
-                    if (inString) continue;
-                    if (c == L'(') ++depth;
-                    if (c == L')') --depth;
-                    if (c == L'=' && depth == 0 && !kReading.count(lead)) {
-                        equals = i;
-                        break;
-                    }
-                }
-                depth = 0;
-                inString = false;
-                int wordIndex = 0;
-                for (size_t i = 0; i < statement.size();) {
-                    wchar_t c = statement[i];
-                    if (c == L'"') inString = !inString;
-                    if (inString || !IsIdentStart(c) || (i > 0 && IsIdentChar(statement[i - 1]))) {
-                        if (!inString && c == L'(') ++depth;
-                        if (!inString && c == L')') --depth;
-                        ++i;
-                        continue;
-                    }
-                    size_t start = i;
-                    while (i < statement.size() && IsIdentChar(statement[i])) ++i;
-                    ++wordIndex;
-                    if (LCase(statement.substr(start, i - start)) != name) continue;
-                    size_t after = statement.find_first_not_of(L" \t", i);
-                    if (after != std::wstring::npos && statement.compare(after, 2, L":=") == 0) continue;
-                    size_t before = statement.find_last_not_of(L" \t", start == 0 ? 0 : start - 1);
-                    size_t useAt = start;
-                    if (start > 0 && before != std::wstring::npos && statement[before] == L'.') {
-                        // Qualified: ours only with our module's name, or
-                        // with nothing before the dot inside "With Module1".
-                        size_t end = before == 0 ? std::wstring::npos : statement.find_last_not_of(L" \t", before - 1);
-                        if (end == std::wstring::npos) {
-                            if (!withUs) continue;
-                            useAt = before;
-                        } else {
-                            size_t begin = end + 1;
-                            while (begin > 0 && IsIdentChar(statement[begin - 1])) --begin;
-                            if (LCase(statement.substr(begin, end + 1 - begin)) != module) continue;
-                            useAt = begin;
-                        }
-                    } else if (shadowed) {
-                        continue;
-                    }
-                    bool target = useAt == targetAt && equals != std::wstring::npos &&
-                                  statement.find_first_not_of(L" \t", i) == equals;
-                    bool read = depth == 0 && ((equals != std::wstring::npos && useAt > equals) ||
-                                               (kReading.count(lead) && !(lead == L"for" && wordIndex <= 2)));
-                    if (array || !(target || read))
-                        return L"it is used in " + other.Name() + L", line " + std::to_wstring(l.first + 1) +
-                               L", where a property cannot stand in for it";
-                }
+                bool isTarget = useAt == target && equals != SIZE_MAX && k + 1 == equals;
+                bool read = depth == 0 && ((equals != SIZE_MAX && useAt > equals) ||
+                                           (kReading.count(lead) && !(lead == L"for" && wordIndex <= 2)));
+                if (array || !(isTarget || read))
+                    return L"it is used in " + other.Name() + L", line " + std::to_wstring(l.first + 1) +
+                           L", where a property cannot stand in for it";
             }
         }
     }

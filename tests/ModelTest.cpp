@@ -70,6 +70,29 @@ TEST(Model, AModuleReadOnce) {
     }
 }
 
+// Tokens, and statements split at ":" but not at ":=". #If regions.
+TEST(Model, TokensStatementsAndConditionalLines) {
+    std::wstring shown;
+    for (const Token& t : Tokens(L"x = \"a\"\"b\" & Total$ + &HFF <> #1/2/2000#: Foo a:=1")) {
+        const wchar_t* kind = t.kind == Token::Name ? L"N" : t.kind == Token::String ? L"S"
+                            : t.kind == Token::Literal ? L"L" : L"Y";
+        shown += std::wstring(kind) + L"[" + t.text + L"]" + std::to_wstring(t.column) + L" ";
+    }
+    EXPECT_EQ(shown, L"N[x]0 Y[=]2 S[\"a\"\"b\"]4 Y[&]11 N[Total$]13 Y[+]20 L[&HFF]22 Y[<>]27 L[#1/2/2000#]30 "
+                     L"Y[:]40 N[Foo]42 N[a]46 Y[:=]47 L[1]49 ");
+    std::vector<std::vector<Token>> statements = Statements(Tokens(L"a = 1: Foo b:=2: c"));
+    ASSERT_EQ(statements.size(), 3u);
+    EXPECT_EQ(statements[1].size(), 4u);
+    EXPECT_EQ(Tokens(L"Total$")[0].lower, L"total");
+
+    std::vector<std::wstring> lines = Split(L"Private a As Long\r\n#If VBA7 Then\r\nPrivate b As LongPtr\r\n#Else\r\n"
+                                            L"Private b As Long\r\n#End If\r\nPrivate c As Long");
+    ModuleModel model(L"Module1", 1, lines);
+    std::wstring inside;
+    for (size_t k = 0; k < model.Logical().size(); ++k) inside += model.Conditional(k) ? L"1" : L"0";
+    EXPECT_EQ(inside, L"0111110");
+}
+
 // A Friend procedure is no Public member: no interface holds it.
 TEST(Model, MembersAndTheProjectsUses) {
     std::vector<std::wstring> lines = Split(

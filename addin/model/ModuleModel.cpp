@@ -96,6 +96,59 @@ std::vector<std::wstring> LowerWords(const std::wstring& code) {
     return words;
 }
 
+std::vector<Token> Tokens(const std::wstring& code) {
+    std::vector<Token> tokens;
+    for (size_t i = 0; i < code.size();) {
+        wchar_t c = code[i];
+        size_t start = i;
+        if (c == L' ' || c == L'\t') {
+            ++i;
+        } else if (c == L'"') {
+            // "" inside a string is a quote of its own.
+            ++i;
+            while (i < code.size() && !(code[i] == L'"' && (i + 1 >= code.size() || code[i + 1] != L'"')))
+                i += code[i] == L'"' ? 2 : 1;
+            i = std::min(code.size(), i + 1);
+            tokens.push_back({Token::String, code.substr(start, i - start), L"", start});
+        } else if (IsIdentStart(c)) {
+            while (i < code.size() && IsIdentChar(code[i])) ++i;
+            std::wstring lower = LCase(code.substr(start, i - start));
+            if (i < code.size() && IsTypeSuffix(code[i]) && !(i + 1 < code.size() && IsIdentStart(code[i + 1]))) ++i;
+            tokens.push_back({Token::Name, code.substr(start, i - start), lower, start});
+        } else if (iswdigit(c) || c == L'#' || (c == L'&' && i + 1 < code.size() && towlower(code[i + 1]) == L'h')) {
+            // A number, &H.., or a #date# literal.
+            if (c == L'#') {
+                size_t end = code.find(L'#', i + 1);
+                i = end == std::wstring::npos ? i + 1 : end + 1;
+            } else {
+                i += c == L'&' ? 2 : 1;
+                while (i < code.size() && (iswalnum(code[i]) || code[i] == L'.')) ++i;
+            }
+            tokens.push_back({Token::Literal, code.substr(start, i - start), L"", start});
+        } else {
+            static const wchar_t* const kPairs[] = {L":=", L"<>", L"<=", L">="};
+            size_t length = 1;
+            for (const wchar_t* pair : kPairs)
+                if (code.compare(i, 2, pair) == 0) length = 2;
+            i += length;
+            tokens.push_back({Token::Symbol, code.substr(start, length), L"", start});
+        }
+    }
+    return tokens;
+}
+
+std::vector<std::vector<Token>> Statements(const std::vector<Token>& tokens) {
+    std::vector<std::vector<Token>> statements(1);
+    for (const Token& token : tokens) {
+        if (token.kind == Token::Symbol && token.text == L":") {
+            statements.emplace_back();
+            continue;
+        }
+        statements.back().push_back(token);
+    }
+    return statements;
+}
+
 const std::set<std::wstring> kModifiers = {L"private", L"public", L"friend", L"static", L"global"};
 
 // "Sub", "Function" or "Property" after the modifiers: a procedure's first
@@ -400,9 +453,21 @@ ModuleModel::ModuleModel(std::wstring name, long kind, const std::vector<std::ws
     CollectModuleNames(text, ownNames_);
     std::vector<std::wstring> withs;
     withObject_.reserve(logical_.size());
+    conditional_.reserve(logical_.size());
+    int ifDepth = 0;
     for (size_t k = 0; k < logical_.size(); ++k) {
         const std::wstring& code = logical_[k].code;
         withObject_.push_back(withs.empty() ? std::wstring() : withs.back());
+        // #If ... #End If: the directive lines themselves count as inside.
+        size_t at = code.find_first_not_of(L" \t");
+        if (at != std::wstring::npos && code[at] == L'#') {
+            std::wstring directive = LCase(code.substr(at));
+            if (directive.rfind(L"#if", 0) == 0) ++ifDepth;
+            conditional_.push_back(ifDepth > 0);
+            if (directive.rfind(L"#end if", 0) == 0 && ifDepth > 0) --ifDepth;
+        } else {
+            conditional_.push_back(ifDepth > 0);
+        }
         std::set<std::wstring> seen;
         for (const std::wstring& word : Identifiers(code)) {
             std::wstring lower = LCase(word);

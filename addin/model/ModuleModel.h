@@ -60,6 +60,19 @@ struct Procedure {
 };
 std::vector<Procedure> Procedures(const std::vector<LogicalLine>& logical);
 
+// A piece of a logical line's code: a name (with its type suffix, if any),
+// a number or date literal, a string, or a symbol (":=" and the comparison
+// pairs are one symbol each). Blanks separate them and are no token.
+struct Token {
+    enum Kind { Name, Literal, String, Symbol } kind;
+    std::wstring text;   // as written
+    std::wstring lower;  // a name in lower case, without its type suffix
+    size_t column;       // where it starts in the code, from 0
+};
+std::vector<Token> Tokens(const std::wstring& code);
+// The statements of a logical line's tokens: split at ":" (not ":=").
+std::vector<std::vector<Token>> Statements(const std::vector<Token>& tokens);
+
 // A procedure's parameter as its declaration says it.
 struct Parameter {
     std::wstring name;
@@ -104,6 +117,8 @@ public:
     // The object of the innermost With block a logical line stands in,
     // lower case, blanks removed ("" outside any).
     const std::wstring& WithObject(size_t logicalIndex) const;
+    // Whether a logical line stands inside #If ... #End If.
+    bool Conditional(size_t logicalIndex) const { return conditional_.at(logicalIndex); }
 
 private:
     std::wstring name_;
@@ -115,6 +130,7 @@ private:
     std::set<std::wstring> ownNames_;
     std::unordered_map<std::wstring, std::vector<size_t>> uses_;
     std::vector<std::wstring> withObject_;
+    std::vector<bool> conditional_;
 };
 
 // The project's other modules, each read once per command.
