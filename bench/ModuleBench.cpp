@@ -27,16 +27,6 @@ namespace {
 int kRounds = 5;
 const wchar_t kProgId[] = L"VHQ.Connect";
 
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
 
 struct Figures {
     std::vector<double> total, host;
@@ -71,9 +61,9 @@ double Click(StandInHost& host, const std::wstring& command) {
             Sleep(1);
         }
     });
-    double started = Now();
+    double started = NowMs();
     host.Click(command);
-    double took = Now() - started;
+    double took = NowMs() - started;
     done = true;
     watcher.join();
     return took;

@@ -4,6 +4,7 @@
 #include "modQuillora.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cwctype>
 #include <set>
 
@@ -79,22 +80,7 @@ std::vector<std::wstring> LeadWords(const std::wstring& code, size_t count) {
     return words;
 }
 
-// The words of a piece of code, strings left out, in lower case.
-std::vector<std::wstring> LowerWords(const std::wstring& code) {
-    std::vector<std::wstring> words;
-    bool inString = false;
-    for (size_t i = 0; i < code.size();) {
-        if (code[i] == L'"') inString = !inString;
-        if (!inString && IsIdentStart(code[i])) {
-            size_t start = i;
-            while (i < code.size() && IsIdentChar(code[i])) ++i;
-            words.push_back(LCase(code.substr(start, i - start)));
-        } else {
-            ++i;
-        }
-    }
-    return words;
-}
+std::vector<std::wstring> LowerWords(const std::wstring& code) { return LeadWords(code, SIZE_MAX); }
 
 std::vector<Token> Tokens(const std::wstring& code) {
     std::vector<Token> tokens;

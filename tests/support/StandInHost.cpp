@@ -1,4 +1,5 @@
 #include "StandInHost.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <olectl.h>
@@ -302,16 +303,6 @@ double& HostTime() {
     static double milliseconds = 0;
     return milliseconds;
 }
-double Milliseconds() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
 
 class TableObject final : public IDispatch, public IConnectionPointContainer {
 public:
@@ -424,9 +415,9 @@ public:
             }
             return DISP_E_EXCEPTION;
         }
-        double started = Milliseconds();
+        double started = NowMs();
         HRESULT hr = handler->second(args, result);
-        HostTime() += Milliseconds() - started;
+        HostTime() += NowMs() - started;
         if (hr == DISP_E_EXCEPTION && exception) {
             *exception = {};
             exception->scode = E_INVALIDARG;

@@ -35,6 +35,17 @@ std::wstring ExeDir() {
     return dir.substr(0, dir.find_last_of(L'\\'));
 }
 
+double NowMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
 std::wstring DistDir() {
     std::wstring parent = ExeDir();
     parent = parent.substr(0, parent.find_last_of(L'\\'));

@@ -19,6 +19,9 @@ std::wstring MakeTempDir(const std::wstring& name);
 // Runs a command line and waits (a minute at most); its exit code.
 DWORD RunAndWait(const std::wstring& commandLine);
 
+// A steady clock in milliseconds, for figures taken in a benchmark.
+double NowMs();
+
 // Runs this thread's messages while waiting for a condition.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 void Pump(int milliseconds);
