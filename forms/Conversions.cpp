@@ -127,7 +127,7 @@ namespace {
 // Both keep a message box well inside a screen of 1,024 pixels at 144 DPI.
 const size_t kQuotedWhole = 40;    // longer names are quoted by their start
 const size_t kQuotedStart = 24;
-const size_t kLongestRun = 60;     // characters without a blank on one line
+const size_t kLongestRun = 80;     // characters without a blank on one line
 }  // namespace
 
 std::wstring Quoted(const std::wstring& name) {
@@ -138,15 +138,25 @@ std::wstring Quoted(const std::wstring& name) {
 std::wstring FoldLongRuns(const std::wstring& text) {
     std::wstring folded;
     folded.reserve(text.size());
-    size_t run = 0;
-    for (wchar_t c : text) {
-        bool blank = c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
-        if (!blank && run == kLongestRun) {
-            folded += L"\r\n";
-            run = 0;
+    auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
+    for (size_t i = 0; i < text.size();) {
+        if (blank(text[i])) {
+            folded += text[i++];
+            continue;
         }
-        run = blank ? 0 : run + 1;
-        folded += c;
+        size_t end = i;
+        while (end < text.size() && !blank(text[end])) ++end;
+        // A long run breaks after a path's separator where there is one.
+        while (end - i > kLongestRun) {
+            size_t cut = kLongestRun;
+            size_t separator = text.find_last_of(L"\\/", i + kLongestRun - 1);
+            if (separator != std::wstring::npos && separator >= i + kLongestRun / 3) cut = separator + 1 - i;
+            folded.append(text, i, cut);
+            folded += L"\r\n";
+            i += cut;
+        }
+        folded.append(text, i, end - i);
+        i = end;
     }
     return folded;
 }

@@ -43,3 +43,32 @@ TEST(TextHelpers, TrimRemovesSpacesOnlyAndFormat00PadsWithoutCutting) {
     EXPECT_EQ(Format00(10), L"10");
     EXPECT_EQ(Format00(123), L"123");
 }
+
+// A long name is quoted by its start and its length; a run without blanks
+// longer than a message box shows breaks, after a path's separator where
+// there is one, and nothing of the text is lost.
+TEST(TextHelpers, MessagesQuoteLongNamesShortAndFoldLongRuns) {
+    EXPECT_EQ(forms::Quoted(L"Customer"), L"'Customer'");
+    EXPECT_EQ(forms::Quoted(std::wstring(40, L'a')), L"'" + std::wstring(40, L'a') + L"'");
+    EXPECT_EQ(forms::Quoted(std::wstring(41, L'a')), L"'" + std::wstring(24, L'a') + L"\u2026' (41 characters)");
+
+    const std::wstring run(200, L'x');
+    const std::wstring path = L"C:\\Users\\somebody\\AppData\\Local\\Programs\\VHQuilloras\\"
+                              L"a-folder-with-a-rather-long-name\\another-one-just-as-long\\Readme.doc";
+    struct Case {
+        std::wstring text, folded;
+    } cases[] = {
+        {L"short words stay as they are", L"short words stay as they are"},
+        {L"'" + run + L"' is long", L"'" + run.substr(0, 79) + L"\r\n" + run.substr(79, 80) + L"\r\n" + run.substr(159) +
+                                        L"' is long"},
+        {L"Open " + path + L".",
+         L"Open C:\\Users\\somebody\\AppData\\Local\\Programs\\VHQuilloras\\\r\n"
+         L"a-folder-with-a-rather-long-name\\another-one-just-as-long\\Readme.doc."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(forms::FoldLongRuns(c.text), c.folded);
+        std::wstring back = forms::FoldLongRuns(c.text);
+        for (size_t at; (at = back.find(L"\r\n")) != std::wstring::npos;) back.erase(at, 2);
+        EXPECT_EQ(back, c.text);
+    }
+}
