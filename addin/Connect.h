@@ -180,8 +180,6 @@ private:
         long firstLine = 0, firstColumn = 0, lastLine = 0, lastColumn = 0;
     };
     static SelectedLines PaneSelection(IDispatch* pane);
-    // Items for a message, a line each, the first twenty and a count.
-    static std::wstring Listed(const std::vector<std::wstring>& items);
     // The active module's kind and the project's other modules.
     static ModuleContext ReadModuleContext(IDispatch* codeModule);
     // The active code pane; without one, a message says what to do and the

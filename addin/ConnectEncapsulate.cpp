@@ -42,7 +42,7 @@ void Connect::EncapsulateFields() {
             forms::MsgBox(result.skipped.empty()
                               ? L"There is no field to encapsulate in the module's declarations" +
                                     std::wstring(request.firstLine ? L" you selected." : L".")
-                              : L"No field was encapsulated:" + Listed(result.skipped),
+                              : L"No field was encapsulated:" + forms::Listed(result.skipped),
                           forms::vbInformation, kAppTitle);
             return;
         }
@@ -56,10 +56,10 @@ void Connect::EncapsulateFields() {
                                Variant(1L)});
         std::wstring note = result.bStylesLeftOut ? L"\r\n\r\n" + std::wstring(kStylesLeftOut) : L"";
         if (!result.skipped.empty())
-            forms::MsgBox(L"Encapsulated:" + Listed(result.done) + L"\r\n\r\nLeft as fields:" + Listed(result.skipped) + note,
+            forms::MsgBox(L"Encapsulated:" + forms::Listed(result.done) + L"\r\n\r\nLeft as fields:" + forms::Listed(result.skipped) + note,
                           forms::vbInformation, kAppTitle);
         else if (!note.empty())
-            forms::MsgBox(L"Encapsulated:" + Listed(result.done) + note, forms::vbInformation, kAppTitle);
+            forms::MsgBox(L"Encapsulated:" + forms::Listed(result.done) + note, forms::vbInformation, kAppTitle);
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
     }

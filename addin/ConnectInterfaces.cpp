@@ -27,7 +27,7 @@ void Connect::ImplementInterface() {
         }
         if (result.written.empty()) {
             forms::MsgBox(result.leftOut.empty() ? std::wstring(L"Every member of the interfaces is implemented already.")
-                                                 : L"Nothing was written:" + Listed(result.leftOut),
+                                                 : L"Nothing was written:" + forms::Listed(result.leftOut),
                           forms::vbInformation, kAppTitle);
             return;
         }
@@ -39,8 +39,8 @@ void Connect::ImplementInterface() {
         forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                           {Variant(result.firstNewProcedure), Variant(1L), Variant(result.firstNewProcedure),
                            Variant(1L)});
-        forms::MsgBox(L"Written:" + Listed(result.written) +
-                          (result.leftOut.empty() ? L"" : L"\r\n\r\nLeft out:" + Listed(result.leftOut)),
+        forms::MsgBox(L"Written:" + forms::Listed(result.written) +
+                          (result.leftOut.empty() ? L"" : L"\r\n\r\nLeft out:" + forms::Listed(result.leftOut)),
                       forms::vbInformation, kAppTitle);
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
@@ -87,8 +87,8 @@ void Connect::ExtractInterface() {
                                Variant(result.implemented.firstNewProcedure), Variant(1L)});
         std::vector<std::wstring> leftOut = result.leftOut;
         leftOut.insert(leftOut.end(), result.implemented.leftOut.begin(), result.implemented.leftOut.end());
-        forms::MsgBox(result.interfaceName + L" holds:" + Listed(result.extracted) +
-                          (leftOut.empty() ? L"" : L"\r\n\r\nLeft out:" + Listed(leftOut)),
+        forms::MsgBox(result.interfaceName + L" holds:" + forms::Listed(result.extracted) +
+                          (leftOut.empty() ? L"" : L"\r\n\r\nLeft out:" + forms::Listed(leftOut)),
                       forms::vbInformation, kAppTitle);
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);

@@ -10,19 +10,6 @@
 using forms::RuntimeError;
 using forms::Variant;
 
-namespace {
-
-const size_t kMaxNamed = 20;
-
-}  // namespace
-
-std::wstring Connect::Listed(const std::vector<std::wstring>& items) {
-    std::wstring text;
-    for (size_t i = 0; i < items.size() && i < kMaxNamed; ++i) text += L"\r\n" + items[i];
-    if (items.size() > kMaxNamed) text += L"\r\nand " + std::to_wstring(items.size() - kMaxNamed) + L" more";
-    return text;
-}
-
 // Its four arguments are Longs the pane fills.
 Connect::SelectedLines Connect::PaneSelection(IDispatch* pane) {
     long startLine = 0, startColumn = 0, endLine = 0, endColumn = 0;

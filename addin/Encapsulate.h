@@ -1,5 +1,5 @@
 // Turning a module's fields into properties, worked out on the module's
-// text alone: the command only reads the module and carries out the edits.
+// text alone: the command reads the module and hands the new text over.
 #pragma once
 
 #include "model/ModuleModel.h"
@@ -41,14 +41,6 @@ struct EncapsulateRequest {
     std::function<AsTypeKind(const std::wstring& sAsType)> kindOf;
 };
 
-// One call of the code module.
-struct ModuleEdit {
-    enum Kind { Replace, Insert, Delete } kind;
-    long line;          // 1-based, in the module as it stands when this edit runs
-    long count;         // Delete: how many lines
-    std::wstring text;  // Replace: the new line; Insert: the lines, CR LF between
-};
-
 struct EncapsulateResult {
     std::vector<std::wstring> after;   // the module afterwards
     std::vector<std::wstring> done;    // the fields made properties, by their old names
@@ -57,10 +49,3 @@ struct EncapsulateResult {
     long firstNewProcedure = 0;        // its line in after; 0 when none
 };
 EncapsulateResult EncapsulateFields(const EncapsulateRequest& request);
-
-// The line edits that turn one text into the other, top to bottom: each
-// region where they differ in at most two calls (one line replaced in
-// place; lines inserted; lines deleted; or the new lines inserted and then
-// the old ones deleted, so that no text is gone before its replacement is
-// in). Lines both texts keep are never touched.
-std::vector<ModuleEdit> ModuleEdits(const std::vector<std::wstring>& before, const std::vector<std::wstring>& after);

@@ -238,9 +238,9 @@ ExtractResult ExtractInterface(const ExtractRequest& request) {
     std::vector<ProjectModule> everyModule = request.otherModules;
     everyModule.push_back({request.className, request.moduleKind, request.lines});
     for (const ProjectModule& module : everyModule) {
-        for (const wchar_t* kind : {L"type", L"enum"})
+        for (const auto& [kind, what] : {std::pair{L"type", L"a Type"}, std::pair{L"enum", L"an Enum"}})
             if (TypeNames({module}, kind).count(lowerName)) {
-                taken(std::wstring(kind == std::wstring(L"type") ? L"a Type" : L"an Enum"), module.name);
+                taken(what, module.name);
                 return result;
             }
         bool own = &module == &everyModule.back();
@@ -290,10 +290,8 @@ ExtractResult ExtractInterface(const ExtractRequest& request) {
             result.refusal = L"The class has no Public member to put into an interface" + where + L".";
         } else {
             // It has some, and each one's reason is what the user needs.
-            result.refusal = L"No Public member of the class" + where + L" can be put into an interface:";
-            for (size_t k = 0; k < result.leftOut.size() && k < 20; ++k) result.refusal += L"\r\n" + result.leftOut[k];
-            if (result.leftOut.size() > 20)
-                result.refusal += L"\r\nand " + std::to_wstring(result.leftOut.size() - 20) + L" more";
+            result.refusal =
+                L"No Public member of the class" + where + L" can be put into an interface:" + forms::Listed(result.leftOut);
         }
         return result;
     }

@@ -1,6 +1,6 @@
 #include "ModuleTransaction.h"
 
-#include "Encapsulate.h"
+#include "ModuleEdits.h"
 #include "Forms.h"
 #include "InsertCode.h"
 

@@ -69,10 +69,6 @@ double Click(StandInHost& host, const std::wstring& command) {
     return took;
 }
 
-int EditCalls(const StandInHost& host) {
-    return host.Calls(L"CodeModule.InsertLines") + host.Calls(L"CodeModule.ReplaceLine") +
-           host.Calls(L"CodeModule.DeleteLines");
-}
 
 // A class of `lines` lines whose `fields` Public fields are used all through
 // its procedures.
@@ -213,12 +209,12 @@ int wmain(int argc, wchar_t** argv) {
             LoadedAddIn addIn(kProgId, LoadedAddIn::Via::Extensibility2);
             addIn.Connect(host, 0);
             scenario.prepare(host);
-            int editsBefore = EditCalls(host);
+            int editsBefore = host.EditCalls();
             double hostBefore = StandInHost::HostMilliseconds();
             double took = Click(host, scenario.command);
             figures.total.push_back(took);
             figures.host.push_back(StandInHost::HostMilliseconds() - hostBefore);
-            figures.edits = EditCalls(host) - editsBefore;
+            figures.edits = host.EditCalls() - editsBefore;
             addIn.Disconnect();
         }
         std::vector<double> own;

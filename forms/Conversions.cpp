@@ -128,7 +128,15 @@ namespace {
 const size_t kQuotedWhole = 40;    // longer names are quoted by their start
 const size_t kQuotedStart = 24;
 const size_t kLongestRun = 80;     // characters without a blank on one line
+const size_t kMostListed = 20;     // items a message lists, the rest counted
 }  // namespace
+
+std::wstring Listed(const std::vector<std::wstring>& items) {
+    std::wstring text;
+    for (size_t i = 0; i < items.size() && i < kMostListed; ++i) text += L"\r\n" + items[i];
+    if (items.size() > kMostListed) text += L"\r\nand " + std::to_wstring(items.size() - kMostListed) + L" more";
+    return text;
+}
 
 std::wstring Quoted(const std::wstring& name) {
     if (name.size() <= kQuotedWhole) return L"'" + name + L"'";

@@ -61,6 +61,9 @@ std::wstring Format00(long value);
 // to show on one screen is quoted by its start and its length:
 // 'aaaaaaaaaaaaaaaaaaaaaaaa...' (300 characters).
 std::wstring Quoted(const std::wstring& name);
+// Items for a message, each on a line of its own (a line break before
+// each): the first twenty, then how many more there are.
+std::wstring Listed(const std::vector<std::wstring>& items);
 // The text with every unbroken run of characters longer than a message box
 // can show on one line broken into lines: nothing is cut, and the box fits
 // the screen.

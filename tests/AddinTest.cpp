@@ -1145,8 +1145,6 @@ TEST_F(Inserting, ExtractInterfaceMakesTheInterfaceAndTheClassImplementsIt) {
 // ---------------------------------------------------------------------------
 // All or nothing: the hosts fail on purpose.
 
-const std::vector<std::wstring> kEditCalls = {L"CodeModule.InsertLines", L"CodeModule.ReplaceLine",
-                                              L"CodeModule.DeleteLines"};
 const std::vector<std::wstring> kPerson = {
     L"Option Explicit", L"Private mName As String", L"Private mCount As Long", L"",
     L"Public Function Describe() As String", L"    Describe = mName & \" (\" & mCount & \")\"", L"End Function",
@@ -1167,11 +1165,6 @@ std::map<std::wstring, std::wstring> ProjectTexts(const StandInHost& ide) {
 
 class Transactions : public Inserting {
 protected:
-    int EditCalls(const StandInHost& ide) {
-        int calls = 0;
-        for (const std::wstring& member : kEditCalls) calls += ide.Calls(member);
-        return calls;
-    }
     // A command, and what comes before it (a project, a first command for
     // an undo).
     struct CommandCase {
@@ -1240,9 +1233,9 @@ TEST_F(Transactions, AFailedEditChangesNothingAndSaysWhichStepFailed) {
             SCOPED_TRACE(std::string(c.what) + " in the " + Describe(host));
             StandInHost& dry = Fresh(host);
             c.prepare(*this, dry);
-            int before = EditCalls(dry);
+            int before = dry.EditCalls();
             std::wstring succeeded = Choose(dry, c.command);
-            int edits = EditCalls(dry) - before;
+            int edits = dry.EditCalls() - before;
             std::map<std::wstring, std::wstring> done = ProjectTexts(dry);
             ASSERT_GT(edits, 0);
             std::set<int> failing = {1, 2, (edits + 1) / 2, edits};
@@ -1252,7 +1245,7 @@ TEST_F(Transactions, AFailedEditChangesNothingAndSaysWhichStepFailed) {
                 StandInHost& host2 = Fresh(host);
                 c.prepare(*this, host2);
                 std::map<std::wstring, std::wstring> original = ProjectTexts(host2);
-                host2.FailCalls(kEditCalls, n);
+                host2.FailCalls(StandInHost::EditMembers(), n);
                 std::wstring message = Choose(host2, c.command);
                 EXPECT_EQ(ProjectTexts(host2), original);
                 const std::wstring tail = L" failed: Out of memory\r\nNothing was changed.";
@@ -1268,7 +1261,7 @@ TEST_F(Transactions, AFailedEditChangesNothingAndSaysWhichStepFailed) {
             StandInHost& host3 = Fresh(host);
             c.prepare(*this, host3);
             std::wstring original = Text(host3.ModuleLinesOf(c.changed));
-            host3.FailCalls(kEditCalls, 2, 1000);
+            host3.FailCalls(StandInHost::EditMembers(), 2, 1000);
             if (c.command != kInsert) PutOnClipboard(L"something else");  // Insert's code stays there
             std::wstring message = Choose(host3, c.command);
             EXPECT_EQ(message, L"Changing " + c.changed + L" failed: Out of memory\r\n" + c.changed +
@@ -1328,7 +1321,7 @@ TEST_F(Transactions, FailedReadsAndComponentsAndAChangedModuleChangeNothing) {
             StandInHost& ide = Fresh(host);
             c.prepare(*this, ide);
             std::map<std::wstring, std::wstring> original = ProjectTexts(ide);
-            int editsBefore = EditCalls(ide);
+            int editsBefore = ide.EditCalls();
             c.fault(ide);
             std::wstring expectedText;
             EXPECT_EQ(Choose(ide, c.command), c.message);
@@ -1342,7 +1335,7 @@ TEST_F(Transactions, FailedReadsAndComponentsAndAChangedModuleChangeNothing) {
             EXPECT_EQ(after, original);
             EXPECT_EQ(ide.ModuleNames(), c.names);
             if (c.command == kEncapsulate && std::string(c.what) != "the module cannot be read back") {
-                EXPECT_EQ(EditCalls(ide), editsBefore) << "written before the reads were complete";
+                EXPECT_EQ(ide.EditCalls(), editsBefore) << "written before the reads were complete";
             }
             // A failed undo can be tried again.
             if (c.command == kUndo) {
@@ -1367,7 +1360,7 @@ TEST_F(Transactions, ALineTooLongForVisualBasicIsNeverWritten) {
         EXPECT_EQ(Choose(ide, kEncapsulate), L"Line 4 of Person would be 1024 characters long; Visual Basic holds at "
                                              L"most 1,023.\r\nNothing was changed.");
         EXPECT_EQ(ide.ModuleLines(), module);
-        EXPECT_EQ(EditCalls(ide), 0);
+        EXPECT_EQ(ide.EditCalls(), 0);
     }
 }
 

@@ -2,6 +2,7 @@
 // full, and the edits that get from one to the other.
 #include "Encapsulate.h"
 #include "InsertCode.h"
+#include "ModuleEdits.h"
 #include "TestSupport.h"
 #include "modQuillora.h"
 

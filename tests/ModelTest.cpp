@@ -1,5 +1,6 @@
 // The model of a module's text that the module commands share: module text
 // in, what the model reads out.
+#include "InsertCode.h"
 #include "model/ModuleModel.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,6 @@
 namespace {
 
 using namespace model;
-
-std::vector<std::wstring> Split(const std::wstring& text) {
-    std::vector<std::wstring> lines;
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find(L"\r\n", start);
-        lines.push_back(text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
-        if (end == std::wstring::npos) return lines;
-        start = end + 2;
-    }
-}
 
 // The model's view of a module, in one line of text per kind of fact.
 std::wstring Described(const ModuleModel& m, const std::wstring& name) {
@@ -64,7 +54,7 @@ TEST(Model, AModuleReadOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::wstring> lines = Split(c.module);
+        std::vector<std::wstring> lines = SplitLines(c.module);
         ModuleModel model(L"Module1", 1, lines);
         EXPECT_EQ(Described(model, c.name), c.described);
     }
@@ -85,7 +75,7 @@ TEST(Model, TokensStatementsAndConditionalLines) {
     EXPECT_EQ(statements[1].size(), 4u);
     EXPECT_EQ(Tokens(L"Total$")[0].lower, L"total");
 
-    std::vector<std::wstring> lines = Split(L"Private a As Long\r\n#If VBA7 Then\r\nPrivate b As LongPtr\r\n#Else\r\n"
+    std::vector<std::wstring> lines = SplitLines(L"Private a As Long\r\n#If VBA7 Then\r\nPrivate b As LongPtr\r\n#Else\r\n"
                                             L"Private b As Long\r\n#End If\r\nPrivate c As Long");
     ModuleModel model(L"Module1", 1, lines);
     std::wstring inside;
@@ -95,7 +85,7 @@ TEST(Model, TokensStatementsAndConditionalLines) {
 
 // A Friend procedure is no Public member: no interface holds it.
 TEST(Model, MembersAndTheProjectsUses) {
-    std::vector<std::wstring> lines = Split(
+    std::vector<std::wstring> lines = SplitLines(
         L"Public Name As String, Tags() As String\r\nPrivate WithEvents mApp As Application\r\n"
         L"Public Event Changed(ByVal What As String)\r\n"
         L"Public Property Get Item(ByVal i As Long) As Variant\r\nEnd Property\r\n"

@@ -40,28 +40,11 @@ bool EndsContinued(const std::wstring& line) {
     return end >= 2 && line[end - 2] == L' ' && line[end - 1] == L'_';
 }
 
-// The identifiers of a piece of code, strings left out, in order.
-std::vector<std::wstring> Identifiers(const std::wstring& code) {
-    std::vector<std::wstring> names;
-    bool inString = false;
-    for (size_t i = 0; i < code.size();) {
-        wchar_t c = code[i];
-        if (c == L'"') {
-            inString = !inString;
-            ++i;
-        } else if (!inString && IsIdentStart(c)) {
-            size_t start = i;
-            while (i < code.size() && IsIdentChar(code[i])) ++i;
-            names.push_back(code.substr(start, i - start));
-        } else {
-            ++i;
-        }
-    }
-    return names;
-}
+namespace {
 
-// A statement's leading words (modifiers and keywords), lower case.
-std::vector<std::wstring> LeadWords(const std::wstring& code, size_t count) {
+// The first `count` identifiers of a piece of code, strings left out, in
+// order; in lower case with `lower`.
+std::vector<std::wstring> Words(const std::wstring& code, size_t count, bool lower) {
     std::vector<std::wstring> words;
     bool inString = false;
     for (size_t i = 0; i < code.size() && words.size() < count;) {
@@ -72,7 +55,8 @@ std::vector<std::wstring> LeadWords(const std::wstring& code, size_t count) {
         } else if (!inString && IsIdentStart(c)) {
             size_t start = i;
             while (i < code.size() && IsIdentChar(code[i])) ++i;
-            words.push_back(LCase(code.substr(start, i - start)));
+            std::wstring word = code.substr(start, i - start);
+            words.push_back(lower ? LCase(word) : word);
         } else {
             ++i;
         }
@@ -80,7 +64,11 @@ std::vector<std::wstring> LeadWords(const std::wstring& code, size_t count) {
     return words;
 }
 
-std::vector<std::wstring> LowerWords(const std::wstring& code) { return LeadWords(code, SIZE_MAX); }
+}  // namespace
+
+std::vector<std::wstring> Identifiers(const std::wstring& code) { return Words(code, SIZE_MAX, false); }
+std::vector<std::wstring> LeadWords(const std::wstring& code, size_t count) { return Words(code, count, true); }
+std::vector<std::wstring> LowerWords(const std::wstring& code) { return Words(code, SIZE_MAX, true); }
 
 std::vector<Token> Tokens(const std::wstring& code) {
     std::vector<Token> tokens;

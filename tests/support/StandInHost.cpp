@@ -1104,6 +1104,16 @@ void StandInHost::BeforeCall(const std::wstring& member, int nth, std::function<
 }
 void StandInHost::ClearFaults() { Faults().clear(); }
 double StandInHost::HostMilliseconds() { return HostTime(); }
+const std::vector<std::wstring>& StandInHost::EditMembers() {
+    static const std::vector<std::wstring> members = {L"CodeModule.InsertLines", L"CodeModule.ReplaceLine",
+                                                      L"CodeModule.DeleteLines"};
+    return members;
+}
+int StandInHost::EditCalls() const {
+    int calls = 0;
+    for (const std::wstring& member : EditMembers()) calls += Calls(member);
+    return calls;
+}
 int StandInHost::Calls(const std::wstring& member) const {
     auto found = CallCounts().find(member);
     return found == CallCounts().end() ? 0 : found->second;

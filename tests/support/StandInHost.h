@@ -115,6 +115,10 @@ public:
     void ClearFaults();
     // How often the add-in called a member since the last SetProject.
     int Calls(const std::wstring& member) const;
+    // The code modules' edit members, and how often the add-in called
+    // them since the last SetProject, in any module.
+    static const std::vector<std::wstring>& EditMembers();
+    int EditCalls() const;
     // All the time the stand-ins have spent answering calls, in ms.
     static double HostMilliseconds();
     // The user types over a line of the active module (from 1).
