@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 using namespace model;
 
@@ -27,7 +29,7 @@ public:
     // untouchable: lines whose names are no uses of a field (a Type's
     // members, a Declare's or an Event's parameters); moduleName: a use
     // qualified with it ("Module1.total") is a use too.
-    Renamer(const std::vector<Procedure>& procedures, const std::set<size_t>& untouchable = {},
+    Renamer(const std::vector<Procedure>& procedures, const std::vector<bool>& untouchable = {},
             const std::wstring& moduleName = L"")
         : procedures_(procedures), untouchable_(untouchable), moduleName_(LCase(moduleName)) {}
     void Add(const std::wstring& from, const std::wstring& to) { renames_[LCase(from)] = to; }
@@ -37,7 +39,7 @@ public:
         std::vector<std::wstring> out;
         bool commentGoesOn = false;
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (untouchable_.count(i)) {
+            if (i < untouchable_.size() && untouchable_[i]) {
                 out.push_back(lines[i]);
                 continue;
             }
@@ -47,7 +49,7 @@ public:
     }
 
     // The names the procedure uses, lower case, as Apply would see them.
-    static std::set<std::wstring> UsedNames(const std::vector<std::wstring>& lines, const Procedure& p) {
+    static std::unordered_set<std::wstring> UsedNames(const std::vector<std::wstring>& lines, const Procedure& p) {
         Renamer probe({});
         probe.collectAll_ = true;
         bool goesOn = false;
@@ -76,7 +78,7 @@ private:
         out.reserve(line.size() + 16);
         bool inString = false, firstToken = true;
         bool statementStart = true;  // at the line's start or after a ":" that separates statements
-        std::wstring previous;  // the last word, lower case: a GoTo's target is a label
+        bool previousJumps = false;  // the last word was GoTo, GoSub or Resume: this one is a label
         for (size_t i = 0; i < line.size();) {
             wchar_t c = line[i];
             if (inString) {
@@ -109,11 +111,18 @@ private:
             }
             size_t start = i;
             while (i < line.size() && IsIdentChar(line[i])) ++i;
-            std::wstring word = line.substr(start, i - start);
-            std::wstring suffix;
-            if (i < line.size() && IsTypeSuffix(line[i]) && !(i + 1 < line.size() && IsIdentStart(line[i + 1])))
-                suffix = line.substr(i++, 1);
-            std::wstring lower = LCase(word);
+            size_t wordEnd = i;
+            if (i < line.size() && IsTypeSuffix(line[i]) && !(i + 1 < line.size() && IsIdentStart(line[i + 1]))) ++i;
+            // The word lower case in a buffer kept from word to word: most
+            // words are no field's, and cost no allocation.
+            std::wstring& lower = lower_;
+            lower.assign(line, start, wordEnd - start);
+            for (wchar_t& ch : lower) ch = wchar_t(towlower(ch));
+            auto keep = [&] {
+                out.append(line, start, i - start);
+                firstToken = false;
+                previousJumps = lower == L"goto" || lower == L"gosub" || lower == L"resume";
+            };
             if ((firstToken || statementStart) && lower == L"rem") {
                 out += line.substr(start);
                 commentGoesOn = EndsContinued(line);
@@ -140,44 +149,46 @@ private:
                     if (!qualified && LCase(line.substr(begin, end - begin)) == moduleName_) qualifier = begin;
                 }
                 bool named = line.compare(after, 2, L":=") == 0;
-                bool label = (firstToken && after < line.size() && line[after] == L':' && !named) ||
-                             previous == L"goto" || previous == L"gosub" || previous == L"resume";
+                bool label = (firstToken && after < line.size() && line[after] == L':' && !named) || previousJumps;
                 bool shadowed = owner && owner->own.count(lower) && qualifier == std::wstring::npos;
                 if (qualifier != std::wstring::npos && !named) {
                     if (collectAll_) {
                         used_.insert(lower);
-                        out += word + suffix;
-                        firstToken = false;
-                        previous = lower;
+                        keep();
                         continue;
                     }
                     out.resize(out.size() - (start - qualifier));
-                    out += rename->second + suffix;
+                    out += rename->second;
+                    out.append(line, wordEnd, i - wordEnd);
                     firstToken = false;
-                    previous = lower;
+                    previousJumps = false;
                     continue;
                 }
                 if (!member && !named && !label && !shadowed) {
-                    if (collectAll_) used_.insert(lower);
-                    out += (collectAll_ ? word : rename->second) + suffix;
+                    if (collectAll_) {
+                        used_.insert(lower);
+                        keep();
+                        continue;
+                    }
+                    out += rename->second;
+                    out.append(line, wordEnd, i - wordEnd);
                     firstToken = false;
-                    previous = lower;
+                    previousJumps = false;
                     continue;
                 }
             }
-            out += word + suffix;
-            firstToken = false;
-            previous = lower;
+            keep();
         }
         return out;
     }
 
     const std::vector<Procedure>& procedures_;
-    std::set<size_t> untouchable_;
+    std::vector<bool> untouchable_;
     std::wstring moduleName_;
-    std::map<std::wstring, std::wstring> renames_;
+    std::unordered_map<std::wstring, std::wstring> renames_;
     bool collectAll_ = false;  // every name is looked at, and its uses noted
-    mutable std::set<std::wstring> used_;
+    mutable std::unordered_set<std::wstring> used_;
+    mutable std::wstring lower_;
 };
 
 // A module-level variable declaration: its keyword and its fields.
@@ -482,7 +493,7 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
     std::vector<LogicalLine> logical = LogicalLines(lines);
     std::vector<Procedure> procedures = Procedures(logical);
     // Read once: each procedure's names, and the project's other modules.
-    std::map<std::wstring, std::vector<size_t>> proceduresUsing;
+    std::unordered_map<std::wstring, std::vector<size_t>> proceduresUsing;
     for (size_t k = 0; k < procedures.size(); ++k)
         for (const std::wstring& name : Renamer::UsedNames(lines, procedures[k])) proceduresUsing[name].push_back(k);
     ProjectModel project(request.otherModules);
@@ -497,7 +508,8 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
     // Types and Enums (Enum members are names of the module too), the lines
     // a rename never touches, #If regions and Def statements.
     std::map<std::wstring, DeclaredType> types = ModuleTypes(logical, sectionEnd, standard, &names);
-    std::set<size_t> untouchable, conditional;
+    std::vector<bool> untouchable(lines.size());
+    std::set<size_t> conditional;
     std::map<wchar_t, std::wstring> defTypes;
     {
         bool inType = false;
@@ -518,7 +530,7 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
             if (l.first < sectionEnd && kind == L"type") inType = true;
             bool untouched = inType || kind == L"declare" || kind == L"event";
             if (untouched)
-                for (size_t i = l.first; i <= l.last; ++i) untouchable.insert(i);
+                for (size_t i = l.first; i <= l.last; ++i) untouchable[i] = true;
             if (inType && words[0] == L"end" && words.size() > 1 && words[1] == L"type") inType = false;
             if (l.first < sectionEnd && words[0].rfind(L"def", 0) == 0) ReadDefStatement(l.code, defTypes);
         }

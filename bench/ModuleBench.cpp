@@ -142,6 +142,26 @@ std::wstring GeneratedCode(int count) {
     return declarations + procedures;
 }
 
+// The least any reader of a module does: its text split into lines, each
+// held as a string of its own. Work that is plainly linear, measured in this
+// process, as a yardstick for how the commands grow.
+double SplitMilliseconds(const std::vector<std::wstring>& module) {
+    std::wstring text;
+    for (const std::wstring& line : module) text += line + L"\r\n";
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    std::vector<std::wstring> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t next = text.find(L"\r\n", at);
+        lines.emplace_back(text, at, next - at);
+        at = next + 2;
+    }
+    QueryPerformanceCounter(&end);
+    if (lines.size() != module.size()) fprintf(stderr, "The split lost lines.\n");
+    return double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
 struct Scenario {
     std::string what;
     std::wstring command;
@@ -232,12 +252,24 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     // How the time grows with the size: ten times the lines and fields, ten
-    // times the modules and fields.
+    // times the modules and fields; and how the yardstick grows.
+    std::vector<double> small, large;
+    {
+        std::vector<std::wstring> smallClass = ClassWithFields(2000, 100), largeClass = ClassWithFields(20000, 1000);
+        for (int round = 0; round < kRounds * 5; ++round) {
+            small.push_back(SplitMilliseconds(smallClass));
+            large.push_back(SplitMilliseconds(largeClass));
+        }
+    }
     table += "\nTen times the size takes " + Fixed(medians[2] / medians[0]) + " times as long for a class (" +
              Fixed(ownMedians[2] / ownMedians[0]) +
              " for the add-in's own share; 2,000 lines and 100 fields to 20,000 and 1,000) and " +
              Fixed(medians[4] / medians[3]) + " times as long for a project (" + Fixed(ownMedians[4] / ownMedians[3]) +
-             " for the add-in's own share; 30 modules and 100 fields to 300 and 1,000).\n";
+             " for the add-in's own share; 30 modules and 100 fields to 300 and 1,000). The yardstick, the class's "
+             "text split into lines held as strings in this process, takes " +
+             Fixed(Quartile(large, 2) / Quartile(small, 2)) + " times as long at ten times the size (" +
+             Fixed(Quartile(small, 2), 2) + " ms for 2,000 lines, " + Fixed(Quartile(large, 2), 2) +
+             " ms for 20,000).\n";
 
     // The section is rewritten; the rest of the page stays as it is.
     std::string page;
