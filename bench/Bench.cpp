@@ -3,11 +3,13 @@
 // round to round, median and quartiles of many rounds), and writes the
 // table to docs/performance.md.
 //
-//   bench.exe <output.md> <folder of the shipped binaries for their sizes> [sections] [row suffix]
+//   bench.exe <output.md> <folder of the shipped binaries for their sizes> [sections] [row suffix] [fresh]
 //
-// sections: some of start,generation,rewrite,types,size (all by default), for a
-// quicker look at one of them while working on it. The row suffix names a
-// second run's rows (another display driver) so that both stay in the table.
+// sections: some of stamp,start,generation,rewrite,types,size, or all (the
+// default), for a quicker look at one of them while working on it. The row
+// suffix names a run's rows (the flavour, another display driver) so that
+// every run's stay in the table. "fresh" starts the table anew: the first
+// run of a full measurement.
 #include <windows.h>
 #include <psapi.h>
 
@@ -79,10 +81,25 @@ HWND FindWindowOf(DWORD pid, const wchar_t* caption) {
     return find.found;
 }
 
-// Until a window and its controls have painted what is pending: what the
-// user waits for. Painting a window of another process is asked of that
-// process, and waited for.
+// Until a window and its controls have painted what is pending. Painting a
+// window of another process is asked of that process, and waited for; but
+// a paint the process has already begun on its own is not.
 void Paint(HWND window) { RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
+
+// Waits until a window of the process answers, as it does once it has
+// finished what it was doing and is waiting for input again.
+void WaitAnswer(HWND window) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 600000, &result);
+}
+
+// The stamp of every subject: painted, then a message answered after the
+// paint, so that a paint the window's thread began on its own is done too.
+// It is what the user waits for, and nothing is asked of the program.
+void Stamp(HWND window) {
+    Paint(window);
+    WaitAnswer(window);
+}
 
 // From CreateProcess until the window is visible and has painted, the same
 // for every program: nothing is asked of the program itself.
@@ -105,7 +122,7 @@ Started Start(const std::wstring& exe, const wchar_t* caption, const std::wstrin
     s.pid = info.dwProcessId;
     CloseHandle(info.hThread);
     while (!(s.window = FindWindowOf(s.pid, caption)) && Now() - begin < 20000) Sleep(1);
-    Paint(s.window);
+    Stamp(s.window);
     s.readyMs = Now() - begin;
     return s;
 }
@@ -194,14 +211,19 @@ struct Generator {
     }
     // One generation as a keyboard user makes it, Enter in the name field;
     // the message returns when the command has run.
-    double Generate(bool settle = false) {
+    // redrawOnly: the earlier stamp, RedrawWindow alone, for the stamp's
+    // proof.
+    double Generate(bool settle = false, bool redrawOnly = false) {
         SetNextName();
         // At a person's pace: what the last one left the display and the
         // other processes to do is done first.
         if (settle) Sleep(40);
         double begin = Now();
         SendMessageW(name, WM_CHAR, L'\r', 1);
-        Paint(run.window);
+        if (redrawOnly)
+            Paint(run.window);
+        else
+            Stamp(run.window);
         return Now() - begin;
     }
     // The same by a click on the button, which also takes the focus there
@@ -210,7 +232,7 @@ struct Generator {
         SetNextName();
         double begin = Now();
         SendMessageW(add, BM_CLICK, 0, 0);
-        Paint(run.window);
+        Stamp(run.window);
         return Now() - begin;
     }
     void SetNextName() {
@@ -234,7 +256,7 @@ struct Generator {
         double begin = Now();
         SendMessageW(upper, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.c_str()));
         SendMessageW(lower, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(b.c_str()));
-        Paint(run.window);
+        Stamp(run.window);
         return Now() - begin;
     }
 };
@@ -286,6 +308,42 @@ std::string Spread(std::vector<double> values, int decimals = 1) {
            Fixed(values[(3 * n) / 4], decimals) + modes + ")";
 }
 
+// Each round's A against the same round's B: the median of the per-round
+// ratios with their quartiles, which a drift over the run (both subjects
+// slowing together) does not widen.
+std::vector<double> Paired(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (b[i] > 0) ratios.push_back(a[i] / b[i]);
+    return ratios;
+}
+
+// The window's panes and name field where the program has its own, and the
+// window as large: both subjects then paint the same areas.
+void MatchControls(HWND program, HWND other, const std::vector<std::pair<HWND, HWND>>& controls) {
+    RECT window;
+    GetWindowRect(program, &window);
+    SetWindowPos(other, nullptr, 0, 0, window.right - window.left, window.bottom - window.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const auto& [mine, theirs] : controls) {
+        RECT r;
+        GetWindowRect(mine, &r);
+        MapWindowPoints(nullptr, program, reinterpret_cast<POINT*>(&r), 2);
+        SetWindowPos(theirs, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+bool SameSizes(const std::vector<std::pair<HWND, HWND>>& controls) {
+    for (const auto& [mine, theirs] : controls) {
+        RECT a, b;
+        GetClientRect(mine, &a);
+        GetClientRect(theirs, &b);
+        if (a.right != b.right || a.bottom != b.bottom) return false;
+    }
+    return true;
+}
+
 // The stored type list of a user with this many types (the built-in nine
 // and then "Type10" ... as object types), as the program stores it.
 void StoreTypes(int count) {
@@ -309,13 +367,6 @@ void StoreTypes(int count) {
         if (n > 9) set(name + L" Object", L"1");
     }
     RegCloseKey(key);
-}
-
-// Waits until a window of the process answers, as it does once it has
-// painted and is waiting for input again.
-void WaitAnswer(HWND window) {
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 600000, &result);
 }
 
 // "&Edit" until the dialog answers; then a new type typed and OK until the
@@ -394,10 +445,12 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring output = argc > 1 ? argv[1] : L"performance.md";
     std::wstring shipped = argc > 2 ? argv[2] : ExeDir() + L"\\..\\dist";
     std::wstring dist = ExeDir() + L"\\..\\dist";
-    std::wstring sections = argc > 3 ? L"," + std::wstring(argv[3]) + L"," : L",start,generation,rewrite,types,size,";
+    std::wstring sections = argc > 3 && wcscmp(argv[3], L"all") != 0 ? L"," + std::wstring(argv[3]) + L","
+                                                                     : L",stamp,start,generation,rewrite,types,size,";
     std::string suffix;
     if (argc > 4)
         for (const wchar_t* c = argv[4]; *c; ++c) suffix += char(*c);
+    bool fresh = argc > 5 && wcscmp(argv[5], L"fresh") == 0;
     auto wanted = [&](const wchar_t* section) { return sections.find(L"," + std::wstring(section) + L",") != std::wstring::npos; };
     std::wstring program = dist + L"\\VHQuillora.exe";
     std::wstring minimal = ExeDir() + L"\\MinimalWindow.exe";
@@ -417,6 +470,28 @@ int wmain(int argc, wchar_t** argv) {
         fflush(stdout);
     };
     auto verdict = [](bool met) { return met ? std::string(" (met)") : std::string(" (missed)"); };
+
+    if (wanted(L"stamp")) {
+        // 0. The stamp's proof: a window that paints for 30 ms on its own
+        // after each Enter. RedrawWindow alone returns at once whenever the
+        // window's thread took up that paint before it; the stamp of every
+        // row below waits for it in every round.
+        Generator late;
+        late.Open(sameControls, L"Same controls window", L"/noclipboard /paintlate");
+        std::vector<double> stamped, redrawn;
+        for (int i = 0; i < kGenerationRuns; ++i) {
+            stamped.push_back(late.Generate(true));
+            redrawn.push_back(late.Generate(true, true));
+        }
+        double least = *std::min_element(stamped.begin(), stamped.end());
+        int missed = int(std::count_if(redrawn.begin(), redrawn.end(), [](double t) { return t < 30; }));
+        row("The stamp's proof: a window that paints for 30 ms on its own after Enter (ms): painted and answered / "
+            "RedrawWindow alone" + suffix,
+            Spread(stamped, 2), Spread(redrawn, 2) + ", " + std::to_string(missed) + " of " +
+                std::to_string(kGenerationRuns) + " under 30",
+            "least " + Fixed(least), ">= 30 in every round" + verdict(least >= 30));
+        Stop(late.run);
+    }
 
     if (wanted(L"start")) {
         // 1. Start-up: each program started once unmeasured, then in turn, the
@@ -450,12 +525,12 @@ int wmain(int argc, wchar_t** argv) {
             for (Subject& subject : subjects) subject.beyond.push_back(subject.whole.back() - subjects[1].whole.back());
         }
         Subject &P = subjects[0], &M = subjects[1], &S = subjects[2];
-        row("Start-up (ms, CreateProcess to the window shown and painted): program / same controls" + suffix,
-            Spread(P.whole), Spread(S.whole), Fixed(Median(P.whole) / Median(S.whole)), "");
+        std::vector<double> beyond = Paired(P.beyond, S.beyond);
+        row("Start-up (ms, CreateProcess to the window shown, painted and answering): program / same controls" + suffix,
+            Spread(P.whole), Spread(S.whole), Spread(Paired(P.whole, S.whole), 2), "");
         row("  beyond the empty window's start (each less the minimal window's of its round)", Spread(P.beyond),
-            Spread(S.beyond), Fixed(Median(P.beyond) / Median(S.beyond)),
-            "<= 1.1" + verdict(Median(P.beyond) / Median(S.beyond) <= 1.1));
-        row("  program / minimal window", Spread(P.whole), Spread(M.whole), Fixed(Median(P.whole) / Median(M.whole)), "");
+            Spread(S.beyond), Spread(beyond, 2), "<= 1.1" + verdict(Median(beyond) <= 1.1));
+        row("  program / minimal window", Spread(P.whole), Spread(M.whole), Spread(Paired(P.whole, M.whole), 2), "");
         row("Private memory right after start (MB): program / same controls" + suffix, Spread(P.priv, 2),
             Spread(S.priv, 2), "+" + Fixed(Median(P.priv) - Median(S.priv)) + " MB",
             "<= +0.5 MB" + verdict(Median(P.priv) - Median(S.priv) <= 0.5));
@@ -486,8 +561,15 @@ int wmain(int argc, wchar_t** argv) {
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         SetWindowPos(edits.run.window, nullptr, placed.left, placed.bottom + 8, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        Paint(floor.run.window);
-        Paint(edits.run.window);
+        // The same window and panes: the program's, wherever its placement
+        // put them.
+        for (Generator* other : {&floor, &edits})
+            MatchControls(large.run.window, other->run.window,
+                          {{large.upper, other->upper}, {large.lower, other->lower}, {large.name, other->name}});
+        bool samePanes = SameSizes({{large.upper, floor.upper}, {large.lower, floor.lower}}) &&
+                         SameSizes({{large.upper, edits.upper}, {large.lower, edits.lower}});
+        Stamp(floor.run.window);
+        Stamp(edits.run.window);
         Sleep(200);
         double programAtStart = PrivateMb(large.run.token), floorAtStart = PrivateMb(floor.run.token),
                editsAtStart = PrivateMb(edits.run.token);
@@ -509,37 +591,52 @@ int wmain(int argc, wchar_t** argv) {
                 }
             }
             // Both wrote the same: the floor does the program's work, no less.
+            // And shows the same lines of it.
+            auto firstLine = [](HWND pane) { return SendMessageW(pane, EM_GETFIRSTVISIBLELINE, 0, 0); };
             sameText = sameText && TextOf(large.upper) == TextOf(floor.upper) &&
-                       TextOf(large.lower) == TextOf(floor.lower);
-            row("One generation as the user waits for it (ms, Enter to painted, the clipboard filled), " +
+                       TextOf(large.lower) == TextOf(floor.lower) &&
+                       firstLine(large.upper) == firstLine(floor.upper) &&
+                       firstLine(large.lower) == firstLine(floor.lower);
+            std::vector<double> ratios = Paired(program, bare);
+            row("One generation as the user waits for it (ms, Enter to painted and answering, the clipboard "
+                "filled), " +
                     std::to_string(count) + " properties: program / the fair floor" + suffix,
-                Spread(program, 2), Spread(bare, 2), Fixed(Median(program) / Median(bare)),
-                "<= 1.05" + verdict(Median(program) / Median(bare) <= 1.05));
+                Spread(program, 2), Spread(bare, 2), Spread(ratios, 2),
+                "<= 1.05" + verdict(Median(ratios) <= 1.05));
             Sleep(200);
             growth.push_back({large.properties, PrivateMb(large.run.token) - programAtStart,
                               PrivateMb(floor.run.token) - floorAtStart, PrivateMb(edits.run.token) - editsAtStart,
                               large.HeldMb()});
         }
-        if (!sameText) printf("THE FLOOR WROTE OTHER TEXT THAN THE PROGRAM: its figures do not compare\n");
+        if (!sameText) {
+            printf("THE FLOOR WROTE OTHER TEXT THAN THE PROGRAM, OR SHOWS OTHER LINES: its figures do not compare\n");
+            row("The fair floor wrote other text than the program, or shows other lines of it: its figures do not "
+                "compare" + suffix, "", "", "", "");
+        }
+        if (!samePanes)
+            row("The fair floor's panes are not the program's size: its figures do not compare" + suffix, "", "", "", "");
 
-        // 3. Memory over the session: private growth against the text held,
-        // the program's and the floor's; and what the floor's edits keep
-        // without a clipboard.
+        // 3. Memory over the session: private growth against the text held
+        // and against what Wine's edits alone keep for the same text (the
+        // floor without a clipboard); what the filled clipboard adds; and
+        // the fair floor with its clipboard, whose heap the clipboard's
+        // blocks leave behind as free space now and then.
         for (const Growth& g : growth) {
-            double a = g.program / g.heldMb, b = g.floor / g.heldMb;
-            row("Private growth / text held after " + std::to_string(g.properties) +
-                    " generations (text held " + Fixed(g.heldMb) + " MB): program / the fair floor" + suffix,
-                Fixed(a), Fixed(b), Fixed(a / b), g.properties >= 1000 ? "<= 2.5" + verdict(a <= 2.5) : "");
-            row("  the fair floor / its edits alone, no clipboard", Fixed(b), Fixed(g.edits / g.heldMb),
-                Fixed(b / (g.edits / g.heldMb)), "");
+            double a = g.program / g.heldMb, e = g.edits / g.heldMb, b = g.floor / g.heldMb;
+            row("Private growth / text held after " + std::to_string(g.properties) + " generations (text held " +
+                    Fixed(g.heldMb) + " MB): program / its edits alone (the floor without clipboard)" + suffix,
+                Fixed(a), Fixed(e), Fixed(a / e), g.properties >= 1000 ? "<= 2.5" + verdict(a <= 2.5) : "");
+            row("  what the filled clipboard adds (program less the edits alone) / the fair floor's growth, both / "
+                "text held",
+                Fixed(a - e), Fixed(b), "", "");
         }
         for (size_t i = 2; i < growth.size(); ++i) {
             double held = growth[i].heldMb - growth[i - 1].heldMb;
             double a = (growth[i].program - growth[i - 1].program) / held,
-                   b = (growth[i].floor - growth[i - 1].floor) / held;
+                   e = (growth[i].edits - growth[i - 1].edits) / held;
             row("  from " + std::to_string(growth[i - 1].properties) + " to " + std::to_string(growth[i].properties) +
-                    " generations / text added",
-                Fixed(a), Fixed(b), Fixed(a / b), "<= 2.5, flat" + verdict(a <= 2.5));
+                    " generations / text added: program / its edits alone",
+                Fixed(a), Fixed(e), Fixed(a / e), "<= 2.5, flat" + verdict(a <= 2.5));
         }
         Stop(large.run);
         Stop(floor.run);
@@ -556,8 +653,8 @@ int wmain(int argc, wchar_t** argv) {
             generation.push_back(rewrite.Generate());
             rewriting.push_back(rewrite.RewritePanes());
         }
-        row("One generation against rewriting both panes with WM_SETTEXT (ms), 1000 properties", Spread(generation, 2),
-            Spread(rewriting, 2), Fixed(Median(generation) / Median(rewriting)), "");
+        row("One generation against rewriting both panes with WM_SETTEXT (ms), 1000 properties" + suffix,
+            Spread(generation, 2), Spread(rewriting, 2), Spread(Paired(generation, rewriting), 2), "");
         Stop(rewrite.run);
         DeleteFileW(twin.c_str());
         DeleteFileW(rewriter.c_str());
@@ -589,7 +686,8 @@ int wmain(int argc, wchar_t** argv) {
             row(what, Spread(many), Spread(few), Fixed(Median(many) / Median(few)),
                 "<= 100" + verdict(Median(many) / Median(few) <= 100));
         };
-        typesRow("Start-up with 10000 stored types (ms, to painted) / with 100", times[1].start, times[0].start);
+        typesRow("Start-up with 10000 stored types (ms, to painted and answering) / with 100" + suffix, times[1].start,
+                 times[0].start);
         typesRow("  opening Edit As Type (ms, click to answering) with 10000 types / 100", times[1].open,
                  times[0].open);
         typesRow("  Edit As Type OK (ms, click to the list shown again) with 10000 types / 100", times[1].ok,
@@ -616,7 +714,7 @@ int wmain(int argc, wchar_t** argv) {
         size_t heading = page.find("\n## ");
         account = heading == std::string::npos ? "" : page.substr(heading + 1);
     }
-    table = MergedTable(page, table);
+    if (!fresh) table = MergedTable(page, table);
     FILE* file = _wfopen(output.c_str(), L"wb");
     if (!file) return 1;
     fprintf(file,
@@ -625,7 +723,8 @@ int wmain(int argc, wchar_t** argv) {
             "Every figure stands beside its baseline from the same run, the two measured in\n"
             "turns; each is the median of %d rounds (start-up, a generation; %d for the rewrite,\n"
             "5 for the long type list) with its quartiles in brackets, and each group's median\n"
-            "where the figures fall into two.\n"
+            "where the figures fall into two. A / B is the median of each round's own ratio,\n"
+            "with its quartiles; a target is judged on that median.\n"
             "Absolute times on these shared machines are noise; the ratios are what counts.\n\n"
             "Reproduce with:\n\n    scripts/bench.sh\n\n"
             "| Measure | A | B (baseline) | A / B | Target |\n|---|---|---|---|---|\n%s\n%s",

@@ -4,9 +4,10 @@
 // share of it apart, and the host's edit calls. Rows at two sizes show how
 // the time grows.
 //
-//   module_bench.exe <output.md> [rounds]
+//   module_bench.exe <output.md> [rounds] [flavour, such as 64-bit]
 //
-// It rewrites the page's section "## Module commands" and keeps the rest.
+// It rewrites the page's section "## Module commands" of its flavour and
+// keeps the rest.
 #include "StandInHost.h"
 #include "TestSupport.h"
 
@@ -174,6 +175,8 @@ struct Scenario {
 int wmain(int argc, wchar_t** argv) {
     std::wstring output = argc > 1 ? argv[1] : L"performance.md";
     if (argc > 2) kRounds = std::max(1, _wtoi(argv[2]));
+    std::string flavour = sizeof(void*) == 8 ? "64-bit" : "32-bit";
+    if (argc > 3) flavour = std::string(argv[3], argv[3] + wcslen(argv[3]));
     CoInitialize(nullptr);
     std::wstring dll = DistDir() + (sizeof(void*) == 8 ? L"\\VHQ64.dll" : L"\\VHQ.dll");
     if (RunAndWait(L"regsvr32.exe /s /n /i:user \"" + dll + L"\"") != 0) {
@@ -279,7 +282,7 @@ int wmain(int argc, wchar_t** argv) {
         while ((got = fread(chunk, 1, sizeof chunk, old)) > 0) page.append(chunk, got);
         fclose(old);
     }
-    const std::string heading = "## Module commands";
+    const std::string heading = "## Module commands, " + flavour + " build";
     std::string section = heading +
                           " (the add-in, through the stand-in VBA editor)\n\n"
                           "Each command clicked in the stand-in host of the tests, the add-in loaded as the editor "
@@ -290,6 +293,8 @@ int wmain(int argc, wchar_t** argv) {
                           "InsertLines, ReplaceLine and DeleteLines of the command.\n\n" +
                           table + "\n";
     size_t at = page.find(heading);
+    // The section as it was named before there was one per flavour.
+    if (at == std::string::npos) at = page.find("## Module commands (");
     if (at == std::string::npos) {
         size_t next = page.find("\n## ");
         at = next == std::string::npos ? page.size() : next + 1;

@@ -3,13 +3,21 @@
 // behind them. What the program takes beyond this is its own doing.
 //
 // It is also the floor of a generation: Enter in the name field appends
-// what the program writes for that name as Boolean to the two panes, with
-// the panes' bracket (nothing drawn until both are appended, then each
-// drawn once), and puts both panes' text on the clipboard as a bare program
-// would: read with WM_GETTEXT, one block. The benchmark drives it exactly
-// as it drives the program.
+// what the program writes for that name as Boolean to the two panes and
+// puts both panes' text on the clipboard, by the program's own methods in
+// bare code: the panes' bracket (nothing drawn until the text is in, then
+// each pane drawn once), room for the whole text in one step, the caret at
+// character 9999 with the view where the program puts it, and the
+// clipboard's block filled straight from the panes' own buffers. The
+// benchmark drives it exactly as it drives the program.
+//
+//   /noclipboard  the panes only (what the edits alone keep)
+//   /paintlate    Enter only paints, for 30 ms, once the window's thread
+//                 comes to it on its own: the benchmark's proof that its
+//                 stamp waits for that
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 
@@ -17,30 +25,86 @@ namespace {
 
 HWND gName, gUpper, gLower;
 bool gClipboard = true;  // false: the panes only (what the edits alone keep)
+bool gPaintLate = false;
+const UINT kPaintLate = WM_APP + 1;
 WNDPROC gNameProc;
 
-std::wstring TextOf(HWND edit) {
-    std::wstring text(size_t(GetWindowTextLengthW(edit)) + 1, L'\0');
-    text.resize(size_t(GetWindowTextW(edit, &text[0], int(text.size()))));
-    return text;
+// A pane's buffer, twice the room it needs and never less than a megabyte,
+// holding what it shows: the pane then does not grow its buffer a few
+// characters at a time.
+void ReserveRoom(HWND pane, size_t characters, size_t shown) {
+    HLOCAL current = reinterpret_cast<HLOCAL>(SendMessageW(pane, EM_GETHANDLE, 0, 0));
+    SIZE_T needed = (characters + 1) * sizeof(wchar_t);
+    if (!current || LocalSize(current) >= needed) return;
+    SIZE_T room = SIZE_T(1) << 20;
+    while (room < needed * 2) room *= 2;
+    HLOCAL bigger = LocalAlloc(LMEM_MOVEABLE, room);
+    auto* target = bigger ? static_cast<wchar_t*>(LocalLock(bigger)) : nullptr;
+    auto* source = static_cast<const wchar_t*>(LocalLock(current));
+    if (!target || !source) {
+        if (source) LocalUnlock(current);
+        if (target) LocalUnlock(bigger);
+        if (bigger) LocalFree(bigger);
+        return;
+    }
+    wmemcpy(target, source, shown);
+    target[shown] = L'\0';
+    LocalUnlock(current);
+    LocalUnlock(bigger);
+    SendMessageW(pane, EM_SETHANDLE, reinterpret_cast<WPARAM>(bigger), 0);
+    LocalFree(current);
+}
+
+// The caret at a character and the view where scrolling it into sight from
+// the top puts it, in one scroll.
+void PlaceCaretFromTop(HWND pane, int start) {
+    start = std::min(start, GetWindowTextLengthW(pane));
+    SendMessageW(pane, EM_SETSEL, WPARAM(start), LPARAM(start));
+    int line = int(SendMessageW(pane, EM_LINEFROMCHAR, WPARAM(start), 0));
+    RECT format = {};
+    SendMessageW(pane, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    HDC dc = GetDC(pane);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(pane, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(pane, dc);
+    int visible = std::max(1, int(format.bottom - format.top) / std::max(1, int(metrics.tmHeight)));
+    int first = line < visible ? 0 : line - visible + 1;
+    int now = int(SendMessageW(pane, EM_GETFIRSTVISIBLELINE, 0, 0));
+    if (first != now) SendMessageW(pane, EM_LINESCROLL, 0, LPARAM(first - now));
 }
 
 // Appends as the panes do: the pane takes itself for hidden while the text
-// goes in (Wine's edit draws on at every scroll otherwise), then draws once.
+// goes in and the caret goes back (Wine's edit draws on at every scroll
+// otherwise), then draws once.
 void Append(HWND pane, const std::wstring& text) {
     SendMessageW(pane, WM_SETREDRAW, FALSE, 0);
     LONG_PTR style = GetWindowLongPtrW(pane, GWL_STYLE);
     SetWindowLongPtrW(pane, GWL_STYLE, style & ~LONG_PTR(WS_VISIBLE));
     int end = GetWindowTextLengthW(pane);
+    ReserveRoom(pane, size_t(end) + text.size(), size_t(end));
     SendMessageW(pane, EM_SETSEL, WPARAM(end), LPARAM(end));
     SendMessageW(pane, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    PlaceCaretFromTop(pane, 9999);
     SetWindowLongPtrW(pane, GWL_STYLE, style);
+    DWORD start = 0, finish = 0;
+    SendMessageW(pane, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&finish));
+    SendMessageW(pane, EM_SETSEL, WPARAM(start), LPARAM(finish));
     SendMessageW(pane, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
+// A pane's own text, lent without a copy.
+const wchar_t* LockText(HWND pane, HLOCAL& buffer) {
+    buffer = reinterpret_cast<HLOCAL>(SendMessageW(pane, EM_GETHANDLE, 0, 0));
+    return buffer ? static_cast<const wchar_t*>(LocalLock(buffer)) : nullptr;
+}
+
 void Generate(HWND owner) {
-    std::wstring full = L"b" + TextOf(gName), member = L"m" + full;
+    wchar_t typed[256] = {};
+    GetWindowTextW(gName, typed, 256);
+    std::wstring full = std::wstring(L"b") + typed, member = L"m" + full;
     Append(gUpper, L"Private " + member + L"  As Boolean\r\n");
     Append(gLower, L"Public Property Let " + full + L"(" + full + L" As Boolean)\r\n    " + member + L" = " + full +
                        L"\r\nEnd Property\r\nPublic Property Get " + full + L"() As Boolean\r\n    " + full +
@@ -49,26 +113,38 @@ void Generate(HWND owner) {
         SendMessageW(gName, EM_SETSEL, 0, -1);
         return;
     }
-    std::wstring upper = TextOf(gUpper), lower = TextOf(gLower);
-    if (lower.size() >= 2) lower.resize(lower.size() - 2);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (upper.size() + lower.size() + 1) * sizeof(wchar_t));
-    if (auto* chars = static_cast<wchar_t*>(GlobalLock(memory))) {
-        upper.copy(chars, upper.size());
-        lower.copy(chars + upper.size(), lower.size());
-        chars[upper.size() + lower.size()] = L'\0';
+    // Straight from the panes' buffers into the clipboard's block, without
+    // the procedures' last line break.
+    HLOCAL upperBuffer, lowerBuffer;
+    const wchar_t* upper = LockText(gUpper, upperBuffer);
+    const wchar_t* lower = LockText(gLower, lowerBuffer);
+    size_t upperLength = size_t(GetWindowTextLengthW(gUpper)), lowerLength = size_t(GetWindowTextLengthW(gLower));
+    if (lowerLength >= 2) lowerLength -= 2;
+    HGLOBAL memory = upper && lower ? GlobalAlloc(GMEM_MOVEABLE, (upperLength + lowerLength + 1) * sizeof(wchar_t))
+                                    : nullptr;
+    if (auto* chars = memory ? static_cast<wchar_t*>(GlobalLock(memory)) : nullptr) {
+        wmemcpy(chars, upper, upperLength);
+        wmemcpy(chars + upperLength, lower, lowerLength);
+        chars[upperLength + lowerLength] = L'\0';
         GlobalUnlock(memory);
     }
-    if (OpenClipboard(owner)) {
+    if (upper) LocalUnlock(upperBuffer);
+    if (lower) LocalUnlock(lowerBuffer);
+    if (memory && OpenClipboard(owner)) {
         EmptyClipboard();
         if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
         CloseClipboard();
-    } else {
+    } else if (memory) {
         GlobalFree(memory);
     }
     SendMessageW(gName, EM_SETSEL, 0, -1);
 }
 
 LRESULT CALLBACK NameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CHAR && wParam == L'\r' && gPaintLate) {
+        PostMessageW(GetParent(hwnd), kPaintLate, 0, 0);
+        return 0;
+    }
     if (message == WM_CHAR && wParam == L'\r') {
         Generate(GetParent(hwnd));
         return 0;
@@ -78,6 +154,14 @@ LRESULT CALLBACK NameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) PostQuitMessage(0);
+    if (message == kPaintLate) {
+        // Painting that takes 30 ms, begun by the window's thread itself:
+        // nothing is left invalid for another process to ask for.
+        HDC dc = GetDC(hwnd);
+        for (double begin = GetTickCount(); GetTickCount() - begin < 30;) PatBlt(dc, 0, 0, 8, 8, PATINVERT);
+        ReleaseDC(hwnd, dc);
+        return 0;
+    }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -132,6 +216,7 @@ const wchar_t* const kTypes[] = {L"Boolean\t [b]", L"Byte\t [c]",   L"Date\t [d]
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show) {
     gClipboard = !wcsstr(commandLine, L"/noclipboard");
+    gPaintLate = wcsstr(commandLine, L"/paintlate") != nullptr;
     WNDCLASSW wc = {};
     wc.lpfnWndProc = Proc;
     wc.hInstance = instance;
