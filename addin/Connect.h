@@ -5,6 +5,7 @@
 
 #include "Encapsulate.h"
 #include "ModuleTransaction.h"
+#include "Preview.h"
 
 #include "Automation.h"
 
@@ -165,6 +166,11 @@ private:
     // Carries a command's plan out; false, after a message saying what
     // failed and what became of the modules, when it could not.
     bool Commit(ModuleTransaction& transaction);
+    // Shows what the command will do, unless the user turned that off
+    // (Shift held with the click shows it all the same). False when he
+    // cancelled; otherwise the plan to carry out, every unit or those he
+    // left ticked, and whether it was shown.
+    static bool Preview(const PreviewSubject& subject, CommandPlan& plan, bool& shown);
     // Remembers a module as a command found and left it, for UndoChange.
     void RememberChange(IDispatch* module, const std::wstring& name, std::vector<std::wstring> before,
                         std::vector<std::wstring> after);

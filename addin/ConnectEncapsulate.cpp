@@ -46,14 +46,34 @@ void Connect::EncapsulateFields() {
                           forms::vbInformation, kAppTitle);
             return;
         }
+        // Each field a unit of its own: one left out stays a field, and its
+        // uses stay as they are.
+        PreviewSubject subject{L"Encapsulate Fields", L"Fields", result.done, {}};
+        subject.plan = [&](const std::vector<bool>& ticked) {
+            request.leaveOut.clear();
+            for (size_t k = 0; k < ticked.size(); ++k)
+                if (!ticked[k]) request.leaveOut.insert(forms::LCase(subject.units[k]));
+            result = ::EncapsulateFields(request);
+            CommandPlan plan;
+            plan.modules.push_back({request.sModuleName, request.lines, result.after});
+            plan.leftOut = result.skipped;
+            if (result.bStylesLeftOut) plan.note = kStylesLeftOut;
+            return plan;
+        };
+        CommandPlan plan;
+        bool shown = false;
+        if (!Preview(subject, plan, shown)) return;
+        const std::vector<std::wstring>& after = plan.modules.front().after;
         ModuleTransaction transaction;
-        transaction.Change(module.Object(), request.sModuleName, request.lines, result.after);
+        transaction.Change(module.Object(), request.sModuleName, request.lines, after);
         if (!Commit(transaction)) return;
-        RememberChange(module.Object(), request.sModuleName, request.lines, result.after);
+        RememberChange(module.Object(), request.sModuleName, request.lines, after);
         if (result.firstNewProcedure > 0)
             forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                               {Variant(result.firstNewProcedure), Variant(1L), Variant(result.firstNewProcedure),
                                Variant(1L)});
+        // The preview showed all of it already.
+        if (shown) return;
         std::wstring note = result.bStylesLeftOut ? L"\r\n\r\n" + std::wstring(kStylesLeftOut) : L"";
         if (!result.skipped.empty())
             forms::MsgBox(L"Encapsulated:" + forms::Listed(result.done) + L"\r\n\r\nLeft as fields:" + forms::Listed(result.skipped) + note,

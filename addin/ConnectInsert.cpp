@@ -2,6 +2,7 @@
 // clipboard, inserted where it belongs in the active code pane's module.
 #include "Connect.h"
 #include "InsertCode.h"
+#include "frmPreview.h"
 #include "modQuillora.h"
 #include "modStatements.h"
 
@@ -16,15 +17,6 @@ using forms::Variant;
 namespace {
 
 std::map<UINT_PTR, Connect*> gPaneWatchers;
-
-// Leaves out what the module already has.
-std::vector<GeneratedCode::Item> Missing(const std::vector<GeneratedCode::Item>& items,
-                                         const std::set<std::wstring>& declared) {
-    std::vector<GeneratedCode::Item> missing;
-    for (const GeneratedCode::Item& item : items)
-        if (!IsDeclared(item, declared)) missing.push_back(item);
-    return missing;
-}
 
 // A line as a message quotes it: shortened when long.
 std::wstring QuotedLine(const std::wstring& line) {
@@ -57,101 +49,50 @@ void Connect::InsertCode() {
         Variant pane = ActiveCodePane();
         if (!pane.Object()) return;
         Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
+        InsertRequest request;
+        request.code = code;
         // A standard module takes no events and no Friend procedures.
         bool stylesLeftOut = false;
-        long kind = ComponentKind(module.Object());
-        if (!AllowsEventsAndFriend(kind)) stylesLeftOut = WithoutEventsAndFriend(code);
-        std::vector<std::wstring> lines = ReadCodeModuleLines(module.Object());
-        long count = long(lines.size());
-        long declarationLines = forms::CallByName(module.Object(), L"CountOfDeclarationLines", forms::vbGet).Long();
-        std::wstring name = ModuleName(module.Object());
-        model::ModuleModel read(name, kind, lines);
-        // Right after the last declaration: blank lines that end the section
-        // stay between the declarations and the procedures.
-        if (declarationLines > long(lines.size())) declarationLines = long(lines.size());
-        while (declarationLines > 0 && IsBlankLine(lines[size_t(declarationLines - 1)])) --declarationLines;
-        // Only the module's own declarations count, not its procedures' locals.
-        const std::set<std::wstring>& declared = read.OwnNames();
-        std::vector<GeneratedCode::Item> declarations = Missing(code.declarations, declared);
-        std::vector<GeneratedCode::Item> procedures = Missing(code.procedures, declared);
-        std::vector<GeneratedCode::Item> events = Missing(code.events, declared);
-
-        // The Private Type: the module's own where it has one behind
-        // "this", else the generated one named after the module.
-        std::wstring typeBlock;
-        std::vector<GeneratedCode::Item> members;
-        long endTypeLine = 0;
-        if (!code.typeName.empty()) {
-            ModuleBackingType backing;
-            if (FindBackingType(lines, backing)) {
-                for (const GeneratedCode::Item& member : code.typeMembers)
-                    if (!backing.members.count(member.name)) members.push_back(member);
-                endTypeLine = backing.endTypeLine;
-            } else {
-                std::wstring moduleName =
-                    forms::CallByName(module.Object(), L"Name", forms::vbGet).Text();
-                std::wstring typeName = L"T" + moduleName;
-                if (declared.count(kBackingName) || declared.count(forms::LCase(typeName))) {
-                    forms::MsgBox(L"The module declares '" +
-                                      std::wstring(declared.count(kBackingName) ? kBackingName : typeName.c_str()) +
-                                      L"' already, but not as the Private Type of its properties.\r\n"
-                                      L"Nothing was inserted.",
-                                  forms::vbInformation, kAppTitle);
-                    return;
-                }
-                members = code.typeMembers;
-                typeBlock = TypeBlockText(typeName, members);
-                members.clear();
-            }
+        request.moduleKind = ComponentKind(module.Object());
+        if (!AllowsEventsAndFriend(request.moduleKind)) stylesLeftOut = WithoutEventsAndFriend(request.code);
+        request.lines = ReadCodeModuleLines(module.Object());
+        request.declarationLines =
+            forms::CallByName(module.Object(), L"CountOfDeclarationLines", forms::vbGet).Long();
+        request.moduleName = ModuleName(module.Object());
+        InsertResult result = PlanInsertion(request);
+        if (!result.refusal.empty()) {
+            forms::MsgBox(result.refusal, forms::vbInformation, kAppTitle);
+            return;
         }
-        if (declarations.empty() && procedures.empty() && events.empty() && members.empty() && typeBlock.empty()) {
+        if (result.after == request.lines) {
             forms::MsgBox(L"Everything on the clipboard is in the module already; nothing was inserted.",
                           forms::vbInformation, kAppTitle);
             return;
         }
 
-        // The procedures go at the end, one blank line after what stands
-        // there; the declarations after the module's declarations section,
-        // so below its Option lines; members into the module's Type. The
-        // lowest place first: inserting above a place would move it.
-        std::wstring declarationText = JoinDeclarations(declarations);
-        for (const std::wstring& piece : {typeBlock, JoinDeclarations(events)})
-            if (!piece.empty()) declarationText += (declarationText.empty() ? L"" : L"\r\n") + piece;
-        long declarationCount = declarationText.empty() ? 0 : long(SplitLines(declarationText).size());
-        // The module as it is to be, worked out whole before anything is
-        // written.
-        std::vector<std::wstring> after = lines;
-        auto insertAt = [&after](long line, const std::wstring& inserted) {
-            std::vector<std::wstring> added = SplitLines(inserted);
-            after.insert(after.begin() + (line - 1), added.begin(), added.end());
+        // Each property a unit of its own; the plan of those ticked.
+        PreviewSubject subject{L"Insert Quilloras Code", L"Properties", GeneratedProperties(request.code), {}};
+        subject.plan = [&](const std::vector<bool>& ticked) {
+            request.leaveOut.clear();
+            for (size_t k = 0; k < ticked.size(); ++k)
+                if (!ticked[k]) request.leaveOut.insert(forms::LCase(subject.units[k]));
+            result = PlanInsertion(request);
+            CommandPlan plan;
+            plan.modules.push_back({request.moduleName, request.lines, result.after});
+            if (stylesLeftOut) plan.note = kStylesLeftOut;
+            return plan;
         };
-        long firstProcedure = 0;
-        if (!procedures.empty()) {
-            // In an empty module the declarations come before them.
-            bool blankBefore = !lines.empty() ? !IsBlankLine(lines.back()) : declarationCount > 0;
-            std::wstring procedureText = JoinProcedures(procedures);
-            if (blankBefore) procedureText = L"\r\n" + procedureText;
-            insertAt(count + 1, procedureText);
-            firstProcedure = count + 1 + (blankBefore ? 1 : 0);
-        }
-        long firstDeclaration = declarationLines + 1;
-        if (declarationCount > 0) {
-            insertAt(firstDeclaration, declarationText);
-            if (firstProcedure) firstProcedure += declarationCount;
-        }
-        if (!members.empty()) {
-            insertAt(endTypeLine, JoinDeclarations(members));
-            if (firstProcedure) firstProcedure += long(members.size());
-            firstDeclaration += long(members.size());
-        }
+        CommandPlan plan;
+        bool shown = false;
+        if (!Preview(subject, plan, shown)) return;
+        const std::vector<std::wstring>& after = plan.modules.front().after;
         ModuleTransaction transaction;
-        transaction.Change(module.Object(), name, lines, after);
+        transaction.Change(module.Object(), request.moduleName, request.lines, after);
         if (!Commit(transaction)) return;
-        RememberChange(module.Object(), name, lines, after);
-        long cursor = firstProcedure ? firstProcedure : firstDeclaration;
+        RememberChange(module.Object(), request.moduleName, request.lines, after);
         forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
-                          {Variant(cursor), Variant(1L), Variant(cursor), Variant(1L)});
-        if (stylesLeftOut) forms::MsgBox(kStylesLeftOut, forms::vbInformation, kAppTitle);
+                          {Variant(result.cursor), Variant(1L), Variant(result.cursor), Variant(1L)});
+        if (stylesLeftOut && !shown) forms::MsgBox(kStylesLeftOut, forms::vbInformation, kAppTitle);
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
     }
@@ -202,4 +143,17 @@ void Connect::UpdatePaneCommands() {
                 forms::CallByName(command->control.get(), L"Enabled", forms::vbLet, {Variant(enabled == 1)});
         paneCommandsEnabled_ = enabled;
     });
+}
+
+bool Connect::Preview(const PreviewSubject& subject, CommandPlan& plan, bool& shown) {
+    shown = PreviewBeforeChanging() || GetKeyState(VK_SHIFT) < 0;
+    if (!shown) {
+        plan = subject.plan(std::vector<bool>(subject.units.size(), true));
+        return true;
+    }
+    frmPreview preview(subject);
+    // Over the host's window, which is this thread's active one.
+    if (!preview.Run(GetActiveWindow())) return false;
+    plan = preview.Plan();
+    return true;
 }

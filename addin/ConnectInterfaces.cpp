@@ -6,6 +6,8 @@
 
 #include "Forms.h"
 
+#include <algorithm>
+
 using forms::RuntimeError;
 using forms::Variant;
 
@@ -32,13 +34,33 @@ void Connect::ImplementInterface() {
             return;
         }
         std::wstring name = ModuleName(module.Object());
+        // Each procedure to write a unit of its own.
+        std::vector<std::wstring> units;
+        for (const std::wstring& written : result.written)
+            if (std::find(units.begin(), units.end(), written) == units.end()) units.push_back(written);
+        PreviewSubject subject{L"Implement Interface", L"Procedures", units, {}};
+        subject.plan = [&](const std::vector<bool>& ticked) {
+            request.leaveOut.clear();
+            for (size_t k = 0; k < ticked.size(); ++k)
+                if (!ticked[k]) request.leaveOut.insert(forms::LCase(subject.units[k]));
+            result = ImplementInterfaces(request);
+            CommandPlan plan;
+            plan.modules.push_back({name, request.lines, result.after});
+            plan.leftOut = result.leftOut;
+            return plan;
+        };
+        CommandPlan plan;
+        bool shown = false;
+        if (!Preview(subject, plan, shown)) return;
+        const std::vector<std::wstring>& after = plan.modules.front().after;
         ModuleTransaction transaction;
-        transaction.Change(module.Object(), name, request.lines, result.after);
+        transaction.Change(module.Object(), name, request.lines, after);
         if (!Commit(transaction)) return;
-        RememberChange(module.Object(), name, request.lines, result.after);
+        RememberChange(module.Object(), name, request.lines, after);
         forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                           {Variant(result.firstNewProcedure), Variant(1L), Variant(result.firstNewProcedure),
                            Variant(1L)});
+        if (shown) return;
         forms::MsgBox(L"Written:" + forms::Listed(result.written) +
                           (result.leftOut.empty() ? L"" : L"\r\n\r\nLeft out:" + forms::Listed(result.leftOut)),
                       forms::vbInformation, kAppTitle);
@@ -69,22 +91,47 @@ void Connect::ExtractInterface() {
             forms::MsgBox(result.refusal, forms::vbInformation, kAppTitle);
             return;
         }
+        // Each member a unit of its own (a property's Get, Let and Set are one).
+        std::vector<std::wstring> units;
+        for (const std::wstring& member : result.extracted)
+            if (std::find(units.begin(), units.end(), member) == units.end()) units.push_back(member);
+        PreviewSubject subject{L"Extract Interface", L"Members", units, {}};
+        subject.plan = [&](const std::vector<bool>& ticked) {
+            request.leaveOut.clear();
+            for (size_t k = 0; k < ticked.size(); ++k)
+                if (!ticked[k]) request.leaveOut.insert(forms::LCase(subject.units[k]));
+            result = ::ExtractInterface(request);
+            CommandPlan plan;
+            if (!result.refusal.empty()) return plan;  // nothing ticked: nothing to do
+            plan.modules.push_back({result.interfaceName, {}, result.interfaceLines, true});
+            plan.modules.push_back({request.className, request.lines, result.implemented.after});
+            plan.leftOut = result.leftOut;
+            plan.leftOut.insert(plan.leftOut.end(), result.implemented.leftOut.begin(),
+                                result.implemented.leftOut.end());
+            return plan;
+        };
+        CommandPlan plan;
+        bool shown = false;
+        if (!Preview(subject, plan, shown)) return;
         // The new class module, named, holding the interface, and the class
         // implementing it: both or neither.
+        const PlannedModule& added = plan.modules[0];
+        const std::vector<std::wstring>& after = plan.modules[1].after;
         Variant component = forms::CallByName(module.Object(), L"Parent", forms::vbGet);
         Variant components = forms::CallByName(component.Object(), L"Collection", forms::vbGet);
         ModuleTransaction transaction;
-        transaction.Add(components.Object(), kClassModule, result.interfaceName, result.interfaceLines);
-        transaction.Change(module.Object(), request.className, request.lines, result.implemented.after);
+        transaction.Add(components.Object(), kClassModule, added.name, added.after);
+        transaction.Change(module.Object(), request.className, request.lines, after);
         if (!Commit(transaction)) return;
-        RememberChange(module.Object(), request.className, request.lines, result.implemented.after);
+        RememberChange(module.Object(), request.className, request.lines, after);
         lastChange_.created = forms::ObjectRef(transaction.Added());
-        lastChange_.createdName = result.interfaceName;
-        lastChange_.createdLines = result.interfaceLines;
+        lastChange_.createdName = added.name;
+        lastChange_.createdLines = added.after;
         if (result.implemented.firstNewProcedure > 0)
             forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                               {Variant(result.implemented.firstNewProcedure), Variant(1L),
                                Variant(result.implemented.firstNewProcedure), Variant(1L)});
+        if (shown) return;
         std::vector<std::wstring> leftOut = result.leftOut;
         leftOut.insert(leftOut.end(), result.implemented.leftOut.begin(), result.implemented.leftOut.end());
         forms::MsgBox(result.interfaceName + L" holds:" + forms::Listed(result.extracted) +

@@ -630,6 +630,7 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
             std::wstring why;
             std::wstring lowerName = LCase(f.name);
             if (d.partly && !d.selected.count(lowerName)) continue;  // beside the selection on its line
+            if (request.leaveOut.count(lowerName)) continue;
             const LogicalLine& where = logical[d.logical];
             auto declared = types.find(LCase(f.asType));
             bool userType = declared != types.end() && declared->second.kind == DeclaredType::UserType;

@@ -6,6 +6,7 @@
 #include "modStatements.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct EncapsulateRequest {
     StatementOptions options;
     // What a type holds, from the stored type list.
     std::function<AsTypeKind(const std::wstring& sAsType)> kindOf;
+    // Fields the user left out (lower case): they stay fields, unmentioned.
+    std::set<std::wstring> leaveOut;
 };
 
 struct EncapsulateResult {

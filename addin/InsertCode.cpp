@@ -3,6 +3,9 @@
 #include "Forms.h"
 #include "modQuillora.h"
 #include "modStatements.h"
+#include "model/ModuleModel.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -286,4 +289,129 @@ bool WithoutEventsAndFriend(GeneratedCode& code) {
         item.lines = kept;
     }
     return changed;
+}
+
+std::vector<std::wstring> GeneratedProperties(const GeneratedCode& code) {
+    std::vector<std::wstring> names;
+    std::set<std::wstring> seen;
+    for (const GeneratedCode::Item& item : code.procedures) {
+        if (!seen.insert(item.name).second || item.lines.empty()) continue;
+        // The name as written: the word after "Property Let|Get|Set".
+        std::vector<std::wstring> words = Words(item.lines.front());
+        std::wstring written = item.name;
+        for (size_t k = 0; k + 2 < words.size(); ++k)
+            if (forms::LCase(words[k]) == L"property") {
+                written = words[k + 2].substr(0, words[k + 2].find(L'('));
+                break;
+            }
+        names.push_back(written);
+    }
+    return names;
+}
+
+// A declaration, a Type's member or an event serves the property whose
+// procedures name it.
+std::wstring PropertyOf(const GeneratedCode::Item& item, const GeneratedCode& code) {
+    if (item.kind == L"let" || item.kind == L"set" || item.kind == L"get") return item.name;
+    for (const GeneratedCode::Item& procedure : code.procedures)
+        for (const std::wstring& line : procedure.lines)
+            for (const std::wstring& word : model::Identifiers(line))
+                if (forms::LCase(word) == item.name) return procedure.name;
+    return item.name;
+}
+
+namespace {
+
+// Leaves out what the module already has, and what the user left out.
+std::vector<GeneratedCode::Item> Wanted(const std::vector<GeneratedCode::Item>& items,
+                                        const std::set<std::wstring>& declared, const InsertRequest& request) {
+    std::vector<GeneratedCode::Item> wanted;
+    for (const GeneratedCode::Item& item : items)
+        if (!IsDeclared(item, declared) && !request.leaveOut.count(PropertyOf(item, request.code)))
+            wanted.push_back(item);
+    return wanted;
+}
+
+}  // namespace
+
+InsertResult PlanInsertion(const InsertRequest& request) {
+    InsertResult result;
+    const GeneratedCode& code = request.code;
+    const std::vector<std::wstring>& lines = request.lines;
+    long count = long(lines.size());
+    model::ModuleModel read(request.moduleName, request.moduleKind, lines);
+    // Right after the last declaration: blank lines that end the section
+    // stay between the declarations and the procedures.
+    long declarationLines = std::min(request.declarationLines, count);
+    while (declarationLines > 0 && IsBlankLine(lines[size_t(declarationLines - 1)])) --declarationLines;
+    // Only the module's own declarations count, not its procedures' locals.
+    const std::set<std::wstring>& declared = read.OwnNames();
+    std::vector<GeneratedCode::Item> declarations = Wanted(code.declarations, declared, request);
+    std::vector<GeneratedCode::Item> procedures = Wanted(code.procedures, declared, request);
+    std::vector<GeneratedCode::Item> events = Wanted(code.events, declared, request);
+
+    // The Private Type: the module's own where it has one behind "this",
+    // else the generated one named after the module.
+    std::wstring typeBlock;
+    std::vector<GeneratedCode::Item> members;
+    long endTypeLine = 0;
+    if (!code.typeName.empty()) {
+        std::vector<GeneratedCode::Item> wantedMembers;
+        for (const GeneratedCode::Item& member : code.typeMembers)
+            if (!request.leaveOut.count(PropertyOf(member, code))) wantedMembers.push_back(member);
+        ModuleBackingType backing;
+        if (FindBackingType(lines, backing)) {
+            for (const GeneratedCode::Item& member : wantedMembers)
+                if (!backing.members.count(member.name)) members.push_back(member);
+            endTypeLine = backing.endTypeLine;
+        } else if (!wantedMembers.empty()) {
+            std::wstring typeName = L"T" + request.moduleName;
+            if (declared.count(kBackingName) || declared.count(forms::LCase(typeName))) {
+                result.refusal = L"The module declares '" +
+                                 std::wstring(declared.count(kBackingName) ? kBackingName : typeName.c_str()) +
+                                 L"' already, but not as the Private Type of its properties.\r\n"
+                                 L"Nothing was inserted.";
+                return result;
+            }
+            typeBlock = TypeBlockText(typeName, wantedMembers);
+        }
+    }
+    result.after = lines;
+    if (declarations.empty() && procedures.empty() && events.empty() && members.empty() && typeBlock.empty())
+        return result;
+
+    // The procedures go at the end, one blank line after what stands there;
+    // the declarations after the module's declarations section, so below
+    // its Option lines; members into the module's Type. The lowest place
+    // first: inserting above a place would move it.
+    std::wstring declarationText = JoinDeclarations(declarations);
+    for (const std::wstring& piece : {typeBlock, JoinDeclarations(events)})
+        if (!piece.empty()) declarationText += (declarationText.empty() ? L"" : L"\r\n") + piece;
+    long declarationCount = declarationText.empty() ? 0 : long(SplitLines(declarationText).size());
+    std::vector<std::wstring>& after = result.after;
+    auto insertAt = [&after](long line, const std::wstring& inserted) {
+        std::vector<std::wstring> added = SplitLines(inserted);
+        after.insert(after.begin() + (line - 1), added.begin(), added.end());
+    };
+    long firstProcedure = 0;
+    if (!procedures.empty()) {
+        // In an empty module the declarations come before them.
+        bool blankBefore = !lines.empty() ? !IsBlankLine(lines.back()) : declarationCount > 0;
+        std::wstring procedureText = JoinProcedures(procedures);
+        if (blankBefore) procedureText = L"\r\n" + procedureText;
+        insertAt(count + 1, procedureText);
+        firstProcedure = count + 1 + (blankBefore ? 1 : 0);
+    }
+    long firstDeclaration = declarationLines + 1;
+    if (declarationCount > 0) {
+        insertAt(firstDeclaration, declarationText);
+        if (firstProcedure) firstProcedure += declarationCount;
+    }
+    if (!members.empty()) {
+        insertAt(endTypeLine, JoinDeclarations(members));
+        if (firstProcedure) firstProcedure += long(members.size());
+        firstDeclaration += long(members.size());
+    }
+    result.cursor = firstProcedure ? firstProcedure : firstDeclaration;
+    return result;
 }

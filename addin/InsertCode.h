@@ -56,6 +56,28 @@ std::wstring TypeBlockText(const std::wstring& name, const std::vector<Generated
 // item already, or a name it would clash with.
 bool IsDeclared(const GeneratedCode::Item& item, const std::set<std::wstring>& moduleNames);
 
+// The generator's code put into a module, worked out on its text.
+struct InsertRequest {
+    GeneratedCode code;                 // as the module's kind may hold it
+    std::vector<std::wstring> lines;    // the module
+    long declarationLines = 0;          // its CountOfDeclarationLines
+    std::wstring moduleName;
+    long moduleKind = 0;
+    // Properties the user left out (lower case): neither their procedures
+    // nor the declarations, members and events that serve only them.
+    std::set<std::wstring> leaveOut;
+};
+struct InsertResult {
+    std::wstring refusal;               // why nothing goes in; "" otherwise
+    std::vector<std::wstring> after;    // the module afterwards
+    long cursor = 0;                    // where the caret goes: the first new procedure, else declaration
+};
+InsertResult PlanInsertion(const InsertRequest& request);
+// The properties of the code, as the procedures' first lines name them, in
+// order; and the property an item serves (lower case), or its own name.
+std::vector<std::wstring> GeneratedProperties(const GeneratedCode& code);
+std::wstring PropertyOf(const GeneratedCode::Item& item, const GeneratedCode& code);
+
 // The lines of a text (CR LF or LF between them); a text that ends with a
 // line break ends with an empty line, as a module's text does.
 std::vector<std::wstring> SplitLines(const std::wstring& text);

@@ -106,6 +106,7 @@ ImplementResult ImplementInterfaces(const ImplementRequest& request) {
         for (const Member& m : Members(source->lines)) {
             if (!m.isPublic) continue;
             std::wstring full = x + L"_" + m.name, label = x + L"." + m.name;
+            if (request.leaveOut.count(LCase(full))) continue;
             if (m.kind == L"event") {
                 result.leftOut.push_back(label + L": an event is not part of what a class implements");
                 continue;
@@ -258,6 +259,7 @@ ExtractResult ExtractInterface(const ExtractRequest& request) {
         if (request.firstLine > 0 &&
             (long(m.line) + 1 < request.firstLine || long(m.line) + 1 > request.lastLine))
             continue;
+        if (request.leaveOut.count(LCase(m.name))) continue;
         std::wstring why;
         if (m.kind == L"event") why = L"an event is not part of what a class implements";
         for (const Parameter& p : m.parameters) {

@@ -15,6 +15,9 @@ struct ImplementRequest {
     std::vector<ProjectModule> otherModules;
     // What a type holds where the project does not declare it.
     std::function<AsTypeKind(const std::wstring& sAsType)> kindOf;
+    // Procedures the user left out, by the names they would have
+    // ("ishape_area", lower case): not written, unmentioned.
+    std::set<std::wstring> leaveOut;
 };
 
 struct ImplementResult {
@@ -33,6 +36,8 @@ struct ExtractRequest {
     std::vector<ProjectModule> otherModules;
     long firstLine = 0, lastLine = 0;  // the members whose first line is selected, 1-based; 0: all
     std::function<AsTypeKind(const std::wstring& sAsType)> kindOf;
+    // Members the user left out (lower case): not in the interface, unmentioned.
+    std::set<std::wstring> leaveOut;
 };
 
 struct ExtractResult {

@@ -20,9 +20,7 @@ const long kMaxDifferences = 2000;
 // both keep in the same order.
 const size_t kAnchoredFrom = 400;
 
-struct Region {
-    size_t beforeStart, beforeCount, afterStart, afterCount;
-};
+using Region = ChangedRegion;
 
 class Comparison {
 public:
@@ -194,6 +192,11 @@ std::wstring Joined(const std::vector<std::wstring>& lines, size_t start, size_t
 }
 
 }  // namespace
+
+std::vector<ChangedRegion> ChangedRegions(const std::vector<std::wstring>& before,
+                                          const std::vector<std::wstring>& after) {
+    return Comparison(before, after).Regions();
+}
 
 std::vector<ModuleEdit> ModuleEdits(const std::vector<std::wstring>& before, const std::vector<std::wstring>& after) {
     std::vector<ModuleEdit> edits;

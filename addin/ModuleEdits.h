@@ -5,6 +5,15 @@
 #include <string>
 #include <vector>
 
+// A stretch where the texts differ: lines of `before` that give way to
+// lines of `after` (either count may be 0), 0-based.
+struct ChangedRegion {
+    size_t beforeStart, beforeCount, afterStart, afterCount;
+};
+// The regions, top to bottom; neighbouring changed lines make one region.
+std::vector<ChangedRegion> ChangedRegions(const std::vector<std::wstring>& before,
+                                          const std::vector<std::wstring>& after);
+
 // One call of the code module.
 struct ModuleEdit {
     enum Kind { Replace, Insert, Delete } kind;

@@ -2,6 +2,7 @@
 #include "FormsInternal.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 #include <richedit.h>
 
 #include <algorithm>
@@ -585,26 +586,92 @@ Control::Design ListBox::GetDesign() const {
     // As high as designed, at every resolution and with any font: the
     // layout lines its bottom up with its neighbours.
     DWORD style = LBS_NOTIFY | LBS_HASSTRINGS | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL |
-                  (Sorted ? LBS_SORT : 0) | (TabColumn ? LBS_OWNERDRAWFIXED : 0);
+                  (Sorted ? LBS_SORT : 0) | (OwnerDrawn() ? LBS_OWNERDRAWFIXED : 0);
     return {L"LISTBOX", L"", style, WS_EX_CLIENTEDGE};
 }
 
 // An owner-drawn list measured its lines before it had its font; they
 // keep the height a list of text gives them.
 void ListBox::AfterCreate() {
-    if (!TabColumn) return;
+    if (!OwnerDrawn()) return;
     TEXTMETRICW metrics = {};
     GetTextMetricsW(FontDC(hwnd_), &metrics);
-    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, LPARAM(metrics.tmHeight));
+    // A line with a check box has room for the box and its border.
+    int height = int(metrics.tmHeight) + (Style == vbListBoxCheckbox ? 3 : 0);
+    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, LPARAM(std::max(height, Style == vbListBoxCheckbox ? CheckBoxPixels() + 3 : 0)));
+}
+
+// The check box's side: a standard check box's at the screen's resolution.
+int ListBox::CheckBoxPixels() const { return internal::ToPixels(195, LOGPIXELSY); }
+
+bool ListBox::Checked(int index) const {
+    return index >= 0 && size_t(index) < checked_.size() && checked_[size_t(index)];
+}
+
+void ListBox::SetChecked(int index, bool checked) {
+    if (index < 0 || index >= ListCount()) throw RuntimeError(381, L"Invalid property array index");
+    if (checked_.size() < size_t(ListCount())) checked_.resize(size_t(ListCount()), false);
+    if (checked_[size_t(index)] == checked) return;
+    checked_[size_t(index)] = checked;
+    RECT line = {};
+    if (hwnd_ && SendMessageW(hwnd_, LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&line)) != LB_ERR)
+        InvalidateRect(hwnd_, &line, FALSE);
+    if (ItemCheck && !internal::State().eventsStopped) ItemCheck(index);
+}
+
+// With check boxes: Space ticks or clears the line with the caret, a click
+// on a box its line's.
+bool ListBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (Style != vbListBoxCheckbox || !hwnd_) return false;
+    if (message == WM_CHAR && wParam == L' ') {
+        int index = int(SendMessageW(hwnd_, LB_GETCARETINDEX, 0, 0));
+        if (index >= 0 && index < ListCount()) SetChecked(index, !Checked(index));
+        result = 0;
+        return true;
+    }
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+        int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+        LRESULT hit = SendMessageW(hwnd_, LB_ITEMFROMPOINT, 0, MAKELPARAM(x, y));
+        bool onBox = HIWORD(hit) == 0 && x < CheckBoxPixels() + 4;
+        HWND window = hwnd_;
+        result = CallWindowProcW(baseProc_, window, message, wParam, lParam);
+        if (onBox && IsWindow(window) && hwnd_) SetChecked(int(LOWORD(hit)), !Checked(int(LOWORD(hit))));
+        return true;
+    }
+    return false;
 }
 
 double ListBox::TabColumnLeft() const { return columnPixels_ * Screen::TwipsPerPixelX(); }
 
 bool ListBox::OnDrawItem(const DRAWITEMSTRUCT& item) {
-    if (!TabColumn) return false;
+    if (!OwnerDrawn()) return false;
     HDC dc = item.hDC;
     RECT r = item.rcItem;
     bool selected = (item.itemState & ODS_SELECTED) != 0;
+    if (Style == vbListBoxCheckbox) {
+        FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
+        if (int(item.itemID) >= 0) {
+            int side = CheckBoxPixels();
+            RECT box = {r.left + 2, r.top + (r.bottom - r.top - side) / 2, 0, 0};
+            box.right = box.left + side;
+            box.bottom = box.top + side;
+            DrawFrameControl(dc, &box, DFC_BUTTON,
+                             DFCS_BUTTONCHECK | (Checked(int(item.itemID)) ? DFCS_CHECKED : 0));
+            std::wstring line = List(int(item.itemID));
+            RECT text = {box.right + 4, r.top, r.right, r.bottom};
+            SIZE size = {};
+            GetTextExtentPoint32W(dc, line.c_str(), int(line.size()), &size);
+            RECT mark = {text.left - 1, r.top, std::min(long(r.right), text.left + size.cx + 2), r.bottom};
+            FillRect(dc, &mark, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            text.left += 1;
+            DrawTextW(dc, line.c_str(), int(line.size()), &text,
+                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+            if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &mark);
+        }
+        return true;
+    }
     FillRect(dc, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     if (int(item.itemID) >= 0) {
         std::wstring line = List(int(item.itemID));
@@ -649,6 +716,7 @@ void ListBox::OnResized() {
 
 void ListBox::Clear() {
     newIndex_ = -1;
+    checked_.clear();
     if (hwnd_) SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
 }
 
@@ -656,6 +724,9 @@ void ListBox::AddItem(const std::wstring& text) {
     if (!hwnd_) return;
     LRESULT index = SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     newIndex_ = index < 0 ? -1 : int(index);
+    // A new line's box starts clear; the lines after it keep theirs.
+    if (index >= 0 && Style == vbListBoxCheckbox && size_t(index) <= checked_.size())
+        checked_.insert(checked_.begin() + index, false);
 }
 
 void ListBox::AddItems(const std::vector<std::pair<std::wstring, int32_t>>& items) {
@@ -678,6 +749,8 @@ void ListBox::AddItems(const std::vector<std::pair<std::wstring, int32_t>>& item
     for (const auto* item : order) {
         LRESULT index = SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item->first.c_str()));
         if (index < 0) continue;
+        if (Style == vbListBoxCheckbox && size_t(index) <= checked_.size())
+            checked_.insert(checked_.begin() + index, false);
         SendMessageW(hwnd_, LB_SETITEMDATA, WPARAM(index), LPARAM(item->second));
         newIndex_ = int(index);
     }
@@ -773,6 +846,136 @@ void ListBox::FitTabStop() {
 
 void ListBox::OnCommand(int notification) {
     if (notification == LBN_SELCHANGE && Click) Click();
+}
+
+// ---------------------------------------------------------------------------
+// LinesView
+
+void LinesView::Design(double left, double top, double width, double height) {
+    SetDesignRect(left, top, width, height);
+}
+
+LinesView::~LinesView() {
+    if (font_) DeleteObject(font_);
+    if (bold_) DeleteObject(bold_);
+}
+
+// The list holds no text of its own: it asks for each line in sight as it
+// draws it, so that any number of lines costs one message.
+Control::Design LinesView::GetDesign() const {
+    return {L"LISTBOX", L"",
+            DWORD(LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL),
+            WS_EX_CLIENTEDGE};
+}
+
+// Code reads in a font of fixed pitch, as in the code window.
+void LinesView::AfterCreate() {
+    LOGFONTW face = {};
+    face.lfHeight = -internal::ToPixels(180, LOGPIXELSY);  // 9 points
+    face.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    lstrcpynW(face.lfFaceName, L"Courier New", LF_FACESIZE);
+    face.lfWeight = FW_NORMAL;
+    font_ = CreateFontIndirectW(&face);
+    face.lfWeight = FW_BOLD;
+    lstrcpynW(face.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
+    face.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
+    face.lfHeight = -internal::ToPixels(160, LOGPIXELSY);  // 8 points, as the dialog's own text
+    bold_ = CreateFontIndirectW(&face);
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, font_);
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, bold_);
+    TEXTMETRICW boldMetrics = {};
+    GetTextMetricsW(dc, &boldMetrics);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, LPARAM(std::max(metrics.tmHeight, boldMetrics.tmHeight) + 1));
+    if (!lines_.empty()) SetLines(std::move(lines_));
+}
+
+void LinesView::SetLines(std::vector<Line> lines) {
+    lines_ = std::move(lines);
+    if (!hwnd_) return;
+    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(hwnd_, LB_SETCOUNT, WPARAM(lines_.size()), 0);
+    // The widest line in the fixed-pitch font, for the horizontal scroll bar.
+    size_t longest = 0;
+    for (const Line& line : lines_) longest = std::max(longest, line.text.size());
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, font_);
+    SIZE one = {};
+    GetTextExtentPoint32W(dc, L"M", 1, &one);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, WPARAM(long(longest + 4) * one.cx), 0);
+    SendMessageW(hwnd_, LB_SETTOPINDEX, 0, 0);
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+std::wstring LinesView::Text() const {
+    std::wstring text;
+    for (const Line& line : lines_) {
+        switch (line.kind) {
+        case Removed: text += L"- "; break;
+        case Added: text += L"+ "; break;
+        case Kept: text += L"  "; break;
+        default: break;
+        }
+        text += line.text + L"\r\n";
+    }
+    return text;
+}
+
+bool LinesView::OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) {
+    bool copy = message == WM_COPY || (message == WM_KEYDOWN && (wParam == 'C' || wParam == VK_INSERT) &&
+                                       GetKeyState(VK_CONTROL) < 0);
+    if (!copy) return false;
+    Clipboard::SetText(Text());
+    result = 0;
+    return true;
+}
+
+int LinesView::TopLine() const { return hwnd_ ? int(SendMessageW(hwnd_, LB_GETTOPINDEX, 0, 0)) : 0; }
+
+bool LinesView::OnDrawItem(const DRAWITEMSTRUCT& item) {
+    HDC dc = item.hDC;
+    RECT r = item.rcItem;
+    if (int(item.itemID) < 0 || size_t(item.itemID) >= lines_.size()) {
+        FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
+        if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &r);
+        return true;
+    }
+    const Line& line = lines_[item.itemID];
+    // Removed and added lines by colour and by their sign.
+    COLORREF back = GetSysColor(COLOR_WINDOW);
+    const wchar_t* sign = L"  ";
+    switch (line.kind) {
+    case Removed:
+        back = RGB(255, 221, 221);
+        sign = L"- ";
+        break;
+    case Added:
+        back = RGB(214, 245, 214);
+        sign = L"+ ";
+        break;
+    case Heading: back = GetSysColor(COLOR_BTNFACE); break;
+    default: break;
+    }
+    SetBkColor(dc, back);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    SetBkMode(dc, TRANSPARENT);
+    bool plain = line.kind == Heading || line.kind == Note;
+    SetTextColor(dc, GetSysColor(line.kind == Note ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+    if (line.kind == Removed || line.kind == Added) SetTextColor(dc, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc, line.kind == Heading ? bold_ : font_);
+    std::wstring text = plain ? line.text : sign + line.text;
+    RECT place = {r.left + 3, r.top, r.right, r.bottom};
+    DrawTextW(dc, text.c_str(), int(text.size()), &place, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &r);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

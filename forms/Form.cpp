@@ -168,21 +168,26 @@ void Form::CreateWindowAndControls() {
 }
 
 void Form::Show(ShowStyle style, Form* owner) {
-    Load();
-    if (!hwnd_) return;
     Form* modalOwner = nullptr;
     if (style == vbModal) {
         modalOwner = owner ? owner : internal::State().activeForm;
         if (modalOwner == this) modalOwner = nullptr;
-        if (modalOwner && modalOwner->hwnd_) {
-            SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(modalOwner->hwnd_));
-            EnableWindow(modalOwner->hwnd_, FALSE);
-        }
+    }
+    Show(style, modalOwner ? modalOwner->hwnd_ : nullptr);
+}
+
+void Form::Show(ShowStyle style, HWND owner) {
+    Load();
+    if (!hwnd_) return;
+    HWND modalOwner = style == vbModal && owner != hwnd_ ? owner : nullptr;
+    if (modalOwner) {
+        SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(modalOwner));
+        EnableWindow(modalOwner, FALSE);
     }
     if (Window.centerOwner) {
         RECT area;
-        if (modalOwner && modalOwner->hwnd_)
-            GetWindowRect(modalOwner->hwnd_, &area);
+        if (modalOwner)
+            GetWindowRect(modalOwner, &area);
         else
             SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
         RECT mine;
@@ -271,7 +276,7 @@ void Form::Destroy() {
     if (!window) return;
     // A modal owner must be enabled again before this window goes, or
     // Windows activates some other program's window.
-    if (modalOwner_ && modalOwner_->hwnd_) EnableWindow(modalOwner_->hwnd_, TRUE);
+    if (modalOwner_ && IsWindow(modalOwner_)) EnableWindow(modalOwner_, TRUE);
     for (Timer* timer : timers_) KillTimer(window, timer->id_);
     destroying_ = true;
     DestroyWindow(window);
@@ -296,10 +301,10 @@ void Form::ForgetWindow() {
     resizeSeen_ = false;
     loadRaised_ = false;
     modalDone_ = true;
-    if (modalOwner_ && modalOwner_->hwnd_) {
-        EnableWindow(modalOwner_->hwnd_, TRUE);
-        SetForegroundWindow(modalOwner_->hwnd_);
-        SetActiveWindow(modalOwner_->hwnd_);
+    if (modalOwner_ && IsWindow(modalOwner_)) {
+        EnableWindow(modalOwner_, TRUE);
+        SetForegroundWindow(modalOwner_);
+        SetActiveWindow(modalOwner_);
     }
     modalOwner_ = nullptr;
     // Wakes the message loop, which ends when no form is left.
@@ -595,6 +600,8 @@ LRESULT CALLBACK Form::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         SendMessageW(form->tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
     }
     control->BeforeMessage(message);
+    LRESULT answer = 0;
+    if (control->OnMessage(message, wParam, lParam, answer)) return answer;
     switch (message) {
     case WM_GETDLGCODE: {
         // Escape and (except on push buttons) Enter reach the control as

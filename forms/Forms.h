@@ -152,6 +152,11 @@ protected:
     virtual void OnResized() {}
     // The pointer moved over the control, before its tip is shown.
     virtual void OnMouseMove(int /*x*/, int /*y*/) {}
+    // A message the control answers itself, instead of its window class:
+    // true with the answer in result.
+    virtual bool OnMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/, LRESULT& /*result*/) {
+        return false;
+    }
 
     Form* form_;
     Control* container_;
@@ -290,11 +295,20 @@ protected:
     Control::Design GetDesign() const override;
 };
 
+enum ListBoxStyle { vbListBoxStandard = 0, vbListBoxCheckbox = 1 };
+
 class ListBox : public Control {
 public:
     ListBox(Form& form, Control* container = nullptr) : Control(form, container) {}
     void Design(double left, double top, double width, double height);
     bool Sorted = false;
+    // Design time. With check boxes, each line has a box of its own that
+    // the Space key or a click on it ticks or clears.
+    ListBoxStyle Style = vbListBoxStandard;
+    bool Checked(int index) const;
+    // Raises ItemCheck when the box changes.
+    void SetChecked(int index, bool checked);
+    std::function<void(int index)> ItemCheck;
 
     void Clear();
     void AddItem(const std::wstring& text);
@@ -331,10 +345,48 @@ protected:
     bool OnDrawItem(const DRAWITEMSTRUCT& item) override;
     // A line whose name the list cuts shows whole in a tip.
     void OnMouseMove(int x, int y) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
+    bool OwnerDrawn() const { return TabColumn || Style == vbListBoxCheckbox; }
+    int CheckBoxPixels() const;
     int newIndex_ = -1;
     int columnPixels_ = 0;
+    std::vector<bool> checked_;  // with check boxes: each line's box
+};
+
+// A read-only list of lines, each shown as its kind says: a heading, a line
+// removed or added (marked by colour and by a sign, so that it reads without
+// colour too), a line kept, a note. It holds any number of lines and draws
+// only those in sight.
+class LinesView : public Control {
+public:
+    LinesView(Form& form, Control* container = nullptr) : Control(form, container) {}
+    ~LinesView() override;
+    void Design(double left, double top, double width, double height);
+    enum Kind { Kept, Removed, Added, Heading, Note };
+    struct Line {
+        Kind kind;
+        std::wstring text;
+    };
+    // Shows these lines, the view at the top.
+    void SetLines(std::vector<Line> lines);
+    const std::vector<Line>& Lines() const { return lines_; }
+    int TopLine() const;
+    // The lines as plain text, a removed line after "- ", an added one
+    // after "+ ", a kept one after two blanks; what Ctrl+C (or WM_COPY)
+    // puts on the clipboard.
+    std::wstring Text() const;
+
+protected:
+    Control::Design GetDesign() const override;
+    void AfterCreate() override;
+    bool OnDrawItem(const DRAWITEMSTRUCT& item) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    std::vector<Line> lines_;
+    HFONT font_ = nullptr, bold_ = nullptr;
 };
 
 class Label : public Control {
@@ -484,6 +536,9 @@ public:
     void Load();
     // Loads if needed and shows; a modal show returns after the unload.
     void Show(ShowStyle style = vbModeless, Form* owner = nullptr);
+    // The same over a window that is no form (a host program's), which a
+    // modal show disables meanwhile.
+    void Show(ShowStyle style, HWND owner);
     void Hide();
     // Unload from code: QueryUnload (mode 1), Unload, then the window goes.
     void Unload();
@@ -549,7 +604,7 @@ private:
     std::vector<Control*> toPlace_;
     void RaiseResize();
     int pendingState_ = -1;      // window state to apply when first shown
-    Form* modalOwner_ = nullptr;
+    HWND modalOwner_ = nullptr;  // disabled while this form is shown modal
     HWND lastFocus_ = nullptr;
     // Keys pressed while this form had the focus: a key's release belongs to
     // the window it was pressed in, not to the one its press uncovered.

@@ -104,6 +104,9 @@ std::function<AsTypeKind(const std::wstring& sAsType)> StoredKinds();
 // The statement styles of the main window (Private Type and its name,
 // Changed events, Friend setters), read or stored.
 void StyleSettings(StatementOptions& options, bool bWrite);
+// The add-in's "Preview before changing" option.
+bool PreviewBeforeChanging();
+void SetPreviewBeforeChanging(bool bPreview);
 
 // --- window placement and splitter ------------------------------------------------
 

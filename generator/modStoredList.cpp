@@ -121,6 +121,16 @@ void StyleSettings(StatementOptions& options, bool bWrite) {
     }
 }
 
+// Whether the add-in's module commands show what they will do before they
+// do it: on unless the user turned it off.
+namespace {
+const wchar_t kPreviewBeforeChanging[] = L"Preview before changing";
+}  // namespace
+
+bool PreviewBeforeChanging() { return ReadFlag(kPreviewBeforeChanging, true); }
+
+void SetPreviewBeforeChanging(bool bPreview) { WriteOption(kPreviewBeforeChanging, bPreview ? L"1" : L"0"); }
+
 // ---------------------------------------------------------------------------
 // The stored type list (how it is saved: modQuilloraSettings.cpp).
 

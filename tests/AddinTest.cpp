@@ -108,6 +108,14 @@ bool GeneratorStaysAway() {
     return GeneratorWindow() == nullptr;
 }
 
+// The options as a new user has them, but with the commands carrying out
+// at once, as a user who turned the preview off has them; the preview's own
+// tests turn it on.
+void ResetCommandSettings() {
+    ResetSettings();
+    WriteRegText(kProductKey, L"Preview before changing", L"0");
+}
+
 class Addin : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -117,6 +125,7 @@ protected:
     void SetUp() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VB and VBA Program Settings\\VHQ");
         CloseGenerator();
+        ResetCommandSettings();
     }
     void TearDown() override {
         addIn.reset();
@@ -920,7 +929,7 @@ TEST_F(Inserting, EncapsulateFieldsChangesTheModuleInPlace) {
     for (const HostCase& host : kHosts)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " in the " + Describe(host));
-            ResetSettings();
+            ResetCommandSettings();
             if (c.privateType) WriteRegText(kProductKey, L"Private Type", L"1");
             StandInHost ide(host.kind);
             LoadedAddIn& loaded = Load(host);
@@ -936,7 +945,7 @@ TEST_F(Inserting, EncapsulateFieldsChangesTheModuleInPlace) {
             }
             loaded.Disconnect();
         }
-    ResetSettings();
+    ResetCommandSettings();
 }
 
 // What kind of module the pane shows decides what may go in: a standard
@@ -1009,7 +1018,7 @@ TEST_F(Inserting, TheModulesKindAndItsProjectDecideWhatGoesIn) {
         EXPECT_NE(Text(ide.ModuleLines()).find(L"Public Event lCountChanged()"), std::wstring::npos);
         loaded.Disconnect();
     }
-    ResetSettings();
+    ResetCommandSettings();
     GrammarVerdict asClasses = ParseModules(classes, true), asStandard = ParseModules(standards, false);
     for (const std::string& problem : asClasses.problems) ADD_FAILURE() << "class module " << problem;
     for (const std::string& problem : asStandard.problems) ADD_FAILURE() << "standard module " << problem;
@@ -1425,6 +1434,206 @@ TEST_F(Inserting, TheCommandFollowsTheActivePaneAndTheConnection) {
 
 // ---------------------------------------------------------------------------
 // The add-in list file, VBAddin.INI in the Windows folder.
+
+// The preview: each module command shows what it will do, change by
+// change, before it writes anything; the user leaves out what he wants and
+// applies exactly what he sees, or cancels and nothing is touched.
+class Previewing : public Transactions {
+protected:
+    void SetUp() override {
+        Transactions::SetUp();
+        WriteRegText(kProductKey, L"Preview before changing", L"1");
+    }
+    // Chooses a command and, from another thread, acts on its preview as a
+    // user would; a message box after it is answered with OK. Whether a
+    // preview appeared.
+    bool WithPreview(StandInHost& host, const std::wstring& command, const std::wstring& caption,
+                     const std::function<void(HWND dialog)>& act) {
+        std::atomic<bool> done{false}, seen{false};
+        std::thread watcher([&] {
+            while (!done) {
+                HWND dialog = FindWindowW(nullptr, caption.c_str());
+                if (dialog && IsWindowVisible(dialog) && !seen) {
+                    seen = true;
+                    act(dialog);
+                    // A preview the case left open is cancelled, so that the
+                    // command ends.
+                    if (!WaitFor([&] { return !IsWindow(dialog); }, 3000)) PostMessageW(dialog, WM_CLOSE, 0, 0);
+                }
+                HWND box = FindWindowW(L"#32770", L"VHQ");
+                if (box && IsWindowVisible(box)) {
+                    PostMessageW(box, WM_COMMAND, IDOK, 0);
+                    while (IsWindow(box)) Sleep(10);
+                }
+                Sleep(10);
+            }
+        });
+        EXPECT_EQ(host.Click(command), 1);
+        done = true;
+        watcher.join();
+        return seen;
+    }
+    static HWND Units(HWND dialog) { return ChildrenOfClass(dialog, L"ListBox")[0]; }
+    // The listing as Ctrl+C copies it.
+    static std::wstring Listing(HWND dialog) {
+        SendMessageW(ChildrenOfClass(dialog, L"ListBox")[1], WM_COPY, 0, 0);
+        return ClipboardText();
+    }
+    static std::vector<std::wstring> UnitLines(HWND dialog) {
+        std::vector<std::wstring> lines;
+        for (int i = 0; i < ListCount(Units(dialog)); ++i) lines.push_back(ListLine(Units(dialog), i));
+        return lines;
+    }
+    // A unit's box cleared as the keyboard clears it: the line, then Space.
+    static void Untick(HWND dialog, int index) {
+        SendMessageW(Units(dialog), LB_SETCURSEL, WPARAM(index), 0);
+        SendMessageW(Units(dialog), WM_CHAR, L' ', 0);
+    }
+};
+
+const HostCase kPreviewHost = {HostKind::OfficeEditor64, Via::Extensibility2};
+
+// For each command: its units and its listing, exactly; Escape then leaves
+// every module of the project as it was, with no edit call made.
+TEST_F(Previewing, EachCommandShowsItsChangeLineByLineAndEscapeChangesNothing) {
+    struct Case {
+        const char* what;
+        std::wstring command, caption;
+        std::function<void(Transactions&, StandInHost&)> prepare;
+        std::vector<std::wstring> units;
+        std::wstring listing;
+    };
+    std::vector<CommandCase> commands = Commands();
+    const std::wstring personTail = L"\u2026 line 10\r\n      mName = \"\"\r\n      mCount = 0\r\n  End Sub\r\n+ \r\n";
+    std::vector<Case> cases = {
+        {"Encapsulate Fields", kEncapsulate, L"Encapsulate Fields - Preview", commands[0].prepare,
+         {L"mName", L"mCount"},
+         L"Person\r\n" + personTail +
+             L"+ Public Property Let Name(Name As String)\r\n+     mName = Name\r\n+ End Property\r\n"
+             L"+ Public Property Get Name() As String\r\n+     Name = mName\r\n+ End Property\r\n+ \r\n"
+             L"+ Public Property Let Count(Count As Long)\r\n+     mCount = Count\r\n+ End Property\r\n"
+             L"+ Public Property Get Count() As Long\r\n+     Count = mCount\r\n+ End Property\r\n"},
+        {"Insert Quilloras Code", kInsert, L"Insert Quilloras Code - Preview", commands[1].prepare, {L"bA", L"bB"},
+         L"Person\r\n  Option Explicit\r\n  Private mName As String\r\n  Private mCount As Long\r\n"
+         L"+ Private mbA  As Boolean\r\n+ Private mbB  As Boolean\r\n  \r\n"
+         L"  Public Function Describe() As String\r\n      Describe = mName & \" (\" & mCount & \")\"\r\n" +
+             personTail +
+             L"+ Public Property Let bA(bA As Boolean)\r\n+     mbA = bA\r\n+ End Property\r\n"
+             L"+ Public Property Get bA() As Boolean\r\n+     bA = mbA\r\n+ End Property\r\n+ \r\n"
+             L"+ Public Property Get bB() As Boolean\r\n+     bB = mbB\r\n+ End Property\r\n"},
+        {"Implement Interface", kImplement, L"Implement Interface - Preview", commands[2].prepare,
+         {L"IShape_Area", L"IShape_Move"},
+         L"Square\r\n\u2026 line 5\r\n  Public Function Area() As Double\r\n      Area = mSide * mSide\r\n"
+         L"  End Function\r\n+ \r\n+ Private Function IShape_Area() As Double\r\n+     IShape_Area = Area()\r\n"
+         L"+ End Function\r\n+ \r\n+ Private Sub IShape_Move(ByVal dx As Long)\r\n"
+         L"+     Err.Raise 5, , \"IShape.Move is not implemented\"\r\n+ End Sub\r\n"},
+        {"Extract Interface", kExtract, L"Extract Interface - Preview", commands[3].prepare, {L"Name", L"Area"},
+         L"ISquare (a new module)\r\n+ Option Explicit\r\n+ Public Name As String\r\n+ \r\n"
+         L"+ Public Function Area() As Double\r\n+ End Function\r\n"
+         L"Square\r\n  Option Explicit\r\n+ Implements ISquare\r\n  Public Name As String\r\n  \r\n"
+         L"  Public Function Area() As Double\r\n      Area = 4\r\n  End Function\r\n+ \r\n"
+         L"+ Private Property Get ISquare_Name() As String\r\n+     ISquare_Name = Name\r\n+ End Property\r\n+ \r\n"
+         L"+ Private Property Let ISquare_Name(ByVal RHS As String)\r\n+     Name = RHS\r\n+ End Property\r\n+ \r\n"
+         L"+ Private Function ISquare_Area() As Double\r\n+     ISquare_Area = Area()\r\n+ End Function\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInHost& host = Fresh(kPreviewHost);
+        c.prepare(*this, host);
+        std::map<std::wstring, std::wstring> original = ProjectTexts(host);
+        std::wstring clipboard = ClipboardText();
+        int before = host.EditCalls();
+        std::wstring listing;
+        std::vector<std::wstring> units;
+        EXPECT_TRUE(WithPreview(host, c.command, c.caption, [&](HWND dialog) {
+            units = UnitLines(dialog);
+            listing = Listing(dialog);
+            Keyboard(VK_ESCAPE);
+        }));
+        EXPECT_EQ(units, c.units);
+        EXPECT_EQ(listing, c.listing);
+        EXPECT_EQ(ProjectTexts(host), original);
+        EXPECT_EQ(host.EditCalls(), before);
+        PutOnClipboard(clipboard);
+    }
+}
+
+// A field left out stays a field, its uses as they were; Enter applies the
+// plan the listing shows at that moment, and Undo takes it back in one step.
+TEST_F(Previewing, AFieldLeftOutStaysAFieldAndEnterAppliesWhatIsShown) {
+    StandInHost& host = Fresh(kPreviewHost);
+    // A Public field renamed where it is used, and a Private one.
+    std::vector<std::wstring> module = {L"Option Explicit", L"Public Total As Long", L"Private mCount As Long", L"",
+                                        L"Public Sub Add(ByVal n As Long)", L"    Total = Total + n",
+                                        L"    mCount = mCount + 1", L"End Sub"};
+    host.SetProject({{L"Tally", 2, module}}, 0);
+    std::wstring shown;
+    EXPECT_TRUE(WithPreview(host, kEncapsulate, L"Encapsulate Fields - Preview", [&](HWND dialog) {
+        Untick(dialog, 0);
+        shown = Listing(dialog);
+        Keyboard(VK_RETURN);
+    }));
+    // Total is in the listing only as context: kept as it is.
+    EXPECT_EQ(shown, L"Tally\r\n\u2026 line 6\r\n      Total = Total + n\r\n      mCount = mCount + 1\r\n"
+                     L"  End Sub\r\n+ \r\n+ Public Property Let Count(Count As Long)\r\n+     mCount = Count\r\n"
+                     L"+ End Property\r\n+ Public Property Get Count() As Long\r\n+     Count = mCount\r\n"
+                     L"+ End Property\r\n");
+    std::vector<std::wstring> after = {L"Option Explicit", L"Public Total As Long", L"Private mCount As Long", L"",
+                                       L"Public Sub Add(ByVal n As Long)", L"    Total = Total + n",
+                                       L"    mCount = mCount + 1", L"End Sub", L"",
+                                       L"Public Property Let Count(Count As Long)", L"    mCount = Count",
+                                       L"End Property", L"Public Property Get Count() As Long", L"    Count = mCount",
+                                       L"End Property"};
+    EXPECT_EQ(host.ModuleLines(), after);
+    // Every added line the preview showed is in the module, in its order.
+    std::vector<std::wstring> written = host.ModuleLines();
+    size_t at = 0;
+    for (const std::wstring& line : Lines(shown))
+        if (line.rfind(L"+ ", 0) == 0) {
+            auto found = std::find(written.begin() + long(at), written.end(), line.substr(2));
+            ASSERT_NE(found, written.end()) << testing::PrintToString(line);
+            at = size_t(found - written.begin()) + 1;
+        }
+    Choose(host, kUndo);
+    EXPECT_EQ(host.ModuleLines(), module);
+}
+
+// With every unit cleared there is nothing to apply: Apply is disabled and
+// the listing says why; Enter then changes nothing.
+TEST_F(Previewing, NothingTickedLeavesNothingToApply) {
+    StandInHost& host = Fresh(kPreviewHost);
+    Commands()[3].prepare(*this, host);
+    std::map<std::wstring, std::wstring> original = ProjectTexts(host);
+    bool applyEnabled = true;
+    std::wstring shown;
+    EXPECT_TRUE(WithPreview(host, kExtract, L"Extract Interface - Preview", [&](HWND dialog) {
+        for (int i = 0; i < ListCount(Units(dialog)); ++i) Untick(dialog, i);
+        applyEnabled = IsWindowEnabled(ChildWithText(dialog, L"Button", L"&Apply")) != FALSE;
+        shown = Listing(dialog);
+        Keyboard(VK_RETURN);
+        Pump(300);
+        if (IsWindow(dialog)) Keyboard(VK_ESCAPE);
+    }));
+    EXPECT_FALSE(applyEnabled);
+    EXPECT_EQ(shown, L"Nothing is ticked: Apply would change nothing.\r\n");
+    EXPECT_EQ(ProjectTexts(host), original);
+}
+
+// The box "Preview before changing" is the stored option: cleared, the
+// next command applies at once, as the commands did before the preview.
+TEST_F(Previewing, TheOptionClearedInThePreviewAppliesTheNextCommandAtOnce) {
+    StandInHost& host = Fresh(kPreviewHost);
+    Commands()[2].prepare(*this, host);
+    EXPECT_TRUE(WithPreview(host, kImplement, L"Implement Interface - Preview", [&](HWND dialog) {
+        SendMessageW(ChildWithText(dialog, L"Button", L"&Preview before changing"), BM_CLICK, 0, 0);
+        SendMessageW(ChildWithText(dialog, L"Button", L"&Apply"), BM_CLICK, 0, 0);
+    }));
+    EXPECT_EQ(ReadRegText(kProductKey, L"Preview before changing"), L"0");
+    EXPECT_NE(Text(host.ModuleLines()).find(L"Private Sub IShape_Move"), std::wstring::npos);
+    Commands()[0].prepare(*this, host);
+    EXPECT_FALSE(WithPreview(host, kEncapsulate, L"Encapsulate Fields - Preview", [](HWND) {}));
+    EXPECT_NE(Text(host.ModuleLines()).find(L"Public Property Get Name() As String"), std::wstring::npos);
+}
 
 class AddInList : public ::testing::Test {
 protected:

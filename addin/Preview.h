@@ -1,0 +1,41 @@
+// What a module command will do, before it does it: its plan module by
+// module, the units the user may leave out (a field, a member, a property),
+// and the listing the preview shows. Plain text in, no host and no COM.
+#pragma once
+
+#include "Forms.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A module as the command read it and as it is to become; an added module
+// has no text before.
+struct PlannedModule {
+    std::wstring name;
+    std::vector<std::wstring> before, after;
+    bool added = false;
+};
+
+struct CommandPlan {
+    std::vector<PlannedModule> modules;
+    // What the command leaves as it is, each with the reason ("Total: why").
+    std::vector<std::wstring> leftOut;
+    // A sentence the command would say beside its change, or "".
+    std::wstring note;
+    bool Empty() const;
+};
+
+// A command's units and how its plan follows from those ticked.
+struct PreviewSubject {
+    std::wstring command;             // the command's name, without its access key
+    std::wstring unitKind;            // what a unit is, plural: "Fields", "Members", "Properties"
+    std::vector<std::wstring> units;  // in the module's order
+    std::function<CommandPlan(const std::vector<bool>& ticked)> plan;
+};
+
+// The listing of a plan: for each module its name, then each changed
+// stretch with up to `context` kept lines around it, the stretches apart
+// joined by a gap line; an added module whole. What is left out comes
+// first, as notes.
+std::vector<forms::LinesView::Line> PreviewLines(const CommandPlan& plan, size_t context = 3);
