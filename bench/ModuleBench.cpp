@@ -71,6 +71,47 @@ double Click(StandInHost& host, const std::wstring& command) {
 }
 
 
+// The preview of a command as its user waits for it: from the click until
+// the preview has painted and answers, then from a field's box cleared (the
+// Space key on its line) until the listing has painted again. The preview
+// is then cancelled.
+struct PreviewTimes {
+    double open = 0, toggle = 0;
+};
+PreviewTimes TimePreview(StandInHost& host, const std::wstring& command, const std::wstring& caption) {
+    PreviewTimes times;
+    std::atomic<bool> done{false};
+    std::atomic<double> started{0};
+    std::thread watcher([&] {
+        while (!done) {
+            HWND dialog = FindWindowW(nullptr, caption.c_str());
+            if (dialog && IsWindowVisible(dialog)) {
+                auto painted = [&] {
+                    RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+                    DWORD_PTR answer = 0;
+                    SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
+                };
+                painted();
+                times.open = NowMs() - started;
+                HWND units = FindWindowExW(dialog, nullptr, L"ListBox", nullptr);
+                double begin = NowMs();
+                SendMessageW(units, LB_SETCURSEL, 0, 0);
+                SendMessageW(units, WM_CHAR, L' ', 0);
+                painted();
+                times.toggle = NowMs() - begin;
+                PostMessageW(dialog, WM_CLOSE, 0, 0);
+                while (IsWindow(dialog)) Sleep(1);
+            }
+            Sleep(1);
+        }
+    });
+    started = NowMs();
+    host.Click(command);
+    done = true;
+    watcher.join();
+    return times;
+}
+
 // A class of `lines` lines whose `fields` Public fields are used all through
 // its procedures.
 std::vector<std::wstring> ClassWithFields(int lines, int fields) {
@@ -184,6 +225,8 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     HostKind kind = sizeof(void*) == 8 ? HostKind::OfficeEditor64 : HostKind::OfficeEditor32;
+    // The commands carry out at once but in the preview's own rows.
+    WriteRegText(kProductKey, L"Preview before changing", L"0");
     auto active = [](std::vector<std::wstring> lines) {
         return [lines](StandInHost& host) { host.SetProject({{L"Class1", 2, lines}}, 0); };
     };
@@ -252,6 +295,33 @@ int wmain(int argc, wchar_t** argv) {
         table += "| " + scenario.what + " | " + Spread(figures.total) + " | " + Spread(figures.host) + " | " +
                  Spread(own) + " | " + std::to_string(figures.edits) + " | " + target + " |\n";
         fprintf(stderr, "%s\n", scenario.what.c_str());
+    }
+
+    // The preview of the 5,000-line class: opening it, and clearing a box.
+    {
+        WriteRegText(kProductKey, L"Preview before changing", L"1");
+        std::vector<double> open, toggle;
+        for (int round = 0; round < kRounds; ++round) {
+            StandInHost host(kind);
+            LoadedAddIn addIn(kProgId, LoadedAddIn::Via::Extensibility2);
+            addIn.Connect(host, 0);
+            active(ClassWithFields(5000, 200))(host);
+            PreviewTimes times = TimePreview(host, encapsulate, L"Encapsulate Fields - Preview");
+            open.push_back(times.open);
+            toggle.push_back(times.toggle);
+            if (host.EditCalls() != 0) fprintf(stderr, "The cancelled preview changed the module.\n");
+            addIn.Disconnect();
+        }
+        WriteRegText(kProductKey, L"Preview before changing", L"0");
+        auto verdict = [](const std::vector<double>& v, double limit) {
+            return Quartile(v, 2) <= limit ? " (met)" : " (missed)";
+        };
+        table += "| Preview of Encapsulate Fields, the class of 5,000 lines with 200 fields: click to the preview "
+                 "painted and answering | " +
+                 Spread(open) + " |  |  |  | <= 200 ms" + verdict(open, 200) + " |\n";
+        table += "| The same preview: a field's box cleared (Space) to the listing painted again | " + Spread(toggle) +
+                 " |  |  |  | <= 50 ms" + verdict(toggle, 50) + " |\n";
+        fprintf(stderr, "Preview\n");
     }
 
     // How the time grows with the size: ten times the lines and fields, ten
