@@ -50,9 +50,7 @@ void Connect::EncapsulateFields() {
         // uses stay as they are.
         PreviewSubject subject{L"Encapsulate Fields", L"Fields", result.done, {}};
         subject.plan = [&](const std::vector<bool>& ticked) {
-            request.leaveOut.clear();
-            for (size_t k = 0; k < ticked.size(); ++k)
-                if (!ticked[k]) request.leaveOut.insert(forms::LCase(subject.units[k]));
+            request.leaveOut = LeftOut(subject, ticked);
             result = ::EncapsulateFields(request);
             CommandPlan plan;
             plan.modules.push_back({request.sModuleName, request.lines, result.after});

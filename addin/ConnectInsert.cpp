@@ -73,9 +73,7 @@ void Connect::InsertCode() {
         // Each property a unit of its own; the plan of those ticked.
         PreviewSubject subject{L"Insert Quilloras Code", L"Properties", GeneratedProperties(request.code), {}};
         subject.plan = [&](const std::vector<bool>& ticked) {
-            request.leaveOut.clear();
-            for (size_t k = 0; k < ticked.size(); ++k)
-                if (!ticked[k]) request.leaveOut.insert(forms::LCase(subject.units[k]));
+            request.leaveOut = LeftOut(subject, ticked);
             result = PlanInsertion(request);
             CommandPlan plan;
             plan.modules.push_back({request.moduleName, request.lines, result.after});

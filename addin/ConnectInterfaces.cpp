@@ -40,9 +40,7 @@ void Connect::ImplementInterface() {
             if (std::find(units.begin(), units.end(), written) == units.end()) units.push_back(written);
         PreviewSubject subject{L"Implement Interface", L"Procedures", units, {}};
         subject.plan = [&](const std::vector<bool>& ticked) {
-            request.leaveOut.clear();
-            for (size_t k = 0; k < ticked.size(); ++k)
-                if (!ticked[k]) request.leaveOut.insert(forms::LCase(subject.units[k]));
+            request.leaveOut = LeftOut(subject, ticked);
             result = ImplementInterfaces(request);
             CommandPlan plan;
             plan.modules.push_back({name, request.lines, result.after});
@@ -97,9 +95,7 @@ void Connect::ExtractInterface() {
             if (std::find(units.begin(), units.end(), member) == units.end()) units.push_back(member);
         PreviewSubject subject{L"Extract Interface", L"Members", units, {}};
         subject.plan = [&](const std::vector<bool>& ticked) {
-            request.leaveOut.clear();
-            for (size_t k = 0; k < ticked.size(); ++k)
-                if (!ticked[k]) request.leaveOut.insert(forms::LCase(subject.units[k]));
+            request.leaveOut = LeftOut(subject, ticked);
             result = ::ExtractInterface(request);
             CommandPlan plan;
             if (!result.refusal.empty()) return plan;  // nothing ticked: nothing to do

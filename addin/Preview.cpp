@@ -13,6 +13,13 @@ bool CommandPlan::Empty() const {
     return true;
 }
 
+std::set<std::wstring> LeftOut(const PreviewSubject& subject, const std::vector<bool>& ticked) {
+    std::set<std::wstring> left;
+    for (size_t k = 0; k < ticked.size() && k < subject.units.size(); ++k)
+        if (!ticked[k]) left.insert(forms::LCase(subject.units[k]));
+    return left;
+}
+
 namespace {
 
 std::wstring LineNumber(size_t line) { return std::to_wstring(line + 1); }

@@ -6,6 +6,7 @@
 #include "Forms.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct PreviewSubject {
     std::vector<std::wstring> units;  // in the module's order
     std::function<CommandPlan(const std::vector<bool>& ticked)> plan;
 };
+
+// The units left unticked, in lower case: what a command's request leaves out.
+std::set<std::wstring> LeftOut(const PreviewSubject& subject, const std::vector<bool>& ticked);
 
 // The listing of a plan: for each module its name, then each changed
 // stretch with up to `context` kept lines around it, the stretches apart

@@ -822,12 +822,14 @@ protected:
     // if any.
     std::wstring Insert(StandInHost& host) { return Choose(host, kInsert); }
     // Runs a command, answering the message it shows, if any, with OK;
-    // returns the message's text.
-    std::wstring Choose(StandInHost& host, const std::wstring& command) {
+    // returns the message's text. Meanwhile runs on the watcher's thread at
+    // every turn, to act on a window the command shows.
+    std::wstring Choose(StandInHost& host, const std::wstring& command, const std::function<void()>& meanwhile = {}) {
         std::atomic<bool> done{false};
         std::wstring text;
         std::thread watcher([&] {
             while (!done) {
+                if (meanwhile) meanwhile();
                 HWND box = FindWindowW(L"#32770", L"VHQ");
                 if (box && IsWindowVisible(box)) {
                     for (HWND child : ChildrenOfClass(box, L"Static"))
@@ -1449,28 +1451,16 @@ protected:
     // preview appeared.
     bool WithPreview(StandInHost& host, const std::wstring& command, const std::wstring& caption,
                      const std::function<void(HWND dialog)>& act) {
-        std::atomic<bool> done{false}, seen{false};
-        std::thread watcher([&] {
-            while (!done) {
-                HWND dialog = FindWindowW(nullptr, caption.c_str());
-                if (dialog && IsWindowVisible(dialog) && !seen) {
-                    seen = true;
-                    act(dialog);
-                    // A preview the case left open is cancelled, so that the
-                    // command ends.
-                    if (!WaitFor([&] { return !IsWindow(dialog); }, 3000)) PostMessageW(dialog, WM_CLOSE, 0, 0);
-                }
-                HWND box = FindWindowW(L"#32770", L"VHQ");
-                if (box && IsWindowVisible(box)) {
-                    PostMessageW(box, WM_COMMAND, IDOK, 0);
-                    while (IsWindow(box)) Sleep(10);
-                }
-                Sleep(10);
-            }
+        std::atomic<bool> seen{false};
+        Choose(host, command, [&] {
+            HWND dialog = FindWindowW(nullptr, caption.c_str());
+            if (seen || !dialog || !IsWindowVisible(dialog)) return;
+            seen = true;
+            act(dialog);
+            // A preview the case left open is cancelled, so that the command
+            // ends.
+            if (!WaitFor([&] { return !IsWindow(dialog); }, 3000)) PostMessageW(dialog, WM_CLOSE, 0, 0);
         });
-        EXPECT_EQ(host.Click(command), 1);
-        done = true;
-        watcher.join();
         return seen;
     }
     static HWND Units(HWND dialog) { return ChildrenOfClass(dialog, L"ListBox")[0]; }
