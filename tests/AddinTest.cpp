@@ -1625,6 +1625,25 @@ TEST_F(Previewing, TheOptionClearedInThePreviewAppliesTheNextCommandAtOnce) {
     EXPECT_NE(Text(host.ModuleLines()).find(L"Public Property Get Name() As String"), std::wstring::npos);
 }
 
+// The preview opens where the user left it, as large as he made it.
+TEST_F(Previewing, ThePreviewKeepsItsSizeAndPlace) {
+    StandInHost& host = Fresh(kPreviewHost);
+    Commands()[2].prepare(*this, host);
+    RECT first = {}, second = {};
+    EXPECT_TRUE(WithPreview(host, kImplement, L"Implement Interface - Preview", [&](HWND dialog) {
+        SetWindowPos(dialog, nullptr, 40, 30, 900, 640, SWP_NOZORDER);
+        GetWindowRect(dialog, &first);
+        Keyboard(VK_ESCAPE);
+    }));
+    EXPECT_TRUE(WithPreview(host, kImplement, L"Implement Interface - Preview", [&](HWND dialog) {
+        GetWindowRect(dialog, &second);
+        Keyboard(VK_ESCAPE);
+    }));
+    EXPECT_EQ(std::vector<LONG>({second.left, second.top, second.right, second.bottom}),
+              std::vector<LONG>({first.left, first.top, first.right, first.bottom}));
+    EXPECT_EQ(first.right - first.left, 900);
+}
+
 class AddInList : public ::testing::Test {
 protected:
     void SetUp() override {
