@@ -89,6 +89,15 @@ void Connect::ExtractInterface() {
             forms::MsgBox(result.refusal, forms::vbInformation, kAppTitle);
             return;
         }
+        // An interface of a public class is public too: VB refuses a private
+        // one in a public class ("Private object modules cannot be used in
+        // public object modules"). It need not be creatable. Forms and
+        // document modules have no Instancing: they are private.
+        Variant component = forms::CallByName(module.Object(), L"Parent", forms::vbGet);
+        long instancing = request.moduleKind == kClassModule &&
+                                  ReadInstancing(component.Object()) != kPrivateInstancing
+                              ? kPublicNotCreatable
+                              : 0;
         // Each member a unit of its own (a property's Get, Let and Set are one).
         std::vector<std::wstring> units;
         for (const std::wstring& member : result.extracted)
@@ -104,6 +113,9 @@ void Connect::ExtractInterface() {
             plan.leftOut = result.leftOut;
             plan.leftOut.insert(plan.leftOut.end(), result.implemented.leftOut.begin(),
                                 result.implemented.leftOut.end());
+            if (instancing)
+                plan.note = result.interfaceName + L" is made PublicNotCreatable, since " + request.className +
+                            L" is public and implements it.";
             return plan;
         };
         CommandPlan plan;
@@ -113,10 +125,9 @@ void Connect::ExtractInterface() {
         // implementing it: both or neither.
         const PlannedModule& added = plan.modules[0];
         const std::vector<std::wstring>& after = plan.modules[1].after;
-        Variant component = forms::CallByName(module.Object(), L"Parent", forms::vbGet);
         Variant components = forms::CallByName(component.Object(), L"Collection", forms::vbGet);
         ModuleTransaction transaction;
-        transaction.Add(components.Object(), kClassModule, added.name, added.after);
+        transaction.Add(components.Object(), kClassModule, added.name, added.after, instancing);
         transaction.Change(module.Object(), request.className, request.lines, after);
         if (!Commit(transaction)) return;
         RememberChange(module.Object(), request.className, request.lines, after);
@@ -131,7 +142,8 @@ void Connect::ExtractInterface() {
         std::vector<std::wstring> leftOut = result.leftOut;
         leftOut.insert(leftOut.end(), result.implemented.leftOut.begin(), result.implemented.leftOut.end());
         forms::MsgBox(result.interfaceName + L" holds:" + forms::Listed(result.extracted) +
-                          (leftOut.empty() ? L"" : L"\r\n\r\nLeft out:" + forms::Listed(leftOut)),
+                          (leftOut.empty() ? L"" : L"\r\n\r\nLeft out:" + forms::Listed(leftOut)) +
+                          (plan.note.empty() ? L"" : L"\r\n\r\n" + plan.note),
                       forms::vbInformation, kAppTitle);
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);

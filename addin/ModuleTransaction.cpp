@@ -66,8 +66,22 @@ void ModuleTransaction::Change(IDispatch* codeModule, const std::wstring& name, 
 }
 
 void ModuleTransaction::Add(IDispatch* components, long kind, const std::wstring& name,
-                            std::vector<std::wstring> lines) {
-    additions_.push_back({forms::ObjectRef(components), kind, name, std::move(lines)});
+                            std::vector<std::wstring> lines, long instancing) {
+    additions_.push_back({forms::ObjectRef(components), kind, name, std::move(lines), instancing});
+}
+
+namespace {
+
+forms::Variant InstancingProperty(IDispatch* component) {
+    Variant properties = forms::CallByName(component, L"Properties", forms::vbGet);
+    return forms::CallByName(properties.Object(), L"Item", forms::vbMethod, {Variant(std::wstring(L"Instancing"))});
+}
+
+}  // namespace
+
+long ReadInstancing(IDispatch* component) {
+    Variant property = InstancingProperty(component);
+    return forms::CallByName(property.Object(), L"Value", forms::vbGet).Long();
 }
 
 void ModuleTransaction::Remove(IDispatch* component, const std::wstring& name, std::vector<std::wstring> lines) {
@@ -135,6 +149,10 @@ void ModuleTransaction::AddModule(Addition& addition) {
     if (!created.Object()) throw RuntimeError(91, L"The host made no module.");
     added_ = forms::ObjectRef(created.Object());
     forms::CallByName(created.Object(), L"Name", forms::vbLet, {Variant(addition.name)});
+    if (addition.instancing) {
+        Variant property = InstancingProperty(created.Object());
+        forms::CallByName(property.Object(), L"Value", forms::vbLet, {Variant(addition.instancing)});
+    }
     Variant code = forms::CallByName(created.Object(), L"CodeModule", forms::vbGet);
     HostModule module(code.Object(), addition.name);
     // What the host put into a new module (Option Explicit, perhaps) gives

@@ -37,6 +37,12 @@ private:
     std::map<std::wstring, DISPID> ids_;
 };
 
+// A class module's Instancing (Properties("Instancing")): 1 Private, 2
+// PublicNotCreatable, and in Visual Basic 6 the creatable kinds up to 6.
+// Throws RuntimeError when the host cannot say.
+long ReadInstancing(IDispatch* component);
+inline constexpr long kPrivateInstancing = 1, kPublicNotCreatable = 2;
+
 // Reads a code module's lines (one call for the count, one for the text).
 std::vector<std::wstring> ReadCodeModuleLines(IDispatch* codeModule);
 
@@ -45,8 +51,10 @@ public:
     // The module is to go from `before`, as the command read it, to `after`.
     void Change(IDispatch* codeModule, const std::wstring& name, std::vector<std::wstring> before,
                 std::vector<std::wstring> after);
-    // A new module of this kind (VBComponent.Type), named, holding these lines.
-    void Add(IDispatch* components, long kind, const std::wstring& name, std::vector<std::wstring> lines);
+    // A new module of this kind (VBComponent.Type), named, holding these
+    // lines; a class module with this Instancing (0: as the host makes it).
+    void Add(IDispatch* components, long kind, const std::wstring& name, std::vector<std::wstring> lines,
+             long instancing = 0);
     // A module (its VBComponent) to remove, while it holds exactly these lines.
     void Remove(IDispatch* component, const std::wstring& name, std::vector<std::wstring> lines);
 
@@ -68,6 +76,7 @@ private:
         long kind = 0;
         std::wstring name;
         std::vector<std::wstring> lines;
+        long instancing = 0;
     };
     struct Removal {
         forms::ObjectRef component;

@@ -1153,6 +1153,40 @@ TEST_F(Inserting, ExtractInterfaceMakesTheInterfaceAndTheClassImplementsIt) {
     }
 }
 
+// The interface of a public class is public too (PublicNotCreatable), or
+// VB would refuse the class ("Private object modules cannot be used in
+// public object modules"); a private class's interface stays private. If
+// the host refuses the Instancing, nothing is made.
+TEST_F(Inserting, ExtractInterfaceGivesAPublicClassAPublicInterface) {
+    const std::vector<std::wstring> square = {L"Option Explicit", L"Public Function Area() As Double",
+                                              L"    Area = 4", L"End Function"};
+    struct Case {
+        HostKind kind;
+        long classInstancing, interfaceInstancing;
+    } cases[] = {{HostKind::VisualBasic6, 5, 2}, {HostKind::VisualBasic6, 1, 1},
+                 {HostKind::OfficeEditor64, 2, 2}, {HostKind::OfficeEditor64, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(HostName(c.kind)) + ", class Instancing " + std::to_string(c.classInstancing));
+        HostCase host = {c.kind, Via::Extensibility2};
+        StandInHost ide(c.kind);
+        Load(host).Connect(ide, 0);
+        ide.SetProject({{L"Square", 2, square}}, 0);
+        ide.SetInstancing(L"Square", c.classInstancing);
+        std::wstring message = Choose(ide, kExtract);
+        EXPECT_EQ(ide.InstancingOf(L"ISquare"), c.interfaceInstancing);
+        EXPECT_EQ(message.find(L"ISquare is made PublicNotCreatable") != std::wstring::npos,
+                  c.interfaceInstancing == 2)
+            << testing::PrintToString(message);
+        if (c.interfaceInstancing != 2) continue;
+        ide.SetProject({{L"Square", 2, square}}, 0);
+        ide.SetInstancing(L"Square", c.classInstancing);
+        ide.FailCalls({L"Property.Value(let)"}, 1);
+        EXPECT_EQ(Choose(ide, kExtract), L"Adding the module ISquare failed: Out of memory\r\nNothing was changed.");
+        EXPECT_EQ(ide.ModuleNames(), std::vector<std::wstring>{L"Square"});
+        EXPECT_EQ(ide.ModuleLines(), square);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // All or nothing: the hosts fail on purpose.
 

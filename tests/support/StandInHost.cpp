@@ -483,6 +483,9 @@ struct ProjectState {
     std::vector<std::wstring> names;
     std::vector<long> kinds;
     std::vector<std::shared_ptr<std::vector<std::wstring>>> lines;  // every module's text
+    // A class module's Instancing (1 Private, 2 PublicNotCreatable; in
+    // Visual Basic 6 also 3 to 6, the creatable kinds); 0 for other modules.
+    std::vector<long> instancing;
 };
 
 struct HostWorld {
@@ -973,7 +976,8 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
     std::wstring vbide = world->vbide;
     // A component and, unless given, a code module of its own over `text`;
     // editable only where the add-in made the module.
-    auto makeComponent = [state, components, vbide](const std::wstring& componentName, long kind,
+    bool editor = world->Editor();
+    auto makeComponent = [state, components, vbide, editor](const std::wstring& componentName, long kind,
                                                     std::shared_ptr<std::vector<std::wstring>> text,
                                                     TableObject* code, bool editable) {
         auto* component = new TableObject(vbide + L" VBComponent");
@@ -1004,6 +1008,39 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
             return S_OK;
         });
         component->On(L"Type", L'G', [kind](std::vector<VARIANT*>&, VARIANT* r) { return ReturnLong(r, kind); });
+        // Properties("Instancing") of a class module; a standard module has
+        // none. The editor knows only Private and PublicNotCreatable.
+        component->On(L"Properties", L'G', [state, component, vbide, editor](std::vector<VARIANT*>&, VARIANT* r) {
+            auto* properties = new TableObject(vbide + L" Properties");
+            properties->On(L"Item", L'M', [state, component, vbide, editor](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+                std::wstring name;
+                if (a.size() != 1 || !AsText(a[0], name)) return DISP_E_BADPARAMCOUNT;
+                size_t k = 0;
+                while (k < state->parts.size() && state->parts[k] != component) ++k;
+                if (k == state->parts.size() || lstrcmpiW(name.c_str(), L"Instancing") != 0 || state->kinds[k] == 1)
+                    return DISP_E_EXCEPTION;
+                auto* property = new TableObject(vbide + L" Property");
+                property->On(L"Value", L'G', [state, component](std::vector<VARIANT*>&, VARIANT* r) {
+                    for (size_t j = 0; j < state->parts.size(); ++j)
+                        if (state->parts[j] == component) return ReturnLong(r, state->instancing[j]);
+                    return HRESULT(DISP_E_EXCEPTION);
+                });
+                property->On(L"Value", L'P', [state, component, editor](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+                    long value = 0;
+                    if (a.size() != 1 || !AsLong(a[0], value)) return DISP_E_TYPEMISMATCH;
+                    if (value < 1 || value > (editor ? 2 : 6)) return DISP_E_EXCEPTION;  // Invalid property value
+                    for (size_t j = 0; j < state->parts.size(); ++j)
+                        if (state->parts[j] == component) state->instancing[j] = value;
+                    return S_OK;
+                });
+                HRESULT hr = ReturnObject(r, property);
+                property->Release();
+                return hr;
+            });
+            HRESULT hr = ReturnObject(r, properties);
+            properties->Release();
+            return hr;
+        });
         component->On(L"CodeModule", L'G', [code](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, code); });
         component->On(L"Collection", L'G', [components](std::vector<VARIANT*>&, VARIANT* r) {
             return ReturnObject(r, components);
@@ -1012,6 +1049,7 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
         state->names.push_back(componentName);
         state->kinds.push_back(kind);
         state->lines.push_back(text);
+        state->instancing.push_back(kind == 1 ? 0 : 1);
         return component;
     };
     for (size_t i = 0; i < modules.size(); ++i) {
@@ -1061,6 +1099,7 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
                 state->parts.erase(state->parts.begin() + long(k));
                 state->names.erase(state->names.begin() + long(k));
                 state->kinds.erase(state->kinds.begin() + long(k));
+                state->instancing.erase(state->instancing.begin() + long(k));
                 state->lines.erase(state->lines.begin() + long(k));
                 return S_OK;
             }
@@ -1121,6 +1160,16 @@ int StandInHost::Calls(const std::wstring& member) const {
 void StandInHost::UserEditsLine(long line, const std::wstring& text) { world_->moduleLines.at(size_t(line - 1)) = text; }
 std::vector<std::wstring> StandInHost::ModuleNames() const {
     return world_->project ? world_->project->names : std::vector<std::wstring>();
+}
+void StandInHost::SetInstancing(const std::wstring& name, long instancing) {
+    for (size_t k = 0; k < world_->project->names.size(); ++k)
+        if (world_->project->names[k] == name) world_->project->instancing[k] = instancing;
+}
+long StandInHost::InstancingOf(const std::wstring& name) const {
+    if (world_->project)
+        for (size_t k = 0; k < world_->project->names.size(); ++k)
+            if (world_->project->names[k] == name) return world_->project->instancing[k];
+    return 0;
 }
 std::vector<std::wstring> StandInHost::ModuleLinesOf(const std::wstring& name) const {
     if (world_->project)

@@ -126,6 +126,9 @@ public:
     // The project's modules by name, in order, and one module's lines.
     std::vector<std::wstring> ModuleNames() const;
     std::vector<std::wstring> ModuleLinesOf(const std::wstring& name) const;
+    // A class module's Instancing, as Properties("Instancing") holds it.
+    void SetInstancing(const std::wstring& name, long instancing);
+    long InstancingOf(const std::wstring& name) const;
 
 private:
     friend class LoadedAddIn;
