@@ -1,6 +1,7 @@
 // The model of a module's text that the module commands share: module text
 // in, what the model reads out.
 #include "InsertCode.h"
+#include "model/ModuleFile.h"
 #include "model/ModuleModel.h"
 
 #include <gtest/gtest.h>
@@ -109,3 +110,70 @@ TEST(Model, MembersAndTheProjectsUses) {
 }
 
 }  // namespace
+
+// A module's exported file: what the code pane shows, the module's own
+// attributes, and each member's attributes, read and written back; a
+// member's attribute follows its first line (a property's Get), and a
+// member the code no longer has takes its attributes with it.
+TEST(ModuleFiles, ReadAndWrittenWithTheirAttributes) {
+    const std::wstring classHeader =
+        L"VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'True\r\nEND\r\nAttribute VB_Name = \"Items\"\r\n"
+        L"Attribute VB_GlobalNameSpace = False\r\nAttribute VB_Creatable = False\r\n"
+        L"Attribute VB_PredeclaredId = False\r\nAttribute VB_Exposed = False\r\n";
+    struct Case {
+        const char* what;
+        std::wstring text;
+        size_t headerLines;
+        std::wstring code;  // CR LF after each line
+        std::wstring attributes;
+    } cases[] = {
+        {"a class with a default member and an enumerator",
+         classHeader + L"Option Explicit\r\nPrivate mItems As Collection\r\n"
+                       L"Public Property Get Item(ByVal Index As Variant) As Variant\r\n"
+                       L"Attribute Item.VB_Description = \"The item at Index\"\r\nAttribute Item.VB_UserMemId = 0\r\n"
+                       L"    Item = mItems(Index)\r\nEnd Property\r\n"
+                       L"Public Function NewEnum() As IUnknown\r\nAttribute NewEnum.VB_UserMemId = -4\r\n"
+                       L"Attribute NewEnum.VB_MemberFlags = \"40\"\r\n    Set NewEnum = mItems.[_NewEnum]\r\nEnd Function\r\n",
+         9,
+         L"Option Explicit\r\nPrivate mItems As Collection\r\nPublic Property Get Item(ByVal Index As Variant) As Variant\r\n"
+         L"    Item = mItems(Index)\r\nEnd Property\r\nPublic Function NewEnum() As IUnknown\r\n"
+         L"    Set NewEnum = mItems.[_NewEnum]\r\nEnd Function\r\n",
+         L"Item.VB_Description=\"The item at Index\"; Item.VB_UserMemId=0; NewEnum.VB_UserMemId=-4; "
+         L"NewEnum.VB_MemberFlags=\"40\"; "},
+        {"a standard module: its name only", L"Attribute VB_Name = \"Module1\"\r\nPublic Sub Run()\r\nEnd Sub\r\n", 1,
+         L"Public Sub Run()\r\nEnd Sub\r\n", L""},
+        {"a header continued over two lines",
+         L"Attribute VB_Name = \"Module1\"\r\nPublic Function Total(ByVal a As Long, _\r\n    ByVal b As Long) As Long\r\n"
+         L"Attribute Total.VB_Description = \"The sum\"\r\nEnd Function\r\n",
+         1, L"Public Function Total(ByVal a As Long, _\r\n    ByVal b As Long) As Long\r\nEnd Function\r\n",
+         L"Total.VB_Description=\"The sum\"; "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModuleFile file = ReadModuleFile(c.text);
+        EXPECT_EQ(file.header.size(), c.headerLines);
+        std::wstring code, attributes;
+        for (const std::wstring& line : file.code) code += line + L"\r\n";
+        for (const ModuleFile::Attribute& a : file.attributes)
+            attributes += a.member + L"." + a.name + L"=" + a.value + L"; ";
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(attributes, c.attributes);
+        EXPECT_EQ(WriteModuleFile(file), c.text);
+    }
+
+    // A property's attribute goes after its Get, wherever the Let stands;
+    // one whose member is gone is left out; module attributes are set in place.
+    ModuleFile file = ReadModuleFile(classHeader + L"Public Property Let Name(ByVal v As String)\r\nEnd Property\r\n"
+                                                   L"Public Property Get Name() As String\r\nEnd Property\r\n");
+    file.SetMemberAttribute(L"Name", L"VB_UserMemId", L"0");
+    file.SetMemberAttribute(L"Gone", L"VB_Description", QuotedAttributeText(L"Say \"hi\""));
+    file.SetModuleAttribute(L"VB_PredeclaredId", L"True");
+    EXPECT_EQ(file.MemberAttribute(L"gone", L"vb_description"), L"\"Say \"\"hi\"\"\"");
+    std::wstring predeclared = classHeader;
+    predeclared.replace(predeclared.find(L"VB_PredeclaredId = False"), 24, L"VB_PredeclaredId = True");
+    EXPECT_EQ(WriteModuleFile(file), predeclared + L"Public Property Let Name(ByVal v As String)\r\nEnd Property\r\n"
+                                                   L"Public Property Get Name() As String\r\n"
+                                                   L"Attribute Name.VB_UserMemId = 0\r\nEnd Property\r\n");
+    file.SetMemberAttribute(L"NAME", L"VB_UserMemId", L"");
+    EXPECT_TRUE(file.attributes.size() == 1 && file.attributes[0].member == L"Gone");
+}
