@@ -1622,6 +1622,34 @@ TEST_F(Previewing, AFieldLeftOutStaysAFieldAndEnterAppliesWhatIsShown) {
     EXPECT_EQ(host.ModuleLines(), module);
 }
 
+// What serves only a property left out goes with it: Insert without bA
+// writes neither bA's procedures nor its member mbA; Implement without
+// IShape_Move writes only IShape_Area.
+TEST_F(Previewing, AUnitLeftOutTakesWhatServesItAlong) {
+    StandInHost& host = Fresh(kPreviewHost);
+    Commands()[1].prepare(*this, host);
+    EXPECT_TRUE(WithPreview(host, kInsert, L"Insert Quilloras Code - Preview", [&](HWND dialog) {
+        Untick(dialog, 0);
+        SendMessageW(ChildWithText(dialog, L"Button", L"&Apply"), BM_CLICK, 0, 0);
+    }));
+    std::vector<std::wstring> inserted = kPerson;
+    inserted.insert(inserted.begin() + 3, L"Private mbB  As Boolean");
+    for (const wchar_t* line : {L"", L"Public Property Get bB() As Boolean", L"    bB = mbB", L"End Property"})
+        inserted.push_back(line);
+    EXPECT_EQ(host.ModuleLines(), inserted);
+
+    Commands()[2].prepare(*this, host);
+    EXPECT_TRUE(WithPreview(host, kImplement, L"Implement Interface - Preview", [&](HWND dialog) {
+        Untick(dialog, 1);
+        SendMessageW(ChildWithText(dialog, L"Button", L"&Apply"), BM_CLICK, 0, 0);
+    }));
+    std::vector<std::wstring> implemented = kSquare;
+    for (const wchar_t* line : {L"", L"Private Function IShape_Area() As Double", L"    IShape_Area = Area()",
+                                L"End Function"})
+        implemented.push_back(line);
+    EXPECT_EQ(host.ModuleLinesOf(L"Square"), implemented);
+}
+
 // With every unit cleared there is nothing to apply: Apply is disabled and
 // the listing says why; Enter then changes nothing.
 TEST_F(Previewing, NothingTickedLeavesNothingToApply) {
