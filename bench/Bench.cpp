@@ -401,7 +401,9 @@ EditTimes EditAsTypeOk(Started& run, int round) {
 
 // A row's measure, with the measure above it for an indented one, which
 // reads "  program / minimal window" and the like.
-std::vector<std::pair<std::string, std::string>> TableRows(const std::string& text) {
+std::vector<std::pair<std::string, std::string>> TableRows(const std::string& page) {
+    // The page's table only: the sections below it have tables of their own.
+    std::string text = page.substr(0, page.find("\n## "));
     std::vector<std::pair<std::string, std::string>> rows;
     std::string parent;
     size_t start = 0;

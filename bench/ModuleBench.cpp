@@ -63,8 +63,12 @@ double Click(StandInHost& host, const std::wstring& command) {
         }
     });
     double started = NowMs();
-    host.Click(command);
+    int reached = host.Click(command);
     double took = NowMs() - started;
+    if (reached != 1) {
+        fprintf(stderr, "The command %ls did not reach the add-in.\n", command.c_str());
+        ExitProcess(1);
+    }
     done = true;
     watcher.join();
     return took;
@@ -106,9 +110,13 @@ PreviewTimes TimePreview(StandInHost& host, const std::wstring& command, const s
         }
     });
     started = NowMs();
-    host.Click(command);
+    int reached = host.Click(command);
     done = true;
     watcher.join();
+    if (reached != 1 || times.open <= 0) {
+        fprintf(stderr, "The preview of %ls did not open.\n", command.c_str());
+        ExitProcess(1);
+    }
     return times;
 }
 
@@ -220,7 +228,10 @@ int wmain(int argc, wchar_t** argv) {
     if (argc > 3) flavour = std::string(argv[3], argv[3] + wcslen(argv[3]));
     CoInitialize(nullptr);
     std::wstring dll = DistDir() + (sizeof(void*) == 8 ? L"\\VHQ64.dll" : L"\\VHQ.dll");
-    if (RunAndWait(L"regsvr32.exe /s /n /i:user \"" + dll + L"\"") != 0) {
+    // Registered for the machine, as the tests register it: Wine's class
+    // root does not take in per-user classes, so CoCreateInstance finds the
+    // add-in only there.
+    if (RunAndWait(L"regsvr32.exe /s \"" + dll + L"\"") != 0) {
         fprintf(stderr, "The add-in could not be registered.\n");
         return 1;
     }
