@@ -48,15 +48,21 @@ void Connect::EncapsulateFields() {
         }
         // Each field a unit of its own: one left out stays a field, and its
         // uses stay as they are.
-        PreviewSubject subject{L"Encapsulate Fields", L"Fields", result.done, {}};
-        subject.plan = [&](const std::vector<bool>& ticked) {
-            request.leaveOut = LeftOut(subject, ticked);
-            result = ::EncapsulateFields(request);
+        PreviewSubject subject{L"Encapsulate Fields", L"Fields", result.done, {}, {}};
+        // The plan of the present result: with every unit ticked, the one
+        // worked out above.
+        auto planOf = [&]() {
             CommandPlan plan;
             plan.modules.push_back({request.sModuleName, request.lines, result.after});
             plan.leftOut = result.skipped;
             if (result.bStylesLeftOut) plan.note = kStylesLeftOut;
             return plan;
+        };
+        subject.everything = planOf();
+        subject.plan = [&](const std::vector<bool>& ticked) {
+            request.leaveOut = LeftOut(subject, ticked);
+            result = ::EncapsulateFields(request);
+            return planOf();
         };
         CommandPlan plan;
         bool shown = false;

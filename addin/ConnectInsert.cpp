@@ -71,14 +71,20 @@ void Connect::InsertCode() {
         }
 
         // Each property a unit of its own; the plan of those ticked.
-        PreviewSubject subject{L"Insert Quilloras Code", L"Properties", GeneratedProperties(request.code), {}};
-        subject.plan = [&](const std::vector<bool>& ticked) {
-            request.leaveOut = LeftOut(subject, ticked);
-            result = PlanInsertion(request);
+        PreviewSubject subject{L"Insert Quilloras Code", L"Properties", GeneratedProperties(request.code), {}, {}};
+        // The plan of the present result: with every unit ticked, the one
+        // worked out above.
+        auto planOf = [&]() {
             CommandPlan plan;
             plan.modules.push_back({request.moduleName, request.lines, result.after});
             if (stylesLeftOut) plan.note = kStylesLeftOut;
             return plan;
+        };
+        subject.everything = planOf();
+        subject.plan = [&](const std::vector<bool>& ticked) {
+            request.leaveOut = LeftOut(subject, ticked);
+            result = PlanInsertion(request);
+            return planOf();
         };
         CommandPlan plan;
         bool shown = false;
@@ -146,7 +152,7 @@ void Connect::UpdatePaneCommands() {
 bool Connect::Preview(const PreviewSubject& subject, CommandPlan& plan, bool& shown) {
     shown = PreviewBeforeChanging() || GetKeyState(VK_SHIFT) < 0;
     if (!shown) {
-        plan = subject.plan(std::vector<bool>(subject.units.size(), true));
+        plan = subject.everything;
         return true;
     }
     frmPreview preview(subject);

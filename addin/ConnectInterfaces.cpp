@@ -38,14 +38,20 @@ void Connect::ImplementInterface() {
         std::vector<std::wstring> units;
         for (const std::wstring& written : result.written)
             if (std::find(units.begin(), units.end(), written) == units.end()) units.push_back(written);
-        PreviewSubject subject{L"Implement Interface", L"Procedures", units, {}};
-        subject.plan = [&](const std::vector<bool>& ticked) {
-            request.leaveOut = LeftOut(subject, ticked);
-            result = ImplementInterfaces(request);
+        PreviewSubject subject{L"Implement Interface", L"Procedures", units, {}, {}};
+        // The plan of the present result: with every unit ticked, the one
+        // worked out above.
+        auto planOf = [&]() {
             CommandPlan plan;
             plan.modules.push_back({name, request.lines, result.after});
             plan.leftOut = result.leftOut;
             return plan;
+        };
+        subject.everything = planOf();
+        subject.plan = [&](const std::vector<bool>& ticked) {
+            request.leaveOut = LeftOut(subject, ticked);
+            result = ImplementInterfaces(request);
+            return planOf();
         };
         CommandPlan plan;
         bool shown = false;
@@ -102,10 +108,10 @@ void Connect::ExtractInterface() {
         std::vector<std::wstring> units;
         for (const std::wstring& member : result.extracted)
             if (std::find(units.begin(), units.end(), member) == units.end()) units.push_back(member);
-        PreviewSubject subject{L"Extract Interface", L"Members", units, {}};
-        subject.plan = [&](const std::vector<bool>& ticked) {
-            request.leaveOut = LeftOut(subject, ticked);
-            result = ::ExtractInterface(request);
+        PreviewSubject subject{L"Extract Interface", L"Members", units, {}, {}};
+        // The plan of the present result: with every unit ticked, the one
+        // worked out above.
+        auto planOf = [&]() {
             CommandPlan plan;
             if (!result.refusal.empty()) return plan;  // nothing ticked: nothing to do
             plan.modules.push_back({result.interfaceName, {}, result.interfaceLines, true});
@@ -117,6 +123,12 @@ void Connect::ExtractInterface() {
                 plan.note = result.interfaceName + L" is made PublicNotCreatable, since " + request.className +
                             L" is public and implements it.";
             return plan;
+        };
+        subject.everything = planOf();
+        subject.plan = [&](const std::vector<bool>& ticked) {
+            request.leaveOut = LeftOut(subject, ticked);
+            result = ::ExtractInterface(request);
+            return planOf();
         };
         CommandPlan plan;
         bool shown = false;

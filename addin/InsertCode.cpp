@@ -309,25 +309,31 @@ std::vector<std::wstring> GeneratedProperties(const GeneratedCode& code) {
     return names;
 }
 
-// A declaration, a Type's member or an event serves the property whose
-// procedures name it.
-std::wstring PropertyOf(const GeneratedCode::Item& item, const GeneratedCode& code) {
-    if (item.kind == L"let" || item.kind == L"set" || item.kind == L"get") return item.name;
+std::map<std::wstring, std::wstring> NamesByProperty(const GeneratedCode& code) {
+    std::map<std::wstring, std::wstring> owners;
     for (const GeneratedCode::Item& procedure : code.procedures)
         for (const std::wstring& line : procedure.lines)
-            for (const std::wstring& word : model::Identifiers(line))
-                if (forms::LCase(word) == item.name) return procedure.name;
-    return item.name;
+            for (const std::wstring& word : model::Identifiers(line)) owners.emplace(forms::LCase(word), procedure.name);
+    return owners;
+}
+
+// A declaration, a Type's member or an event serves the property whose
+// procedures name it.
+std::wstring PropertyOf(const GeneratedCode::Item& item, const std::map<std::wstring, std::wstring>& namesByProperty) {
+    if (item.kind == L"let" || item.kind == L"set" || item.kind == L"get") return item.name;
+    auto owner = namesByProperty.find(item.name);
+    return owner == namesByProperty.end() ? item.name : owner->second;
 }
 
 namespace {
 
 // Leaves out what the module already has, and what the user left out.
 std::vector<GeneratedCode::Item> Wanted(const std::vector<GeneratedCode::Item>& items,
-                                        const std::set<std::wstring>& declared, const InsertRequest& request) {
+                                        const std::set<std::wstring>& declared, const InsertRequest& request,
+                                        const std::map<std::wstring, std::wstring>& owners) {
     std::vector<GeneratedCode::Item> wanted;
     for (const GeneratedCode::Item& item : items)
-        if (!IsDeclared(item, declared) && !request.leaveOut.count(PropertyOf(item, request.code)))
+        if (!IsDeclared(item, declared) && (request.leaveOut.empty() || !request.leaveOut.count(PropertyOf(item, owners))))
             wanted.push_back(item);
     return wanted;
 }
@@ -346,9 +352,11 @@ InsertResult PlanInsertion(const InsertRequest& request) {
     while (declarationLines > 0 && IsBlankLine(lines[size_t(declarationLines - 1)])) --declarationLines;
     // Only the module's own declarations count, not its procedures' locals.
     const std::set<std::wstring>& declared = read.OwnNames();
-    std::vector<GeneratedCode::Item> declarations = Wanted(code.declarations, declared, request);
-    std::vector<GeneratedCode::Item> procedures = Wanted(code.procedures, declared, request);
-    std::vector<GeneratedCode::Item> events = Wanted(code.events, declared, request);
+    std::map<std::wstring, std::wstring> owners;
+    if (!request.leaveOut.empty()) owners = NamesByProperty(code);
+    std::vector<GeneratedCode::Item> declarations = Wanted(code.declarations, declared, request, owners);
+    std::vector<GeneratedCode::Item> procedures = Wanted(code.procedures, declared, request, owners);
+    std::vector<GeneratedCode::Item> events = Wanted(code.events, declared, request, owners);
 
     // The Private Type: the module's own where it has one behind "this",
     // else the generated one named after the module.
@@ -358,7 +366,8 @@ InsertResult PlanInsertion(const InsertRequest& request) {
     if (!code.typeName.empty()) {
         std::vector<GeneratedCode::Item> wantedMembers;
         for (const GeneratedCode::Item& member : code.typeMembers)
-            if (!request.leaveOut.count(PropertyOf(member, code))) wantedMembers.push_back(member);
+            if (request.leaveOut.empty() || !request.leaveOut.count(PropertyOf(member, owners)))
+                wantedMembers.push_back(member);
         ModuleBackingType backing;
         if (FindBackingType(lines, backing)) {
             for (const GeneratedCode::Item& member : wantedMembers)

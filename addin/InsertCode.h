@@ -2,6 +2,7 @@
 // and what goes where.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,7 +77,10 @@ InsertResult PlanInsertion(const InsertRequest& request);
 // The properties of the code, as the procedures' first lines name them, in
 // order; and the property an item serves (lower case), or its own name.
 std::vector<std::wstring> GeneratedProperties(const GeneratedCode& code);
-std::wstring PropertyOf(const GeneratedCode::Item& item, const GeneratedCode& code);
+// Which property each name the procedures use belongs to (lower case): the
+// first property whose procedures name it. Read once for the whole code.
+std::map<std::wstring, std::wstring> NamesByProperty(const GeneratedCode& code);
+std::wstring PropertyOf(const GeneratedCode::Item& item, const std::map<std::wstring, std::wstring>& namesByProperty);
 
 // The lines of a text (CR LF or LF between them); a text that ends with a
 // line break ends with an empty line, as a module's text does.

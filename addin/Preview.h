@@ -33,6 +33,9 @@ struct PreviewSubject {
     std::wstring unitKind;            // what a unit is, plural: "Fields", "Members", "Properties"
     std::vector<std::wstring> units;  // in the module's order
     std::function<CommandPlan(const std::vector<bool>& ticked)> plan;
+    // The plan with every unit ticked, as the command first worked it out:
+    // shown first, and carried out at once without a preview.
+    CommandPlan everything;
 };
 
 // The units left unticked, in lower case: what a command's request leaves out.

@@ -65,7 +65,7 @@ void frmPreview::Form_Load() {
     for (int i = 0; i < lstUnits.ListCount(); ++i) lstUnits.SetChecked(i, true);
     filling_ = false;
     if (lstUnits.ListCount() > 0) lstUnits.SetListIndex(0);
-    ShowPlan();
+    ShowPlan(subject_.everything);
 }
 
 void frmPreview::Form_Resize() {
@@ -114,8 +114,10 @@ void frmPreview::lstUnits_ItemCheck(int Index) {
     ShowPlan();
 }
 
-void frmPreview::ShowPlan() {
-    plan_ = subject_.plan(ticked_);
+void frmPreview::ShowPlan() { ShowPlan(subject_.plan(ticked_)); }
+
+void frmPreview::ShowPlan(CommandPlan plan) {
+    plan_ = std::move(plan);
     std::vector<forms::LinesView::Line> lines = PreviewLines(plan_);
     if (plan_.Empty()) lines.push_back({forms::LinesView::Note, L"Nothing is ticked: Apply would change nothing."});
     viewChanges.SetLines(std::move(lines));

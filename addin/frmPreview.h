@@ -38,6 +38,7 @@ private:
     void cmdApply_Click();
     // The plan of the ticked units, and its listing.
     void ShowPlan();
+    void ShowPlan(CommandPlan plan);
 
     PreviewSubject subject_;
     std::vector<bool> ticked_;
