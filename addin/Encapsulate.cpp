@@ -487,16 +487,34 @@ std::vector<std::wstring> FitLine(const std::wstring& line) {
 
 bool AllowsEventsAndFriend(long moduleKind) { return moduleKind != kStandardModule; }
 
-EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
-    EncapsulateResult result;
+// What the module and its project say that no choice of fields changes.
+struct EncapsulateAnalysis {
+    std::vector<LogicalLine> logical;
+    std::vector<Procedure> procedures;
+    std::unordered_map<std::wstring, std::vector<size_t>> proceduresUsing;
+    ProjectModel project;
+    size_t sectionEnd = 0;
+    std::set<std::wstring> names;
+    std::map<std::wstring, DeclaredType> types;
+    std::vector<bool> untouchable;
+    std::set<size_t> conditional;
+    std::map<wchar_t, std::wstring> defTypes;
+    std::vector<Declaration> declarations;
+    explicit EncapsulateAnalysis(const std::vector<ProjectModule>& others) : project(others) {}
+};
+
+namespace {
+
+std::shared_ptr<const EncapsulateAnalysis> Analyze(const EncapsulateRequest& request) {
     const std::vector<std::wstring>& lines = request.lines;
+    auto analysis = std::make_shared<EncapsulateAnalysis>(request.otherModules);
+    EncapsulateAnalysis& a = *analysis;
     std::vector<LogicalLine> logical = LogicalLines(lines);
     std::vector<Procedure> procedures = Procedures(logical);
     // Read once: each procedure's names, and the project's other modules.
     std::unordered_map<std::wstring, std::vector<size_t>> proceduresUsing;
     for (size_t k = 0; k < procedures.size(); ++k)
         for (const std::wstring& name : Renamer::UsedNames(lines, procedures[k])) proceduresUsing[name].push_back(k);
-    ProjectModel project(request.otherModules);
     size_t sectionEnd = procedures.empty() ? lines.size() : procedures.front().first;  // physical, exclusive
 
     std::wstring text;
@@ -585,13 +603,6 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
         declarations.push_back(d);
     }
 
-    // Changed events and Friend setters only where the module may have them.
-    StatementOptions options = request.options;
-    if (!AllowsEventsAndFriend(request.moduleKind) && (options.bChangedEvent || options.bFriendSetters)) {
-        result.bStylesLeftOut = true;
-        options.bChangedEvent = false;
-        options.bFriendSetters = false;
-    }
     // The types the project's other modules declare: Public Types of
     // standard modules, Public Enums, and the class modules themselves.
     for (const ProjectModule& other : request.otherModules) {
@@ -604,6 +615,46 @@ EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
             types[LCase(other.name)] = {DeclaredType::Class, true, other.name};
     }
 
+    a.logical = std::move(logical);
+    a.procedures = std::move(procedures);
+    a.proceduresUsing = std::move(proceduresUsing);
+    a.sectionEnd = sectionEnd;
+    a.names = std::move(names);
+    a.types = std::move(types);
+    a.untouchable = std::move(untouchable);
+    a.conditional = std::move(conditional);
+    a.defTypes = std::move(defTypes);
+    a.declarations = std::move(declarations);
+    return analysis;
+}
+
+}  // namespace
+
+EncapsulateResult EncapsulateFields(const EncapsulateRequest& request) {
+    EncapsulateResult result;
+    const std::vector<std::wstring>& lines = request.lines;
+    if (!request.analysis) request.analysis = Analyze(request);
+    const EncapsulateAnalysis& a = *request.analysis;
+    const std::vector<LogicalLine>& logical = a.logical;
+    const std::vector<Procedure>& procedures = a.procedures;
+    const std::unordered_map<std::wstring, std::vector<size_t>>& proceduresUsing = a.proceduresUsing;
+    const ProjectModel& project = a.project;
+    const std::set<std::wstring>& names = a.names;
+    const std::map<std::wstring, DeclaredType>& types = a.types;
+    const std::vector<bool>& untouchable = a.untouchable;
+    const std::set<size_t>& conditional = a.conditional;
+    const std::map<wchar_t, std::wstring>& defTypes = a.defTypes;
+    std::vector<Declaration> declarations = a.declarations;
+    size_t sectionEnd = a.sectionEnd;
+    bool standard = request.moduleKind == kStandardModule;
+
+    // Changed events and Friend setters only where the module may have them.
+    StatementOptions options = request.options;
+    if (!AllowsEventsAndFriend(request.moduleKind) && (options.bChangedEvent || options.bFriendSetters)) {
+        result.bStylesLeftOut = true;
+        options.bChangedEvent = false;
+        options.bFriendSetters = false;
+    }
     bool bType = options.bPrivateType;
     const std::wstring& prefix = request.sMemberPrefix;
     Renamer renamer(procedures, untouchable, request.sModuleName);

@@ -6,6 +6,7 @@
 #include "modStatements.h"
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ struct EncapsulateRequest {
     std::function<AsTypeKind(const std::wstring& sAsType)> kindOf;
     // Fields the user left out (lower case): they stay fields, unmentioned.
     std::set<std::wstring> leaveOut;
+    // What the module and the project say that no choice of fields changes,
+    // read by the first run and kept for the next runs of the same request
+    // (the preview runs it again for each field left out).
+    mutable std::shared_ptr<const struct EncapsulateAnalysis> analysis;
 };
 
 struct EncapsulateResult {
