@@ -166,6 +166,10 @@ private:
     // Carries a command's plan out; false, after a message saying what
     // failed and what became of the modules, when it could not.
     bool Commit(ModuleTransaction& transaction);
+    // A change of one module carried out and remembered for Undo; false,
+    // after the message, when it could not be.
+    bool CommitChange(IDispatch* module, const std::wstring& name, const std::vector<std::wstring>& before,
+                      const std::vector<std::wstring>& after);
     // Shows what the command will do, unless the user turned that off
     // (Shift held with the click shows it all the same). False when he
     // cancelled; otherwise the plan to carry out, every unit or those he

@@ -48,30 +48,19 @@ void Connect::EncapsulateFields() {
         }
         // Each field a unit of its own: one left out stays a field, and its
         // uses stay as they are.
-        PreviewSubject subject{L"Encapsulate Fields", L"Fields", result.done, {}, {}};
-        // The plan of the present result: with every unit ticked, the one
-        // worked out above.
-        auto planOf = [&]() {
+        PreviewSubject subject = RerunSubject(L"Encapsulate Fields", L"Fields", result.done, request, result,
+                                              ::EncapsulateFields, [&] {
             CommandPlan plan;
             plan.modules.push_back({request.sModuleName, request.lines, result.after});
             plan.leftOut = result.skipped;
             if (result.bStylesLeftOut) plan.note = kStylesLeftOut;
             return plan;
-        };
-        subject.everything = planOf();
-        subject.plan = [&](const std::vector<bool>& ticked) {
-            request.leaveOut = LeftOut(subject, ticked);
-            result = ::EncapsulateFields(request);
-            return planOf();
-        };
+        });
         CommandPlan plan;
         bool shown = false;
-        if (!Preview(subject, plan, shown)) return;
-        const std::vector<std::wstring>& after = plan.modules.front().after;
-        ModuleTransaction transaction;
-        transaction.Change(module.Object(), request.sModuleName, request.lines, after);
-        if (!Commit(transaction)) return;
-        RememberChange(module.Object(), request.sModuleName, request.lines, after);
+        if (!Preview(subject, plan, shown) ||
+            !CommitChange(module.Object(), request.sModuleName, request.lines, plan.modules.front().after))
+            return;
         if (result.firstNewProcedure > 0)
             forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                               {Variant(result.firstNewProcedure), Variant(1L), Variant(result.firstNewProcedure),

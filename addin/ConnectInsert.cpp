@@ -2,7 +2,6 @@
 // clipboard, inserted where it belongs in the active code pane's module.
 #include "Connect.h"
 #include "InsertCode.h"
-#include "frmPreview.h"
 #include "modQuillora.h"
 #include "modStatements.h"
 
@@ -71,29 +70,18 @@ void Connect::InsertCode() {
         }
 
         // Each property a unit of its own; the plan of those ticked.
-        PreviewSubject subject{L"Insert Quilloras Code", L"Properties", GeneratedProperties(request.code), {}, {}};
-        // The plan of the present result: with every unit ticked, the one
-        // worked out above.
-        auto planOf = [&]() {
+        PreviewSubject subject = RerunSubject(L"Insert Quilloras Code", L"Properties", GeneratedProperties(request.code),
+                                              request, result, PlanInsertion, [&] {
             CommandPlan plan;
             plan.modules.push_back({request.moduleName, request.lines, result.after});
             if (stylesLeftOut) plan.note = kStylesLeftOut;
             return plan;
-        };
-        subject.everything = planOf();
-        subject.plan = [&](const std::vector<bool>& ticked) {
-            request.leaveOut = LeftOut(subject, ticked);
-            result = PlanInsertion(request);
-            return planOf();
-        };
+        });
         CommandPlan plan;
         bool shown = false;
-        if (!Preview(subject, plan, shown)) return;
-        const std::vector<std::wstring>& after = plan.modules.front().after;
-        ModuleTransaction transaction;
-        transaction.Change(module.Object(), request.moduleName, request.lines, after);
-        if (!Commit(transaction)) return;
-        RememberChange(module.Object(), request.moduleName, request.lines, after);
+        if (!Preview(subject, plan, shown) ||
+            !CommitChange(module.Object(), request.moduleName, request.lines, plan.modules.front().after))
+            return;
         forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                           {Variant(result.cursor), Variant(1L), Variant(result.cursor), Variant(1L)});
         if (stylesLeftOut && !shown) forms::MsgBox(kStylesLeftOut, forms::vbInformation, kAppTitle);
@@ -147,17 +135,4 @@ void Connect::UpdatePaneCommands() {
                 forms::CallByName(command->control.get(), L"Enabled", forms::vbLet, {Variant(enabled == 1)});
         paneCommandsEnabled_ = enabled;
     });
-}
-
-bool Connect::Preview(const PreviewSubject& subject, CommandPlan& plan, bool& shown) {
-    shown = PreviewBeforeChanging() || GetKeyState(VK_SHIFT) < 0;
-    if (!shown) {
-        plan = subject.everything;
-        return true;
-    }
-    frmPreview preview(subject);
-    // Over the host's window, which is this thread's active one.
-    if (!preview.Run(GetActiveWindow())) return false;
-    plan = preview.Plan();
-    return true;
 }

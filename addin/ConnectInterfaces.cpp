@@ -6,8 +6,6 @@
 
 #include "Forms.h"
 
-#include <algorithm>
-
 using forms::RuntimeError;
 using forms::Variant;
 
@@ -35,32 +33,17 @@ void Connect::ImplementInterface() {
         }
         std::wstring name = ModuleName(module.Object());
         // Each procedure to write a unit of its own.
-        std::vector<std::wstring> units;
-        for (const std::wstring& written : result.written)
-            if (std::find(units.begin(), units.end(), written) == units.end()) units.push_back(written);
-        PreviewSubject subject{L"Implement Interface", L"Procedures", units, {}, {}};
-        // The plan of the present result: with every unit ticked, the one
-        // worked out above.
-        auto planOf = [&]() {
+        PreviewSubject subject = RerunSubject(L"Implement Interface", L"Procedures", Distinct(result.written), request,
+                                              result, ImplementInterfaces, [&] {
             CommandPlan plan;
             plan.modules.push_back({name, request.lines, result.after});
             plan.leftOut = result.leftOut;
             return plan;
-        };
-        subject.everything = planOf();
-        subject.plan = [&](const std::vector<bool>& ticked) {
-            request.leaveOut = LeftOut(subject, ticked);
-            result = ImplementInterfaces(request);
-            return planOf();
-        };
+        });
         CommandPlan plan;
         bool shown = false;
-        if (!Preview(subject, plan, shown)) return;
-        const std::vector<std::wstring>& after = plan.modules.front().after;
-        ModuleTransaction transaction;
-        transaction.Change(module.Object(), name, request.lines, after);
-        if (!Commit(transaction)) return;
-        RememberChange(module.Object(), name, request.lines, after);
+        if (!Preview(subject, plan, shown) || !CommitChange(module.Object(), name, request.lines, plan.modules.front().after))
+            return;
         forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                           {Variant(result.firstNewProcedure), Variant(1L), Variant(result.firstNewProcedure),
                            Variant(1L)});
@@ -104,14 +87,9 @@ void Connect::ExtractInterface() {
                                   ReadInstancing(component.Object()) != kPrivateInstancing
                               ? kPublicNotCreatable
                               : 0;
-        // Each member a unit of its own (a property's Get, Let and Set are one).
-        std::vector<std::wstring> units;
-        for (const std::wstring& member : result.extracted)
-            if (std::find(units.begin(), units.end(), member) == units.end()) units.push_back(member);
-        PreviewSubject subject{L"Extract Interface", L"Members", units, {}, {}};
-        // The plan of the present result: with every unit ticked, the one
-        // worked out above.
-        auto planOf = [&]() {
+        // Each member a unit of its own.
+        PreviewSubject subject = RerunSubject(L"Extract Interface", L"Members", Distinct(result.extracted), request, result,
+                                              ::ExtractInterface, [&] {
             CommandPlan plan;
             if (!result.refusal.empty()) return plan;  // nothing ticked: nothing to do
             plan.modules.push_back({result.interfaceName, {}, result.interfaceLines, true});
@@ -123,13 +101,7 @@ void Connect::ExtractInterface() {
                 plan.note = result.interfaceName + L" is made PublicNotCreatable, since " + request.className +
                             L" is public and implements it.";
             return plan;
-        };
-        subject.everything = planOf();
-        subject.plan = [&](const std::vector<bool>& ticked) {
-            request.leaveOut = LeftOut(subject, ticked);
-            result = ::ExtractInterface(request);
-            return planOf();
-        };
+        });
         CommandPlan plan;
         bool shown = false;
         if (!Preview(subject, plan, shown)) return;

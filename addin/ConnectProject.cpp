@@ -6,6 +6,8 @@
 
 #include "Forms.h"
 #include "InsertCode.h"
+#include "frmPreview.h"
+#include "modQuillora.h"
 
 using forms::RuntimeError;
 using forms::Variant;
@@ -81,6 +83,28 @@ bool Connect::Commit(ModuleTransaction& transaction) {
     if (transaction.Commit()) return true;
     forms::MsgBox(transaction.Failure(), forms::vbExclamation, kAppTitle);
     return false;
+}
+
+bool Connect::CommitChange(IDispatch* module, const std::wstring& name, const std::vector<std::wstring>& before,
+                           const std::vector<std::wstring>& after) {
+    ModuleTransaction transaction;
+    transaction.Change(module, name, before, after);
+    if (!Commit(transaction)) return false;
+    RememberChange(module, name, before, after);
+    return true;
+}
+
+bool Connect::Preview(const PreviewSubject& subject, CommandPlan& plan, bool& shown) {
+    shown = PreviewBeforeChanging() || GetKeyState(VK_SHIFT) < 0;
+    if (!shown) {
+        plan = subject.everything;
+        return true;
+    }
+    frmPreview preview(subject);
+    // Over the host's window, which is this thread's active one.
+    if (!preview.Run(GetActiveWindow())) return false;
+    plan = preview.Plan();
+    return true;
 }
 
 void Connect::RememberChange(IDispatch* module, const std::wstring& name, std::vector<std::wstring> before,

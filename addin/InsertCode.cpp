@@ -109,21 +109,6 @@ bool BeginsOrEndsProcedure(const std::wstring& line) {
 
 }  // namespace
 
-std::vector<std::wstring> SplitLines(const std::wstring& text) {
-    std::vector<std::wstring> lines;
-    if (text.empty()) return lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        std::wstring line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 bool IsBlankLine(const std::wstring& line) { return line.find_first_not_of(L" \t") == std::wstring::npos; }
 
 bool ParseGeneratedCode(const std::wstring& text, GeneratedCode& code, std::wstring& foreignLine) {

@@ -2,6 +2,8 @@
 // and what goes where.
 #pragma once
 
+#include "model/ModuleModel.h"
+
 #include <map>
 #include <set>
 #include <string>
@@ -82,9 +84,6 @@ std::vector<std::wstring> GeneratedProperties(const GeneratedCode& code);
 std::map<std::wstring, std::wstring> NamesByProperty(const GeneratedCode& code);
 std::wstring PropertyOf(const GeneratedCode::Item& item, const std::map<std::wstring, std::wstring>& namesByProperty);
 
-// The lines of a text (CR LF or LF between them); a text that ends with a
-// line break ends with an empty line, as a module's text does.
-std::vector<std::wstring> SplitLines(const std::wstring& text);
 bool IsBlankLine(const std::wstring& line);
 
 // The text for InsertLines: the items' lines, CR LF between them, and no

@@ -13,11 +13,18 @@ bool CommandPlan::Empty() const {
     return true;
 }
 
-std::set<std::wstring> LeftOut(const PreviewSubject& subject, const std::vector<bool>& ticked) {
+std::set<std::wstring> LeftOut(const std::vector<std::wstring>& units, const std::vector<bool>& ticked) {
     std::set<std::wstring> left;
-    for (size_t k = 0; k < ticked.size() && k < subject.units.size(); ++k)
-        if (!ticked[k]) left.insert(forms::LCase(subject.units[k]));
+    for (size_t k = 0; k < ticked.size() && k < units.size(); ++k)
+        if (!ticked[k]) left.insert(forms::LCase(units[k]));
     return left;
+}
+
+std::vector<std::wstring> Distinct(const std::vector<std::wstring>& names) {
+    std::vector<std::wstring> once;
+    for (const std::wstring& name : names)
+        if (std::find(once.begin(), once.end(), name) == once.end()) once.push_back(name);
+    return once;
 }
 
 namespace {

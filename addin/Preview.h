@@ -39,7 +39,26 @@ struct PreviewSubject {
 };
 
 // The units left unticked, in lower case: what a command's request leaves out.
-std::set<std::wstring> LeftOut(const PreviewSubject& subject, const std::vector<bool>& ticked);
+std::set<std::wstring> LeftOut(const std::vector<std::wstring>& units, const std::vector<bool>& ticked);
+// The names once each, in their first order: a property's Get, Let and Set
+// are one unit.
+std::vector<std::wstring> Distinct(const std::vector<std::wstring>& names);
+
+// The subject of a command whose plan follows from running it again on its
+// request with the unticked units left out (request.leaveOut). `result`
+// holds the last run's result, as the command worked it out first; planOf
+// reads the plan from it.
+template <class Request, class Result, class Run>
+PreviewSubject RerunSubject(std::wstring command, std::wstring unitKind, std::vector<std::wstring> units,
+                            Request& request, Result& result, Run run, std::function<CommandPlan()> planOf) {
+    PreviewSubject subject{std::move(command), std::move(unitKind), std::move(units), {}, planOf()};
+    subject.plan = [&request, &result, run, planOf, names = subject.units](const std::vector<bool>& ticked) {
+        request.leaveOut = LeftOut(names, ticked);
+        result = run(request);
+        return planOf();
+    };
+    return subject;
+}
 
 // The listing of a plan: for each module its name, then each changed
 // stretch with up to `context` kept lines around it, the stretches apart

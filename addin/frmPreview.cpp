@@ -48,14 +48,12 @@ void frmPreview::Form_Load() {
     // screen.
     int16_t nState = forms::vbNormal;
     int32_t nLeft = 0, nTop = 0, nWidth = 0, nHeight = 0;
-    if (RestoreWindowPlacement(*this, nState, nLeft, nTop, nWidth, nHeight)) {
-        double perX = forms::Screen::TwipsPerPixelX(), perY = forms::Screen::TwipsPerPixelY();
-        RECT wanted = {LONG(nLeft / perX), LONG(nTop / perY), LONG((nLeft + nWidth) / perX),
-                       LONG((nTop + nHeight) / perY)};
-        if (nWidth > 0 && nHeight > 0 && MonitorFromRect(&wanted, MONITOR_DEFAULTTONULL)) {
-            Window.centerOwner = false;
-            Move(nLeft, nTop, nWidth, nHeight);
-        }
+    bool onScreen = RestoreWindowPlacement(*this, nState, nLeft, nTop, nWidth, nHeight) && nWidth > 0 &&
+                    nHeight > 0 && nLeft < forms::Screen::Width() && nTop < forms::Screen::Height() &&
+                    nLeft + nWidth > 0 && nTop + nHeight > 0;
+    if (onScreen) {
+        Window.centerOwner = false;
+        Move(nLeft, nTop, nWidth, nHeight);
     }
     if (nState == forms::vbMaximized) SetWindowState(forms::vbMaximized);
     std::vector<std::pair<std::wstring, int32_t>> items;

@@ -15,7 +15,6 @@ public:
     // chose Apply, with Plan() then what was shown.
     bool Run(HWND owner);
     const CommandPlan& Plan() const { return plan_; }
-    const std::vector<bool>& Ticked() const { return ticked_; }
 
     forms::Label lblUnits{*this};
     forms::ListBox lstUnits{*this};  // a box for each unit, all ticked at first

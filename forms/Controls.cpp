@@ -937,8 +937,6 @@ bool LinesView::OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESUL
     return true;
 }
 
-int LinesView::TopLine() const { return hwnd_ ? int(SendMessageW(hwnd_, LB_GETTOPINDEX, 0, 0)) : 0; }
-
 bool LinesView::OnDrawItem(const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
     RECT r = item.rcItem;

@@ -371,8 +371,6 @@ public:
     };
     // Shows these lines, the view at the top.
     void SetLines(std::vector<Line> lines);
-    const std::vector<Line>& Lines() const { return lines_; }
-    int TopLine() const;
     // The lines as plain text, a removed line after "- ", an added one
     // after "+ ", a kept one after two blanks; what Ctrl+C (or WM_COPY)
     // puts on the clipboard.

@@ -2,21 +2,15 @@
 
 #include "ModuleModel.h"
 
-#include <cwctype>
+#include "Forms.h"
+
 #include <map>
 
 namespace {
 
-std::wstring Lower(std::wstring text) {
-    for (wchar_t& c : text) c = wchar_t(towlower(c));
-    return text;
-}
+using forms::Trim;
 
-std::wstring Trimmed(const std::wstring& text) {
-    size_t first = text.find_first_not_of(L" \t");
-    if (first == std::wstring::npos) return L"";
-    return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
-}
+std::wstring Lower(const std::wstring& text) { return forms::LCase(text); }
 
 bool StartsWith(const std::wstring& text, const std::wstring& start) {
     return Lower(text.substr(0, start.size())) == Lower(start);
@@ -28,8 +22,8 @@ bool ReadAttributeLine(const std::wstring& line, std::wstring& name, std::wstrin
     if (!StartsWith(line, L"Attribute ")) return false;
     size_t equals = line.find(L'=');
     if (equals == std::wstring::npos) return false;
-    name = Trimmed(line.substr(10, equals - 10));
-    value = Trimmed(line.substr(equals + 1));
+    name = Trim(line.substr(10, equals - 10));
+    value = Trim(line.substr(equals + 1));
     return !name.empty();
 }
 
@@ -106,15 +100,9 @@ void ModuleFile::SetMemberAttribute(const std::wstring& member, const std::wstri
 }
 
 ModuleFile ReadModuleFile(const std::wstring& text) {
-    std::vector<std::wstring> lines;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        std::wstring line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
+    // A file's last line ends with a line break too: it is no empty line.
+    std::vector<std::wstring> lines = SplitLines(text);
+    if (!text.empty() && text.back() == L'\n') lines.pop_back();
     ModuleFile file;
     size_t i = 0;
     // VERSION, then the BEGIN ... END block (nested ones in a form's file).
@@ -122,7 +110,7 @@ ModuleFile ReadModuleFile(const std::wstring& text) {
         file.header.push_back(lines[i++]);
         int depth = 0;
         while (i < lines.size()) {
-            std::wstring t = Trimmed(lines[i]);
+            std::wstring t = Trim(lines[i]);
             bool begins = StartsWith(t, L"Begin");
             bool ends = Lower(t) == L"end" || StartsWith(t, L"EndProperty");
             if (depth == 0 && !begins) break;

@@ -501,6 +501,21 @@ const std::vector<ProjectModel::Use>& ProjectModel::Uses(const std::wstring& low
 
 }  // namespace model
 
+std::vector<std::wstring> SplitLines(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    if (text.empty()) return lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
 std::vector<LogicalLine> LogicalLines(const std::vector<std::wstring>& lines) {
     std::vector<LogicalLine> logical;
     logical.reserve(lines.size());

@@ -20,6 +20,10 @@ struct ProjectModule {
     std::vector<std::wstring> lines;
 };
 
+// The lines of a text (CR LF or LF between them); a text that ends with a
+// line break ends with an empty line, as a module's text does.
+std::vector<std::wstring> SplitLines(const std::wstring& text);
+
 // A module's logical lines: physical lines joined where they end in " _",
 // each without its comment.
 struct LogicalLine {
