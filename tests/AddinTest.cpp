@@ -1609,6 +1609,7 @@ TEST_F(Previewing, AFieldLeftOutStaysAFieldAndEnterAppliesWhatIsShown) {
                                        L"End Property", L"Public Property Get Count() As Long", L"    Count = mCount",
                                        L"End Property"};
     EXPECT_EQ(host.ModuleLines(), after);
+    for (const std::string& problem : ParseModules({Text(host.ModuleLines())}).problems) ADD_FAILURE() << problem;
     // Every added line the preview showed is in the module, in its order.
     std::vector<std::wstring> written = host.ModuleLines();
     size_t at = 0;
@@ -1637,6 +1638,7 @@ TEST_F(Previewing, AUnitLeftOutTakesWhatServesItAlong) {
     for (const wchar_t* line : {L"", L"Public Property Get bB() As Boolean", L"    bB = mbB", L"End Property"})
         inserted.push_back(line);
     EXPECT_EQ(host.ModuleLines(), inserted);
+    for (const std::string& problem : ParseModules({Text(host.ModuleLines())}).problems) ADD_FAILURE() << problem;
 
     Commands()[2].prepare(*this, host);
     EXPECT_TRUE(WithPreview(host, kImplement, L"Implement Interface - Preview", [&](HWND dialog) {
@@ -1648,6 +1650,27 @@ TEST_F(Previewing, AUnitLeftOutTakesWhatServesItAlong) {
                                 L"End Function"})
         implemented.push_back(line);
     EXPECT_EQ(host.ModuleLinesOf(L"Square"), implemented);
+    for (const std::string& problem : ParseModules({Text(implemented), Text(kShape)}).problems) ADD_FAILURE() << problem;
+}
+
+// The user types into the module while its preview is open: Apply then
+// changes nothing, says why, and keeps what he typed.
+TEST_F(Previewing, AModuleEditedWhileThePreviewIsOpenIsLeftAlone) {
+    StandInHost& host = Fresh(kPreviewHost);
+    Commands()[0].prepare(*this, host);
+    std::wstring message;
+    EXPECT_TRUE(WithPreview(host, kEncapsulate, L"Encapsulate Fields - Preview", [&](HWND dialog) {
+        host.UserEditsLine(4, L"' typed meanwhile");
+        SendMessageW(ChildWithText(dialog, L"Button", L"&Apply"), BM_CLICK, 0, 0);
+        HWND box = nullptr;
+        WaitFor([&] { return (box = FindWindowW(L"#32770", L"VHQ")) != nullptr && IsWindowVisible(box); });
+        for (HWND child : ChildrenOfClass(box, L"Static"))
+            if (!WindowText(child).empty()) message = WindowText(child);
+    }));
+    EXPECT_EQ(message, L"Person has been changed since VH Quilloras read it.\r\nNothing was changed.");
+    std::vector<std::wstring> typed = kPerson;
+    typed[3] = L"' typed meanwhile";
+    EXPECT_EQ(host.ModuleLines(), typed);
 }
 
 // With every unit cleared there is nothing to apply: Apply is disabled and
