@@ -353,7 +353,8 @@ ObjectRef Connect::AddCommand(const std::wstring& sCaption, const wchar_t* tag) 
 // A host that ended without disconnecting us (a crash, a killed process)
 // may have kept our controls: dead ones, since no one listens to them.
 void Connect::DeleteLeftovers() {
-    for (const MenuCommand* command : {&show_, &insert_, &encapsulate_, &implement_, &extract_, &undo_}) {
+    for (const MenuCommand* command : {&show_, &insert_, &encapsulate_, &implement_, &extract_, &default_, &description_,
+                                       &collection_, &undo_}) {
         try {
             Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
             // Bounded: a host that keeps finding a control it cannot delete
@@ -401,6 +402,12 @@ void Connect::AddCommands() {
         if (implement_.control) SubscribeClick(implement_, [this] { RunModuleCommand([this] { ImplementInterface(); }); });
         extract_.control = AddCommand(extract_.caption, extract_.tag);
         if (extract_.control) SubscribeClick(extract_, [this] { RunModuleCommand([this] { ExtractInterface(); }); });
+        default_.control = AddCommand(default_.caption, default_.tag);
+        if (default_.control) SubscribeClick(default_, [this] { RunModuleCommand([this] { SetDefaultMember(); }); });
+        description_.control = AddCommand(description_.caption, description_.tag);
+        if (description_.control) SubscribeClick(description_, [this] { RunModuleCommand([this] { SetDescription(); }); });
+        collection_.control = AddCommand(collection_.caption, collection_.tag);
+        if (collection_.control) SubscribeClick(collection_, [this] { RunModuleCommand([this] { NewCollectionClass(); }); });
         undo_.control = AddCommand(undo_.caption, undo_.tag);
         if (undo_.control) {
             SubscribeClick(undo_, [this] { RunModuleCommand([this] { UndoChange(); }); });
@@ -452,6 +459,9 @@ void Connect::RemoveCommands() {
     StopWatchingPanes();
     lastChange_ = Change();
     RemoveCommand(undo_);
+    RemoveCommand(collection_);
+    RemoveCommand(description_);
+    RemoveCommand(default_);
     RemoveCommand(extract_);
     RemoveCommand(implement_);
     RemoveCommand(encapsulate_);

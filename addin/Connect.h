@@ -3,7 +3,9 @@
 // folder.
 #pragma once
 
+#include "AttributeCode.h"
 #include "Encapsulate.h"
+#include "ModuleAttributes.h"
 #include "ModuleTransaction.h"
 #include "Preview.h"
 
@@ -14,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 #include "Extensibility.h"
 #include "VBIDE.h"
@@ -157,6 +160,26 @@ private:
     void ImplementInterface();
     // And the interface of the active class made from its Public members.
     void ExtractInterface();
+    // What VB keeps beside the text: the member at the cursor made the
+    // class's default member, or given a description; a new typed
+    // collection class with its default member and enumerator.
+    void SetDefaultMember();
+    void SetDescription();
+    void NewCollectionClass();
+    // The member at the cursor of the active pane, for the two commands
+    // above; false, after a message saying why, when there is none.
+    struct CursorMember {
+        forms::Variant pane, module, component;
+        std::wstring moduleName;
+        long kind = 0;
+        std::vector<std::wstring> lines;
+        MemberAtLine member;
+    };
+    bool ReadCursorMember(CursorMember& at, const wchar_t* command);
+    // Carries out a change of a module's attributes and remembers it for
+    // Undo; false, after the message, when it could not be.
+    bool CommitAttributes(AttributeTransaction& transaction);
+    bool Editor() const { return host_ == HostKind::OfficeEditor; }
     // The last: the module a command changed last put back as it was,
     // while no one else has changed it since.
     void UndoChange();
@@ -179,6 +202,8 @@ private:
     void RememberChange(IDispatch* module, const std::wstring& name, std::vector<std::wstring> before,
                         std::vector<std::wstring> after);
     void ForgetChange();
+    // The Undo command enabled while there is a change to undo.
+    void UpdateUndo();
     // A module's name and kind (VBComponent.Type) as its component has them.
     static std::wstring ModuleName(IDispatch* codeModule);
     static long ComponentKind(IDispatch* codeModule);
@@ -222,6 +247,10 @@ private:
     // "I" and "M" are taken in the editor's Tools menu; "C" is free.
     MenuCommand implement_{L"Implement Interfa&ce", L"VHQ.Connect.Implement", {}, {}};
     MenuCommand extract_{L"E&xtract Interface", L"VHQ.Connect.Extract", {}, {}};
+    // "B", "P" and "S" are free in both menus.
+    MenuCommand default_{L"Set Default Mem&ber", L"VHQ.Connect.Default", {}, {}};
+    MenuCommand description_{L"Set Descri&ption", L"VHQ.Connect.Description", {}, {}};
+    MenuCommand collection_{L"New Collection Cla&ss", L"VHQ.Connect.Collection", {}, {}};
     // "U" is free in both menus.
     MenuCommand undo_{L"&Undo Quilloras Change", L"VHQ.Connect.Undo", {}, {}};
     bool commandRunning_ = false;
@@ -233,6 +262,8 @@ private:
         forms::ObjectRef created;
         std::wstring createdName;
         std::vector<std::wstring> createdLines;
+        // A change of a module's attributes, as carried out.
+        std::shared_ptr<AttributeTransaction> attributes;
     } lastChange_;
     UINT_PTR paneTimer_ = 0;
     int paneCommandsEnabled_ = -1;  // as last set: 0 or 1; -1 not yet

@@ -116,10 +116,13 @@ void Connect::RememberChange(IDispatch* module, const std::wstring& name, std::v
         lastChange_.before = std::move(before);
         lastChange_.after = std::move(after);
     }
+    UpdateUndo();
+}
+
+void Connect::UpdateUndo() {
+    bool any = lastChange_.module || lastChange_.created || lastChange_.attributes;
     if (undo_.control)
-        forms::ResumeNext([&] {
-            forms::CallByName(undo_.control.get(), L"Enabled", forms::vbLet, {Variant(lastChange_.module.get() != nullptr)});
-        });
+        forms::ResumeNext([&] { forms::CallByName(undo_.control.get(), L"Enabled", forms::vbLet, {Variant(any)}); });
 }
 
 void Connect::ForgetChange() { RememberChange(nullptr, L"", {}, {}); }
@@ -128,21 +131,37 @@ void Connect::ForgetChange() { RememberChange(nullptr, L"", {}, {}); }
 // module only as the command left it.
 void Connect::UndoChange() {
     try {
-        if (!lastChange_.module) {
+        Change change = lastChange_;
+        if (!change.module && !change.created && !change.attributes) {
             forms::MsgBox(L"There is no change of VH Quilloras to undo.", forms::vbInformation, kAppTitle);
             return;
         }
-        Change change = lastChange_;
         // Only the module exactly as the command left it: anything else
         // would undo the user's own work too.
-        if (ReadCodeModuleLines(change.module.get()) != change.after) {
+        auto editedSince = [&](IDispatch* codeModule, const std::vector<std::wstring>& left) {
+            if (ReadCodeModuleLines(codeModule) == left) return false;
             ForgetChange();
             forms::MsgBox(L"The module has been edited since VH Quilloras changed it; nothing was undone.",
                           forms::vbInformation, kAppTitle);
+            return true;
+        };
+        if (change.attributes) {
+            AttributeTransaction back = change.attributes->Reverse();
+            Variant code = forms::CallByName(back.Component(), L"CodeModule", forms::vbGet);
+            if (editedSince(code.Object(), change.attributes->After())) return;
+            // A failed undo leaves the change as it was, and undoable.
+            if (!back.Commit()) {
+                forms::MsgBox(back.Failure(), forms::vbExclamation, kAppTitle);
+                return;
+            }
+            ForgetChange();
             return;
         }
         ModuleTransaction transaction;
-        transaction.Change(change.module.get(), change.name, change.after, change.before);
+        if (change.module) {
+            if (editedSince(change.module.get(), change.after)) return;
+            transaction.Change(change.module.get(), change.name, change.after, change.before);
+        }
         // A module the command made goes too, if it is as the command left it.
         if (change.created) {
             Variant code = forms::CallByName(change.created.get(), L"CodeModule", forms::vbGet);
@@ -154,7 +173,6 @@ void Connect::UndoChange() {
             }
             transaction.Remove(change.created.get(), change.createdName, change.createdLines);
         }
-        // A failed undo leaves the change as it was, and undoable.
         if (!Commit(transaction)) return;
         ForgetChange();
     } catch (const RuntimeError& error) {

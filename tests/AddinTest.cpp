@@ -31,8 +31,12 @@ const std::wstring kInsert = L"Insert Quilloras Cod&e";
 const std::wstring kEncapsulate = L"Encapsulate &Fields";
 const std::wstring kImplement = L"Implement Interfa&ce";
 const std::wstring kExtract = L"E&xtract Interface";
+const std::wstring kDefault = L"Set Default Mem&ber";
+const std::wstring kDescription = L"Set Descri&ption";
+const std::wstring kCollection = L"New Collection Cla&ss";
 const std::wstring kUndo = L"&Undo Quilloras Change";
-const std::vector<std::wstring> kCommands = {kShow, kInsert, kEncapsulate, kImplement, kExtract, kUndo};
+const std::vector<std::wstring> kCommands = {kShow,    kInsert,      kEncapsulate, kImplement, kExtract,
+                                             kDefault, kDescription, kCollection,  kUndo};
 const std::vector<std::wstring> kNoCommands = {};
 const wchar_t* const kEditorKey = sizeof(void*) == 8 ? L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins64\\VHQ.Connect"
                                                      : L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins\\VHQ.Connect";
@@ -1727,6 +1731,392 @@ TEST_F(Previewing, ThePreviewKeepsItsSizeAndPlace) {
     EXPECT_EQ(std::vector<LONG>({second.left, second.top, second.right, second.bottom}),
               std::vector<LONG>({first.left, first.top, first.right, first.bottom}));
     EXPECT_EQ(first.right - first.left, 900);
+}
+
+
+// ---------------------------------------------------------------------------
+// What VB keeps beside the text: default members, descriptions, a
+// collection class's enumerator. The VBA editor's route goes through an
+// exported file and a re-import, Visual Basic 6's through Members.
+
+const std::vector<std::wstring> kPersons = {
+    L"Option Explicit",                                          // 1
+    L"Private mItems As New Collection",                         // 2
+    L"",                                                         // 3
+    L"' The person at a place in the list.",                     // 4
+    L"Public Property Get Item(ByVal Index As Long) As Person",  // 5
+    L"    Set Item = mItems(Index)",                             // 6
+    L"End Property",                                             // 7
+    L"",                                                         // 8
+    L"Public Property Get Count() As Long",                      // 9
+    L"    Count = mItems.Count",                                 // 10
+    L"End Property",                                             // 11
+    L"",                                                         // 12
+    L"Friend Sub Reset()",                                       // 13
+    L"    Set mItems = New Collection",                          // 14
+    L"End Sub"};                                                 // 15
+
+const wchar_t kClassHeader[] =
+    L"VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'True\r\nEND\r\nAttribute VB_Name = \"%ls\"\r\n"
+    L"Attribute VB_GlobalNameSpace = False\r\nAttribute VB_Creatable = False\r\n"
+    L"Attribute VB_PredeclaredId = False\r\nAttribute VB_Exposed = False\r\n";
+
+// A class's exported file: the header, then the code with attribute lines
+// after the given lines (numbered from 1).
+std::wstring ClassFile(const std::wstring& name, const std::vector<std::wstring>& code,
+                       const std::map<size_t, std::vector<std::wstring>>& after = {}) {
+    wchar_t header[600];
+    swprintf(header, 600, kClassHeader, name.c_str());  // %ls: a wide string
+    std::wstring text = header;
+    for (size_t i = 0; i < code.size(); ++i) {
+        text += code[i] + L"\r\n";
+        auto here = after.find(i + 1);
+        if (here != after.end())
+            for (const std::wstring& line : here->second) text += line + L"\r\n";
+    }
+    return text;
+}
+
+const HostCase kAttributeHosts[] = {{HostKind::VisualBasic6, Via::Extensibility},
+                                    {HostKind::OfficeEditor64, Via::Extensibility2}};
+
+class Attributes : public Transactions {
+protected:
+    StandInHost& WithPersons(const HostCase& host) {
+        StandInHost& h = Fresh(host);
+        h.SetProject({{L"Persons", 2, kPersons}, {L"Person", 2, {L"Option Explicit", L"Public Name As String"}}}, 0);
+        return h;
+    }
+    // A dialog of the command, acted on from another thread; message boxes
+    // are answered with OK. What the last one said.
+    std::wstring WithDialog(StandInHost& host, const std::wstring& command, const std::wstring& caption,
+                            const std::function<void(HWND dialog)>& act, bool* seen = nullptr) {
+        std::atomic<bool> shown{false};
+        std::wstring said = Choose(host, command, [&] {
+            HWND dialog = FindWindowW(nullptr, caption.c_str());
+            if (shown || !dialog || !IsWindowVisible(dialog)) return;
+            shown = true;
+            act(dialog);
+            if (!WaitFor([&] { return !IsWindow(dialog); }, 3000)) PostMessageW(dialog, WM_CLOSE, 0, 0);
+        });
+        if (seen) *seen = shown;
+        return said;
+    }
+    static HWND Field(HWND dialog) { return ChildrenOfClass(dialog, L"Edit")[0]; }
+    static void Press(HWND dialog, const wchar_t* button) {
+        SendMessageW(ChildWithText(dialog, L"Button", button), BM_CLICK, 0, 0);
+    }
+};
+
+// The member at the cursor becomes the default member, in place of the one
+// there was where the host allows; the text is never touched, the pane is
+// shown again where it was, and Undo takes it back, attributes and all.
+TEST_F(Attributes, SetDefaultMemberForTheMemberAtTheCursor) {
+    const std::wstring itemDefault = L"Attribute Item.VB_UserMemId = 0";
+    const std::wstring countDefault = L"Attribute Count.VB_UserMemId = 0";
+    struct Case {
+        const char* what;
+        long line;
+        std::wstring previous;  // the default member before
+        std::wstring message, vb6Message;  // vb6Message "": as message
+        std::map<size_t, std::vector<std::wstring>> after;
+    };
+    const std::wstring notPublic = L"Reset is not Public: only a Public member can be the default member of Persons.";
+    const Case cases[] = {
+        {"a property's body", 6, L"", L"Item is the default member of Persons now.", L"", {{5, {itemDefault}}}},
+        {"its first line", 5, L"", L"Item is the default member of Persons now.", L"", {{5, {itemDefault}}}},
+        {"in place of another", 10, L"Item", L"Count is the default member of Persons now, in place of Item.",
+         L"Item is the default member of Persons. Visual Basic 6 takes that away only in its own Procedure Attributes "
+         L"dialog (Tools menu); do that first.\r\nNothing was changed.",
+         {{9, {countDefault}}}},
+        {"the default already", 6, L"Item", L"Item is the default member of Persons already.", L"",
+         {{5, {itemDefault}}}},
+        {"a Friend member", 14, L"", notPublic, L"", {}},
+        {"no member", 3, L"",
+         L"The cursor is in no member of Persons.\r\nPut the cursor into a procedure or onto the declaration of a "
+         L"variable, then choose Set Default Member again.",
+         L"", {}},
+    };
+    for (const HostCase& host : kAttributeHosts)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in the " + Describe(host));
+            StandInHost& ide = WithPersons(host);
+            if (!c.previous.empty()) ide.SetMemberAttribute(L"Persons", c.previous, L"VB_UserMemId", L"0");
+            std::wstring before = ide.ExportedFile(L"Persons");
+            ide.SelectInPane(c.line, 5, c.line, 5);
+            bool vb6Refuses = host.kind == HostKind::VisualBasic6 && !c.vb6Message.empty();
+            EXPECT_EQ(Choose(ide, kDefault), vb6Refuses ? c.vb6Message : c.message);
+            EXPECT_EQ(ide.ModuleLinesOf(L"Persons"), kPersons);
+            bool changed = !vb6Refuses && c.message.find(L" now") != std::wstring::npos;
+            EXPECT_EQ(ide.ExportedFile(L"Persons"), changed ? ClassFile(L"Persons", kPersons, c.after) : before);
+            if (!changed) continue;
+            if (host.kind != HostKind::VisualBasic6) {
+                EXPECT_EQ(ide.ActiveModuleName(), L"Persons");
+                EXPECT_EQ(ide.Selection(), std::make_pair(c.line, 5L));
+                EXPECT_EQ(ide.InstancingOf(L"Persons"), 1);
+            }
+            GrammarVerdict verdict = ParseModules({ide.ExportedFile(L"Persons")});
+            EXPECT_EQ(verdict.problems, std::vector<std::string>());
+            EXPECT_EQ(Choose(ide, kUndo), L"");
+            EXPECT_EQ(ide.ExportedFile(L"Persons"), before);
+            EXPECT_EQ(Choose(ide, kUndo), L"There is no change of VH Quilloras to undo.");
+        }
+}
+
+// Each step of the editor's route failing: the module and all it keeps
+// beside its text are as they were, and the message says which step failed
+// and what became of the module; where even the way back fails, the
+// module's file is kept and the message says where.
+TEST_F(Attributes, EveryFailureOfTheEditorsRouteLeavesTheModuleAndItsAttributes) {
+    struct Case {
+        std::wstring member;
+        int times;
+        std::wstring message;
+    };
+    const std::wstring nothing = L"\r\nNothing was changed.";
+    const Case cases[] = {
+        {L"VBComponent.Export", 1, L"Exporting Persons failed: Out of memory" + nothing},
+        {L"VBComponent.Name(let)", 1, L"Renaming Persons failed: Out of memory" + nothing},
+        {L"VBComponents.Remove", 1, L"Removing Persons failed: Out of memory" + nothing},
+        {L"VBComponents.Import", 1,
+         L"Importing the changed Persons failed: Out of memory\r\nPersons was imported again as it was; nothing was "
+         L"changed."},
+        {L"VBComponents.Import", 2, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member.begin(), c.member.end()) + " failing " + std::to_string(c.times) + " times");
+        StandInHost& ide = WithPersons({HostKind::OfficeEditor64, Via::Extensibility2});
+        ide.SetMemberAttribute(L"Persons", L"Count", L"VB_UserMemId", L"0");
+        ide.SetMemberAttribute(L"Persons", L"Item", L"VB_Description", L"\"The person at a place.\"");
+        ide.SetInstancing(L"Persons", 2);
+        std::wstring before = ide.ExportedFile(L"Persons");
+        ide.SelectInPane(6, 1, 6, 1);
+        // The route exports once to read what the module has, then again.
+        ide.FailCalls({c.member}, c.member == L"VBComponent.Export" ? 2 : 1, c.times);
+        std::wstring message = Choose(ide, kDefault);
+        if (c.times == 1) {
+            EXPECT_EQ(message, c.message);
+            EXPECT_EQ(ide.ExportedFile(L"Persons"), before);
+            EXPECT_EQ(ide.ModuleNames().size(), 2u);
+            EXPECT_EQ(ide.InstancingOf(L"Persons"), 2);
+            // Nothing failed was remembered: Undo has nothing to do.
+            EXPECT_EQ(Choose(ide, kUndo), L"There is no change of VH Quilloras to undo.");
+            continue;
+        }
+        // Neither the changed module nor the original could be imported:
+        // the original's file is kept, and said where.
+        const std::wstring start = L"Importing the changed Persons failed: Out of memory\r\nPersons could not be put "
+                                   L"back (Out of memory). Its file as it was is ";
+        ASSERT_EQ(message.substr(0, start.size()), start);
+        size_t end = message.find(L": import it with File > Import File.");
+        ASSERT_NE(end, std::wstring::npos);
+        std::wstring kept = message.substr(start.size(), end - start.size());
+        std::wstring text;
+        HANDLE file = CreateFileW(kept.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        char bytes[4096] = {};
+        DWORD read = 0;
+        ReadFile(file, bytes, sizeof bytes - 1, &read, nullptr);
+        CloseHandle(file);
+        EXPECT_EQ(std::wstring(bytes, bytes + read), before);
+        DeleteFileW(kept.c_str());
+        RemoveDirectoryW(kept.substr(0, kept.rfind(L'\\')).c_str());
+    }
+}
+
+// The editor's route leaves no file behind in the temporary folder.
+TEST_F(Attributes, TheEditorsRouteLeavesNoFileBehind) {
+    wchar_t temp[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, temp);
+    auto leftovers = [&] {
+        int count = 0;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((std::wstring(temp) + L"VHQ-*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return 0;
+        do ++count;
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+        return count;
+    };
+    int before = leftovers();
+    StandInHost& ide = WithPersons({HostKind::OfficeEditor64, Via::Extensibility2});
+    ide.SelectInPane(6, 1, 6, 1);
+    EXPECT_EQ(Choose(ide, kDefault), L"Item is the default member of Persons now.");
+    EXPECT_EQ(Choose(ide, kUndo), L"");
+    EXPECT_EQ(leftovers(), before);
+}
+
+// What the editor cannot remove and import again is refused before
+// anything changes; so is a default member for a standard module.
+TEST_F(Attributes, ModulesTheRouteCannotTakeAreRefused) {
+    struct Case {
+        const char* what;
+        long kind;
+        std::wstring message;
+    };
+    const std::vector<std::wstring> code = {L"Option Explicit", L"Public Function Total() As Long", L"End Function"};
+    const Case cases[] = {
+        {"a document module", 100,
+         L"Sheet1 is a document module (a workbook's or a sheet's): the VBA editor can neither remove nor import it, "
+         L"so what it keeps beside the code cannot be set.\r\nNothing was changed."},
+        {"a UserForm", 3,
+         L"Sheet1 is a UserForm: its controls live in a file of their own beside the code, which VH Quilloras does not "
+         L"take apart and put back.\r\nNothing was changed."},
+        {"a standard module", 1, L"Sheet1 is a standard module: only a class has a default member."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInHost& ide = Fresh({HostKind::OfficeEditor64, Via::Extensibility2});
+        ide.SetProject({{L"Sheet1", c.kind, code}}, 0);
+        ide.SelectInPane(2, 1, 2, 1);
+        EXPECT_EQ(Choose(ide, kDefault), c.message);
+        EXPECT_EQ(ide.Calls(L"VBComponents.Remove"), 0);
+        EXPECT_EQ(ide.ModuleLinesOf(L"Sheet1"), code);
+    }
+}
+
+// A module command changes the text around a member with attributes without
+// touching the member's first line, so the host keeps them; Undo too.
+TEST_F(Attributes, ModuleCommandsAndUndoKeepAttributes) {
+    for (const HostCase& host : kAttributeHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost& ide = Fresh(host);
+        ide.SetProject({{L"Person", 2, kPerson}, {L"Module1", 1, kUser}}, 0);
+        ide.SetMemberAttribute(L"Person", L"Describe", L"VB_UserMemId", L"0");
+        ide.SetMemberAttribute(L"Person", L"Clear", L"VB_Description", L"\"Forgets the person.\"");
+        std::wstring before = ide.ExportedFile(L"Person");
+        Choose(ide, kEncapsulate);
+        std::wstring after = ide.ExportedFile(L"Person");
+        EXPECT_NE(after, before);
+        EXPECT_NE(after.find(L"Public Function Describe() As String\r\nAttribute Describe.VB_UserMemId = 0\r\n"),
+                  std::wstring::npos);
+        EXPECT_NE(after.find(L"Public Sub Clear()\r\nAttribute Clear.VB_Description = \"Forgets the person.\"\r\n"),
+                  std::wstring::npos);
+        Choose(ide, kUndo);
+        EXPECT_EQ(ide.ExportedFile(L"Person"), before);
+    }
+}
+
+// The description comes from the comment above the member the first time,
+// from the one the member has afterwards; an empty one removes it. The
+// editor refuses text its code page cannot hold, before anything changes.
+TEST_F(Attributes, SetDescriptionProposesTheCommentAndKeepsWhatIsTyped) {
+    const std::wstring described = L"Attribute Item.VB_Description = \"The person at a place in the list.\"";
+    for (const HostCase& host : kAttributeHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost& ide = WithPersons(host);
+        std::wstring before = ide.ExportedFile(L"Persons");
+        ide.SelectInPane(6, 1, 6, 1);
+        std::wstring proposed;
+        bool seen = false;
+        EXPECT_EQ(WithDialog(ide, kDescription, L"Set Description", [&](HWND dialog) {
+            proposed = WindowText(Field(dialog));
+            Press(dialog, L"OK");
+        }, &seen), L"");
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(proposed, L"The person at a place in the list.");
+        EXPECT_EQ(ide.ExportedFile(L"Persons"), ClassFile(L"Persons", kPersons, {{5, {described}}}));
+        // Quotes are doubled in the file and come back whole.
+        WithDialog(ide, kDescription, L"Set Description", [&](HWND dialog) {
+            proposed = WindowText(Field(dialog));
+            SetWindowTextW(Field(dialog), L"Says \"who\".");
+            Press(dialog, L"OK");
+        });
+        EXPECT_EQ(proposed, L"The person at a place in the list.");
+        EXPECT_EQ(ide.ExportedFile(L"Persons"),
+                  ClassFile(L"Persons", kPersons, {{5, {L"Attribute Item.VB_Description = \"Says \"\"who\"\".\""}}}));
+        WithDialog(ide, kDescription, L"Set Description", [&](HWND dialog) {
+            proposed = WindowText(Field(dialog));
+            Press(dialog, L"Cancel");
+        });
+        EXPECT_EQ(proposed, L"Says \"who\".");
+        std::wstring message = WithDialog(ide, kDescription, L"Set Description", [&](HWND dialog) {
+            SetWindowTextW(Field(dialog), L"\u03a9 marks the end");
+            Press(dialog, L"OK");
+        });
+        if (host.kind == HostKind::VisualBasic6) {
+            EXPECT_EQ(message, L"");
+            EXPECT_NE(ide.ExportedFile(L"Persons").find(L"\u03a9 marks the end"), std::wstring::npos);
+        } else {
+            EXPECT_EQ(message, L"Persons would hold characters that the ANSI code page of this computer cannot hold, "
+                               L"and the VBA editor reads modules in that code page only.\r\nNothing was changed.");
+            EXPECT_NE(ide.ExportedFile(L"Persons").find(L"Says"), std::wstring::npos);
+        }
+        WithDialog(ide, kDescription, L"Set Description", [&](HWND dialog) {
+            SetWindowTextW(Field(dialog), L"");
+            Press(dialog, L"OK");
+        });
+        EXPECT_EQ(ide.ExportedFile(L"Persons"), before);
+        EXPECT_EQ(ide.ModuleLinesOf(L"Persons"), kPersons);
+    }
+}
+
+// A typed collection class in one step: Item its default member, NewEnum
+// its hidden enumerator, so that col(1) and For Each work; the name is
+// checked like every name; Undo removes the class.
+TEST_F(Attributes, NewCollectionClassWritesItsDefaultMemberAndEnumerator) {
+    for (const HostCase& host : kAttributeHosts)
+        for (bool keyed : {false, true}) {
+            SCOPED_TRACE(Describe(host) + (keyed ? ", keyed" : ""));
+            StandInHost& ide = Fresh(host);
+            ide.SetProject({{L"Person", 2, {L"Option Explicit", L"Public Name As String"}}, {L"Module1", 1, {}}}, 0);
+            std::wstring suggested, refusal;
+            std::wstring message = WithDialog(ide, kCollection, L"New Collection Class", [&](HWND dialog) {
+                HWND list = ChildrenOfClass(dialog, L"ListBox")[0];
+                EXPECT_EQ(ListLine(list, 0), L"Person");
+                suggested = WindowText(Field(dialog));
+                // A name the project has is refused, and the dialog stays.
+                // The message is answered here: this thread answers them.
+                SetWindowTextW(Field(dialog), L"Module1");
+                PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
+                HWND box = nullptr;
+                EXPECT_TRUE(WaitFor([&] {
+                    box = FindWindowW(L"#32770", L"VHQ");
+                    return box && IsWindowVisible(box);
+                }));
+                for (HWND child : ChildrenOfClass(box, L"Static"))
+                    if (!WindowText(child).empty()) refusal = WindowText(child);
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+                EXPECT_TRUE(IsWindow(dialog));
+                SetWindowTextW(Field(dialog), L"People");
+                if (keyed) Press(dialog, L"Add takes a &key");
+                Press(dialog, L"OK");
+            });
+            EXPECT_EQ(suggested, L"Persons");
+            EXPECT_EQ(refusal, L"The project has a module named Module1 already.");
+            EXPECT_EQ(message, L"");
+            std::vector<std::wstring> add =
+                keyed ? std::vector<std::wstring>{L"Public Sub Add(ByVal NewItem As Person, Optional ByVal Key As String)",
+                                                  L"    If Len(Key) = 0 Then", L"        mItems.Add NewItem",
+                                                  L"    Else", L"        mItems.Add NewItem, Key", L"    End If"}
+                      : std::vector<std::wstring>{L"Public Sub Add(ByVal NewItem As Person)", L"    mItems.Add NewItem"};
+            std::vector<std::wstring> code = {L"Option Explicit", L"", L"Private mItems As Collection", L"",
+                                              L"Private Sub Class_Initialize()", L"    Set mItems = New Collection",
+                                              L"End Sub", L""};
+            code.insert(code.end(), add.begin(), add.end());
+            size_t item = code.size() + 3;
+            for (const wchar_t* line :
+                 {L"End Sub", L"", L"Public Property Get Item(ByVal Index As Variant) As Person",
+                  L"    Set Item = mItems(Index)", L"End Property", L"", L"Public Property Get Count() As Long",
+                  L"    Count = mItems.Count", L"End Property", L"", L"Public Sub Remove(ByVal Index As Variant)",
+                  L"    mItems.Remove Index", L"End Sub", L"", L"Public Sub Clear()", L"    Set mItems = New Collection",
+                  L"End Sub", L"", L"Public Property Get NewEnum() As IUnknown", L"    Set NewEnum = mItems.[_NewEnum]",
+                  L"End Property"})
+                code.push_back(line);
+            size_t newEnum = code.size() - 2;
+            EXPECT_EQ(ide.ModuleLinesOf(L"People"), code);
+            EXPECT_EQ(ide.ExportedFile(L"People"),
+                      ClassFile(L"People", code,
+                                {{item, {L"Attribute Item.VB_UserMemId = 0"}},
+                                 {newEnum, {L"Attribute NewEnum.VB_UserMemId = -4",
+                                            L"Attribute NewEnum.VB_MemberFlags = \"40\""}}}));
+            EXPECT_EQ(ide.ActiveModuleName(), L"People");
+            GrammarVerdict verdict = ParseModules({ide.ExportedFile(L"People")});
+            EXPECT_EQ(verdict.problems, std::vector<std::string>());
+            EXPECT_EQ(Choose(ide, kUndo), L"");
+            EXPECT_EQ(ide.ModuleNames(), std::vector<std::wstring>({L"Person", L"Module1"}));
+        }
 }
 
 class AddInList : public ::testing::Test {

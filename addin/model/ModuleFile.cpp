@@ -170,3 +170,13 @@ std::wstring QuotedAttributeText(const std::wstring& text) {
     for (wchar_t c : text) quoted += c == L'"' ? std::wstring(L"\"\"") : std::wstring(1, c);
     return quoted + L"\"";
 }
+
+std::wstring UnquotedAttributeText(const std::wstring& value) {
+    if (value.size() < 2 || value.front() != L'"' || value.back() != L'"') return value;
+    std::wstring text;
+    for (size_t i = 1; i + 1 < value.size(); ++i) {
+        text += value[i];
+        if (value[i] == L'"') ++i;
+    }
+    return text;
+}

@@ -43,3 +43,5 @@ std::wstring WriteModuleFile(const ModuleFile& file);
 
 // A description as an attribute's value: in quotes, a quote doubled.
 std::wstring QuotedAttributeText(const std::wstring& text);
+// And back: the text of a quoted value (a value without quotes as it is).
+std::wstring UnquotedAttributeText(const std::wstring& value);

@@ -5,6 +5,8 @@
 #include <olectl.h>
 
 #include <algorithm>
+#include <array>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -476,6 +478,16 @@ struct HostControl {
     ConnectionPoint* clicks = nullptr;  // the editor's buttons raise their own Click
 };
 
+// What a host keeps of a module beside its text: its members' attributes
+// ({member, name, value} as an exported file writes them), whether a class
+// is predeclared, and, in Visual Basic 6, the file it was saved to.
+struct ModuleExtras {
+    std::vector<std::array<std::wstring, 3>> attributes;
+    bool predeclared = false;
+    std::wstring savedFile;
+    bool dirty = true;
+};
+
 // The project's modules as the stand-in keeps them: components in order,
 // their names, and the lines of the modules the add-in made.
 struct ProjectState {
@@ -486,6 +498,27 @@ struct ProjectState {
     // A class module's Instancing (1 Private, 2 PublicNotCreatable; in
     // Visual Basic 6 also 3 to 6, the creatable kinds); 0 for other modules.
     std::vector<long> instancing;
+    std::vector<std::shared_ptr<ModuleExtras>> extras;
+    std::vector<TableObject*> codeModules;
+    size_t IndexOf(const IDispatch* component) const {
+        for (size_t k = 0; k < parts.size(); ++k)
+            if (parts[k] == component) return k;
+        return parts.size();
+    }
+    size_t IndexOfName(const std::wstring& name) const {
+        for (size_t k = 0; k < names.size(); ++k)
+            if (lstrcmpiW(names[k].c_str(), name.c_str()) == 0) return k;
+        return names.size();
+    }
+    void Erase(size_t k) {
+        parts.erase(parts.begin() + long(k));
+        names.erase(names.begin() + long(k));
+        kinds.erase(kinds.begin() + long(k));
+        instancing.erase(instancing.begin() + long(k));
+        lines.erase(lines.begin() + long(k));
+        extras.erase(extras.begin() + long(k));
+        codeModules.erase(codeModules.begin() + long(k));
+    }
 };
 
 struct HostWorld {
@@ -504,6 +537,9 @@ struct HostWorld {
     int eventsRequests = 0;
     TableObject* activePane = nullptr;
     std::vector<std::wstring> moduleLines;
+    // The text of the active pane's module: moduleLines, or a module the
+    // add-in showed.
+    std::shared_ptr<std::vector<std::wstring>> activeText;
     std::pair<long, long> selection{0, 0};
     long paneSelection[4] = {1, 1, 1, 1};
     int moduleEdits = 0;
@@ -861,6 +897,54 @@ bool BeginsProcedure(const std::wstring& line) {
     return word == L"sub" || word == L"function" || word == L"property";
 }
 
+// The line a member's attributes belong to, as the hosts keep them: its
+// Property Get, else its first procedure or its declaration (0-based), or
+// npos when the text has no such member.
+size_t AnchorOf(const std::vector<std::wstring>& lines, const std::wstring& member) {
+    size_t first = std::wstring::npos;
+    std::wstring wanted = member;
+    for (wchar_t& c : wanted) c = wchar_t(towlower(c));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        size_t at = 0;
+        std::wstring word = LowerWord(lines[i], at);
+        bool modified = false;
+        while (word == L"public" || word == L"private" || word == L"friend" || word == L"static" || word == L"dim" ||
+               word == L"global" || word == L"withevents") {
+            modified = true;
+            word = LowerWord(lines[i], at);
+        }
+        bool get = false;
+        std::wstring name;
+        if (word == L"sub" || word == L"function") {
+            name = LowerWord(lines[i], at);
+        } else if (word == L"property") {
+            get = LowerWord(lines[i], at) == L"get";
+            name = LowerWord(lines[i], at);
+        } else if (modified && word != L"const" && word != L"declare" && word != L"event" && word != L"type" &&
+                   word != L"enum" && word != L"implements") {
+            name = word;
+        }
+        while (!name.empty() && !iswalnum(name.back()) && name.back() != L'_') name.pop_back();
+        if (name != wanted) continue;
+        if (get) return i;
+        if (first == std::wstring::npos) first = i;
+    }
+    return first;
+}
+
+// A pane edit of the line a member's attributes belong to drops them, as
+// the hosts drop them.
+void DropAttributesAt(const std::vector<std::wstring>& lines, ModuleExtras* extras, size_t from, size_t count) {
+    if (!extras) return;
+    auto& attributes = extras->attributes;
+    attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
+                                    [&](const std::array<std::wstring, 3>& a) {
+                                        size_t anchor = AnchorOf(lines, a[0]);
+                                        return anchor != std::wstring::npos && anchor >= from && anchor < from + count;
+                                    }),
+                     attributes.end());
+}
+
 bool IsBlankOrComment(const std::wstring& line) {
     size_t at = line.find_first_not_of(L" \t");
     return at == std::wstring::npos || line[at] == L'\'';
@@ -875,7 +959,7 @@ namespace {
 // each counted in `edits` when given. An edit of a module the add-in was
 // not asked to change fails the test.
 void AnswerModuleText(TableObject* code, std::shared_ptr<std::vector<std::wstring>> text, int* edits, bool editable,
-                      const std::wstring& name) {
+                      const std::wstring& name, std::shared_ptr<ModuleExtras> extras) {
     code->On(L"CountOfLines", L'G', [text](std::vector<VARIANT*>&, VARIANT* r) { return ReturnLong(r, long(text->size())); });
     code->On(L"Lines", L'G', [text](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
         long start = 0, count = 0;
@@ -911,21 +995,23 @@ void AnswerModuleText(TableObject* code, std::shared_ptr<std::vector<std::wstrin
         if (edits) ++*edits;
         return S_OK;
     });
-    code->On(L"ReplaceLine", L'M', [text, edits](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+    code->On(L"ReplaceLine", L'M', [text, edits, extras](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
         long line = 0;
         std::wstring replacement;
         if (a.size() != 2 || !AsLong(a[0], line) || !AsText(a[1], replacement)) return DISP_E_BADPARAMCOUNT;
         if (line < 1 || line > long(text->size())) return DISP_E_EXCEPTION;
+        if ((*text)[size_t(line - 1)] != replacement) DropAttributesAt(*text, extras.get(), size_t(line - 1), 1);
         (*text)[size_t(line - 1)] = replacement;
         if (edits) ++*edits;
         return S_OK;
     });
     // Count is optional (1).
-    code->On(L"DeleteLines", L'M', [text, edits](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+    code->On(L"DeleteLines", L'M', [text, edits, extras](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
         long line = 0, count = 1;
         if (a.empty() || a.size() > 2 || !AsLong(a[0], line) || (a.size() == 2 && !AsLong(a[1], count)))
             return DISP_E_BADPARAMCOUNT;
         if (line < 1 || count < 0 || line - 1 + count > long(text->size())) return DISP_E_EXCEPTION;
+        DropAttributesAt(*text, extras.get(), size_t(line - 1), size_t(count));
         text->erase(text->begin() + (line - 1), text->begin() + (line - 1 + count));
         if (edits) ++*edits;
         return S_OK;
@@ -938,34 +1024,277 @@ void StandInHost::SetActiveModule(const std::vector<std::wstring>& lines, const 
     SetProject({{name, 2, lines}}, 0);
 }
 
+namespace {
+
+// Text in the ANSI code page, as the editor writes and reads its files;
+// what the code page cannot hold comes out as "?", as it does there.
+bool WriteAnsiFile(const std::wstring& path, const std::wstring& text) {
+    int size = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size_t(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), bytes.data(), size, nullptr, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+bool ReadAnsiFile(const std::wstring& path, std::wstring& text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::string bytes(size_t(GetFileSize(file, nullptr)), '\0');
+    DWORD read = 0;
+    bool ok = ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr) && read == bytes.size();
+    CloseHandle(file);
+    int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    text.assign(size_t(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), text.data(), size);
+    return ok;
+}
+
+std::wstring TrueOrFalse(bool value) { return value ? L"True" : L"False"; }
+
+// The module as the editor exports it: a class's VERSION and BEGIN block
+// and its attributes, a standard module's name, then the code with each
+// member's attributes on the line after the line they belong to.
+std::wstring ExportedText(const std::wstring& name, long kind, long instancing, const ModuleExtras& extras,
+                          const std::vector<std::wstring>& lines) {
+    std::wstring text;
+    auto add = [&](const std::wstring& line) { text += line + L"\r\n"; };
+    if (kind == 3) {
+        add(L"VERSION 5.00");
+        add(L"Begin {C62A69F0-16DC-11CE-9E98-00AA00574A4F} " + name);
+        add(L"   Caption         =   \"" + name + L"\"");
+        add(L"   OleObjectBlob   =   \"" + name + L".frx\":0000");
+        add(L"End");
+    } else if (kind != 1) {
+        add(L"VERSION 1.0 CLASS");
+        add(L"BEGIN");
+        add(L"  MultiUse = -1  'True");
+        add(L"END");
+    }
+    add(L"Attribute VB_Name = \"" + name + L"\"");
+    if (kind != 1) {
+        add(L"Attribute VB_GlobalNameSpace = False");
+        add(L"Attribute VB_Creatable = False");
+        add(L"Attribute VB_PredeclaredId = " + TrueOrFalse(extras.predeclared));
+        add(L"Attribute VB_Exposed = " + TrueOrFalse(instancing == 2));
+    }
+    std::map<size_t, std::vector<const std::array<std::wstring, 3>*>> after;
+    for (const auto& a : extras.attributes) {
+        size_t anchor = AnchorOf(lines, a[0]);
+        if (anchor != std::wstring::npos) after[anchor].push_back(&a);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        add(lines[i]);
+        for (const auto* a : after[i]) add(L"Attribute " + (*a)[0] + L"." + (*a)[1] + L" = " + (*a)[2]);
+    }
+    return text;
+}
+
+bool StartsWithNoCase(const std::wstring& text, const std::wstring& start) {
+    return text.size() >= start.size() && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, text.c_str(),
+                                                         int(start.size()), start.c_str(), int(start.size())) == 2;
+}
+
+std::wstring TrimBlanks(const std::wstring& text) {
+    size_t first = text.find_first_not_of(L" \t");
+    if (first == std::wstring::npos) return L"";
+    return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+}
+
+// An exported file read as the editor imports it.
+struct ImportedFile {
+    long kind = 1;
+    std::wstring name;
+    bool exposed = false;
+    ModuleExtras extras;
+    std::vector<std::wstring> lines;
+};
+
+ImportedFile ReadExported(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    ImportedFile file;
+    size_t i = 0;
+    if (!lines.empty() && StartsWithNoCase(lines[0], L"VERSION ")) {
+        file.kind = StartsWithNoCase(lines[0], L"VERSION 1.0 CLASS") ? 2 : 3;
+        int depth = 0;
+        for (i = 1; i < lines.size(); ++i) {
+            std::wstring t = TrimBlanks(lines[i]);
+            if (StartsWithNoCase(t, L"Begin")) ++depth;
+            if (lstrcmpiW(t.c_str(), L"End") == 0 && --depth == 0) {
+                ++i;
+                break;
+            }
+        }
+    }
+    for (; i < lines.size(); ++i) {
+        const std::wstring& line = lines[i];
+        size_t equals = line.find(L'=');
+        if (!StartsWithNoCase(line, L"Attribute ") || equals == std::wstring::npos) {
+            file.lines.push_back(line);
+            continue;
+        }
+        std::wstring name = TrimBlanks(line.substr(10, equals - 10)), value = TrimBlanks(line.substr(equals + 1));
+        size_t dot = name.find(L'.');
+        if (dot != std::wstring::npos) {
+            file.extras.attributes.push_back({name.substr(0, dot), name.substr(dot + 1), value});
+        } else if (lstrcmpiW(name.c_str(), L"VB_Name") == 0) {
+            file.name = value.size() >= 2 && value.front() == L'"' ? value.substr(1, value.size() - 2) : value;
+        } else if (lstrcmpiW(name.c_str(), L"VB_PredeclaredId") == 0) {
+            file.extras.predeclared = lstrcmpiW(value.c_str(), L"True") == 0;
+        } else if (lstrcmpiW(name.c_str(), L"VB_Exposed") == 0) {
+            file.exposed = lstrcmpiW(value.c_str(), L"True") == 0;
+        }
+    }
+    // Attributes of members the code does not have are not kept.
+    auto& attributes = file.extras.attributes;
+    attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
+                                    [&](const std::array<std::wstring, 3>& a) {
+                                        return AnchorOf(file.lines, a[0]) == std::wstring::npos;
+                                    }),
+                     attributes.end());
+    return file;
+}
+
+// The names of a module's members, in order, each once, and each one's
+// vbext_MemberType (1 method, 2 property, 3 variable, 4 event).
+std::vector<std::pair<std::wstring, long>> MembersOfText(const std::vector<std::wstring>& lines) {
+    std::vector<std::pair<std::wstring, long>> members;
+    for (const std::wstring& line : lines) {
+        size_t at = 0;
+        std::wstring word = LowerWord(line, at);
+        bool modified = false;
+        while (word == L"public" || word == L"private" || word == L"friend" || word == L"static" || word == L"dim" ||
+               word == L"global" || word == L"withevents") {
+            modified = true;
+            word = LowerWord(line, at);
+        }
+        long type = 0;
+        if (word == L"sub" || word == L"function") {
+            type = 1;
+        } else if (word == L"property") {
+            type = 2;
+            LowerWord(line, at);
+        } else if (word == L"event") {
+            type = 4;
+        } else if (!modified || word == L"const" || word == L"declare" || word == L"type" || word == L"enum" ||
+                   word == L"implements") {
+            continue;
+        } else {
+            type = 3;
+            at = 0;
+            LowerWord(line, at);
+            size_t begin = line.find_first_not_of(L" \t", at);
+            if (begin == std::wstring::npos) continue;
+            if (StartsWithNoCase(line.substr(begin), L"WithEvents ")) begin = line.find_first_not_of(L" \t", begin + 11);
+            at = begin;
+        }
+        if (type != 3) at = line.find_first_not_of(L" \t", at);
+        if (at == std::wstring::npos) continue;
+        size_t end = at;
+        while (end < line.size() && (iswalnum(line[end]) || line[end] == L'_')) ++end;
+        std::wstring name = line.substr(at, end - at);
+        bool known = false;
+        for (auto& member : members) known |= lstrcmpiW(member.first.c_str(), name.c_str()) == 0;
+        if (!name.empty() && !known) members.push_back({name, type});
+    }
+    return members;
+}
+
+std::wstring* AttributeOf(ModuleExtras& extras, const std::wstring& member, const std::wstring& name) {
+    for (auto& a : extras.attributes)
+        if (lstrcmpiW(a[0].c_str(), member.c_str()) == 0 && lstrcmpiW(a[1].c_str(), name.c_str()) == 0) return &a[2];
+    return nullptr;
+}
+
+void SetAttribute(ModuleExtras& extras, const std::wstring& member, const std::wstring& name,
+                  const std::wstring& value) {
+    auto& attributes = extras.attributes;
+    attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
+                                    [&](const std::array<std::wstring, 3>& a) {
+                                        return lstrcmpiW(a[0].c_str(), member.c_str()) == 0 &&
+                                               lstrcmpiW(a[1].c_str(), name.c_str()) == 0;
+                                    }),
+                     attributes.end());
+    if (!value.empty()) attributes.push_back({member, name, value});
+}
+
+// Visual Basic 6's Member over a module's attributes: StandardMethod is
+// VB_UserMemId (0 the default member, -4 the enumerator; a member without
+// one gives its own DISPID), Hidden is VB_MemberFlags "40", Description
+// is VB_Description. A second default member or enumerator is refused.
+TableObject* MemberObject(const std::wstring& vbide, std::shared_ptr<ModuleExtras> extras,
+                          std::shared_ptr<std::vector<std::wstring>> text, std::wstring name, long type,
+                          long position) {
+    auto* member = new TableObject(vbide + L" Member");
+    member->On(L"Name", L'G', [name](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, name); });
+    member->On(L"Type", L'G', [type](std::vector<VARIANT*>&, VARIANT* r) { return ReturnLong(r, type); });
+    member->On(L"StandardMethod", L'G', [extras, name, position](std::vector<VARIANT*>&, VARIANT* r) {
+        std::wstring* id = AttributeOf(*extras, name, L"VB_UserMemId");
+        return ReturnLong(r, id ? std::stol(*id) : 0x60030000L + position);
+    });
+    member->On(L"StandardMethod", L'P', [extras, name](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+        long value = 0;
+        if (!AsLong(a.back(), value)) return DISP_E_TYPEMISMATCH;
+        bool standard = value == 0 || value == -4;
+        if (standard)
+            for (auto& other : extras->attributes)
+                if (lstrcmpiW(other[0].c_str(), name.c_str()) != 0 && lstrcmpiW(other[1].c_str(), L"VB_UserMemId") == 0 &&
+                    other[2] == std::to_wstring(value))
+                    return DISP_E_EXCEPTION;
+        SetAttribute(*extras, name, L"VB_UserMemId", standard ? std::to_wstring(value) : L"");
+        return S_OK;
+    });
+    member->On(L"Hidden", L'G', [extras, name](std::vector<VARIANT*>&, VARIANT* r) {
+        std::wstring* flags = AttributeOf(*extras, name, L"VB_MemberFlags");
+        return ReturnBool(r, flags && *flags == L"\"40\"");
+    });
+    member->On(L"Hidden", L'P', [extras, name](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+        bool hidden = false;
+        if (!AsBool(a.back(), hidden)) return DISP_E_TYPEMISMATCH;
+        SetAttribute(*extras, name, L"VB_MemberFlags", hidden ? L"\"40\"" : L"");
+        return S_OK;
+    });
+    member->On(L"Description", L'G', [extras, name](std::vector<VARIANT*>&, VARIANT* r) {
+        std::wstring* quoted = AttributeOf(*extras, name, L"VB_Description");
+        std::wstring text;
+        if (quoted && quoted->size() >= 2)
+            for (size_t i = 1; i + 1 < quoted->size(); ++i) {
+                text += (*quoted)[i];
+                if ((*quoted)[i] == L'"') ++i;
+            }
+        return ReturnText(r, text);
+    });
+    member->On(L"Description", L'P', [extras, name](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+        std::wstring text, quoted = L"\"";
+        if (!AsText(a.back(), text)) return DISP_E_TYPEMISMATCH;
+        for (wchar_t c : text) quoted += c == L'"' ? std::wstring(L"\"\"") : std::wstring(1, c);
+        SetAttribute(*extras, name, L"VB_Description", text.empty() ? L"" : quoted + L"\"");
+        return S_OK;
+    });
+    return member;
+}
+
+}  // namespace
+
 void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t active) {
     HostWorld* world = world_;
-    const std::vector<std::wstring>& lines = modules.at(active).lines;
-    const std::wstring& name = modules.at(active).name;
-    world->moduleLines = lines;
     world->selection = {0, 0};
     world->moduleEdits = 0;
     Faults().clear();
     CallCounts().clear();
     for (long& value : world->paneSelection) value = 1;
-    auto* module = new TableObject(world->vbide + L" CodeModule");
-    auto* pane = new TableObject(world->vbide + L" CodePane");
-    std::vector<std::wstring>* moduleLines = &world->moduleLines;
-    AnswerModuleText(module, std::shared_ptr<std::vector<std::wstring>>(moduleLines, [](auto*) {}), &world->moduleEdits,
-                     true, name);
-    // The declarations section ends before the first procedure, without the
-    // blank lines and comments just above it (they go with the procedure).
-    module->On(L"CountOfDeclarationLines", L'G', [moduleLines](std::vector<VARIANT*>&, VARIANT* r) {
-        size_t end = 0;
-        while (end < moduleLines->size() && !BeginsProcedure((*moduleLines)[end])) ++end;
-        bool beforeProcedure = end < moduleLines->size();
-        while (end > 0 && (beforeProcedure ? IsBlankOrComment((*moduleLines)[end - 1])
-                                           : (*moduleLines)[end - 1].find_first_not_of(L" \t") == std::wstring::npos))
-            --end;
-        return ReturnLong(r, long(end));
-    });
-    module->On(L"Name", L'G', [name](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, name); });
-    pane->On(L"CodeModule", L'G', [module](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, module); });
+    world->moduleLines = modules.at(active).lines;
+    world->activeText = std::shared_ptr<std::vector<std::wstring>>(&world->moduleLines, [](auto*) {});
 
     // The project: each module's component and code module; the components
     // and the project.
@@ -974,37 +1303,99 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
     auto state = std::make_shared<ProjectState>();
     world->project = state;
     std::wstring vbide = world->vbide;
-    // A component and, unless given, a code module of its own over `text`;
-    // editable only where the add-in made the module.
     bool editor = world->Editor();
-    auto makeComponent = [state, components, vbide, editor](const std::wstring& componentName, long kind,
-                                                    std::shared_ptr<std::vector<std::wstring>> text,
-                                                    TableObject* code, bool editable) {
+
+    // A code pane over a code module: the active one's selection is the
+    // host's; Show makes it the active pane.
+    auto makePane = [world, vbide](TableObject* code, std::shared_ptr<std::vector<std::wstring>> text) {
+        auto* pane = new TableObject(vbide + L" CodePane");
+        pane->On(L"CodeModule", L'G', [code](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, code); });
+        // Its four arguments are Longs passed by reference, which it fills.
+        pane->On(L"GetSelection", L'M', [world](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+            if (a.size() != 4) return DISP_E_BADPARAMCOUNT;
+            for (VARIANT* argument : a)
+                if (argument->vt != (VT_I4 | VT_BYREF) || !argument->plVal) return DISP_E_TYPEMISMATCH;
+            for (size_t i = 0; i < 4; ++i) *a[i]->plVal = world->paneSelection[i];
+            return S_OK;
+        });
+        pane->On(L"SetSelection", L'M', [world](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+            long line = 0, column = 0;
+            if (a.size() != 4 || !AsLong(a[0], line) || !AsLong(a[1], column)) return DISP_E_BADPARAMCOUNT;
+            world->selection = {line, column};
+            return S_OK;
+        });
+        pane->On(L"Show", L'M', [world, pane, text](std::vector<VARIANT*>&, VARIANT*) {
+            world->activePane = pane;
+            world->activeText = text;
+            return S_OK;
+        });
+        return pane;
+    };
+
+    // A component over `text` and, unless given, a code module of its own;
+    // editable only where the add-in made the module.
+    std::function<TableObject*(const std::wstring&, long, std::shared_ptr<std::vector<std::wstring>>, TableObject*,
+                               bool, std::shared_ptr<ModuleExtras>)>
+        makeComponent;
+    makeComponent = [state, components, vbide, editor, world, makePane](
+                        const std::wstring& componentName, long kind, std::shared_ptr<std::vector<std::wstring>> text,
+                        TableObject* code, bool editable, std::shared_ptr<ModuleExtras> extras) {
         auto* component = new TableObject(vbide + L" VBComponent");
         if (!code) {
             code = new TableObject(vbide + L" CodeModule");
-            AnswerModuleText(code, text, nullptr, editable, componentName);
+            AnswerModuleText(code, text, nullptr, editable, componentName, extras);
             code->On(L"Name", L'G', [state, component](std::vector<VARIANT*>&, VARIANT* r) {
-                for (size_t k = 0; k < state->parts.size(); ++k)
-                    if (state->parts[k] == component) return ReturnText(r, state->names[k]);
-                return ReturnText(r, L"");
+                size_t k = state->IndexOf(component);
+                return ReturnText(r, k < state->names.size() ? state->names[k] : L"");
+            });
+            TableObject* pane = nullptr;
+            code->On(L"CodePane", L'G', [makePane, code, text, pane](std::vector<VARIANT*>&, VARIANT* r) mutable {
+                if (!pane) pane = makePane(code, text);
+                return ReturnObject(r, pane);
             });
         }
+        if (!editor)
+            code->On(L"Members", L'G', [vbide, extras, text](std::vector<VARIANT*>&, VARIANT* r) {
+                auto* members = new TableObject(vbide + L" Members");
+                members->On(L"Count", L'G', [text](std::vector<VARIANT*>&, VARIANT* r) {
+                    return ReturnLong(r, long(MembersOfText(*text).size()));
+                });
+                // By name or by number from 1.
+                members->On(L"Item", L'M', [vbide, extras, text](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+                    if (a.size() != 1) return DISP_E_BADPARAMCOUNT;
+                    auto list = MembersOfText(*text);
+                    const VARIANT* index = Deref(a[0]);
+                    long number = 0;
+                    if (index->vt == VT_BSTR) {
+                        for (size_t k = 0; k < list.size(); ++k)
+                            if (lstrcmpiW(list[k].first.c_str(), index->bstrVal) == 0) number = long(k) + 1;
+                    } else if (!AsLong(a[0], number)) {
+                        return DISP_E_TYPEMISMATCH;
+                    }
+                    if (number < 1 || number > long(list.size())) return DISP_E_EXCEPTION;
+                    const auto& found = list[size_t(number - 1)];
+                    TableObject* member = MemberObject(vbide, extras, text, found.first, found.second, number);
+                    HRESULT hr = ReturnObject(r, member);
+                    member->Release();
+                    return hr;
+                });
+                HRESULT hr = ReturnObject(r, members);
+                members->Release();
+                return hr;
+            });
         code->On(L"Parent", L'G', [component](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, component); });
         component->On(L"Name", L'G', [state, component](std::vector<VARIANT*>&, VARIANT* r) {
-            for (size_t k = 0; k < state->parts.size(); ++k)
-                if (state->parts[k] == component) return ReturnText(r, state->names[k]);
-            return ReturnText(r, L"");
+            size_t k = state->IndexOf(component);
+            return ReturnText(r, k < state->names.size() ? state->names[k] : L"");
         });
-        // A name another module of the project has is refused, as the IDE does.
+        // A name another module of the project has is refused, as the IDE
+        // does; so is a removed component.
         component->On(L"Name", L'P', [state, component](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
             std::wstring name;
             if (a.size() != 1 || !AsText(a[0], name)) return DISP_E_BADPARAMCOUNT;
-            for (size_t k = 0; k < state->parts.size(); ++k)
-                if (state->parts[k] != component && lstrcmpiW(state->names[k].c_str(), name.c_str()) == 0)
-                    return DISP_E_EXCEPTION;
-            for (size_t k = 0; k < state->parts.size(); ++k)
-                if (state->parts[k] == component) state->names[k] = name;
+            size_t k = state->IndexOf(component), other = state->IndexOfName(name);
+            if (k == state->parts.size() || (other != state->names.size() && other != k)) return DISP_E_EXCEPTION;
+            state->names[k] = name;
             return S_OK;
         });
         component->On(L"Type", L'G', [kind](std::vector<VARIANT*>&, VARIANT* r) { return ReturnLong(r, kind); });
@@ -1015,22 +1406,22 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
             properties->On(L"Item", L'M', [state, component, vbide, editor](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
                 std::wstring name;
                 if (a.size() != 1 || !AsText(a[0], name)) return DISP_E_BADPARAMCOUNT;
-                size_t k = 0;
-                while (k < state->parts.size() && state->parts[k] != component) ++k;
+                size_t k = state->IndexOf(component);
                 if (k == state->parts.size() || lstrcmpiW(name.c_str(), L"Instancing") != 0 || state->kinds[k] == 1)
                     return DISP_E_EXCEPTION;
                 auto* property = new TableObject(vbide + L" Property");
                 property->On(L"Value", L'G', [state, component](std::vector<VARIANT*>&, VARIANT* r) {
-                    for (size_t j = 0; j < state->parts.size(); ++j)
-                        if (state->parts[j] == component) return ReturnLong(r, state->instancing[j]);
-                    return HRESULT(DISP_E_EXCEPTION);
+                    size_t j = state->IndexOf(component);
+                    if (j == state->parts.size()) return HRESULT(DISP_E_EXCEPTION);
+                    return ReturnLong(r, state->instancing[j]);
                 });
                 property->On(L"Value", L'P', [state, component, editor](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
                     long value = 0;
                     if (a.size() != 1 || !AsLong(a[0], value)) return DISP_E_TYPEMISMATCH;
                     if (value < 1 || value > (editor ? 2 : 6)) return DISP_E_EXCEPTION;  // Invalid property value
-                    for (size_t j = 0; j < state->parts.size(); ++j)
-                        if (state->parts[j] == component) state->instancing[j] = value;
+                    size_t j = state->IndexOf(component);
+                    if (j == state->parts.size()) return DISP_E_EXCEPTION;
+                    state->instancing[j] = value;
                     return S_OK;
                 });
                 HRESULT hr = ReturnObject(r, property);
@@ -1045,20 +1436,61 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
         component->On(L"Collection", L'G', [components](std::vector<VARIANT*>&, VARIANT* r) {
             return ReturnObject(r, components);
         });
+        // Export(FileName): the file as the editor writes it, and a form's
+        // .frx beside its .frm.
+        if (editor)
+            component->On(L"Export", L'M', [state, component](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+                std::wstring path;
+                if (a.size() != 1 || !AsText(a[0], path)) return DISP_E_BADPARAMCOUNT;
+                size_t k = state->IndexOf(component);
+                if (k == state->parts.size()) return DISP_E_EXCEPTION;
+                if (!WriteAnsiFile(path, ExportedText(state->names[k], state->kinds[k], state->instancing[k],
+                                                      *state->extras[k], *state->lines[k])))
+                    return DISP_E_EXCEPTION;
+                if (state->kinds[k] == 3) {
+                    std::wstring frx = path.substr(0, path.rfind(L'.')) + L".frx";
+                    if (!WriteAnsiFile(frx, L"\x01\x02\x03 form binary")) return DISP_E_EXCEPTION;
+                }
+                return S_OK;
+            });
         state->parts.push_back(component);
         state->names.push_back(componentName);
         state->kinds.push_back(kind);
         state->lines.push_back(text);
         state->instancing.push_back(kind == 1 ? 0 : 1);
+        state->extras.push_back(extras);
+        state->codeModules.push_back(code);
         return component;
     };
+
+    // The active module's code module and pane.
+    const std::wstring& name = modules.at(active).name;
+    auto* module = new TableObject(world->vbide + L" CodeModule");
+    auto activeExtras = std::make_shared<ModuleExtras>();
+    std::vector<std::wstring>* moduleLines = &world->moduleLines;
+    AnswerModuleText(module, world->activeText, &world->moduleEdits, true, name, activeExtras);
+    // The declarations section ends before the first procedure, without the
+    // blank lines and comments just above it (they go with the procedure).
+    module->On(L"CountOfDeclarationLines", L'G', [moduleLines](std::vector<VARIANT*>&, VARIANT* r) {
+        size_t end = 0;
+        while (end < moduleLines->size() && !BeginsProcedure((*moduleLines)[end])) ++end;
+        bool beforeProcedure = end < moduleLines->size();
+        while (end > 0 && (beforeProcedure ? IsBlankOrComment((*moduleLines)[end - 1])
+                                           : (*moduleLines)[end - 1].find_first_not_of(L" \t") == std::wstring::npos))
+            --end;
+        return ReturnLong(r, long(end));
+    });
+    module->On(L"Name", L'G', [name](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, name); });
+    TableObject* pane = makePane(module, world->activeText);
+    module->On(L"CodePane", L'G', [pane](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, pane); });
+
     for (size_t i = 0; i < modules.size(); ++i) {
         const ProjectModule& m = modules[i];
         if (m.kind == 100 && !world->Editor())
             ADD_FAILURE() << "Visual Basic 6 has no document modules (component kind 100)";
-        auto text = i == active ? std::shared_ptr<std::vector<std::wstring>>(&world->moduleLines, [](auto*) {})
-                                : std::make_shared<std::vector<std::wstring>>(m.lines);
-        makeComponent(m.name, m.kind, text, i == active ? module : nullptr, false);
+        auto text = i == active ? world->activeText : std::make_shared<std::vector<std::wstring>>(m.lines);
+        makeComponent(m.name, m.kind, text, i == active ? module : nullptr, false,
+                      i == active ? activeExtras : std::make_shared<ModuleExtras>());
     }
     components->On(L"Count", L'G', [state](std::vector<VARIANT*>&, VARIANT* r) {
         return ReturnLong(r, long(state->parts.size()));
@@ -1068,66 +1500,73 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
         if (a.size() != 1) return DISP_E_BADPARAMCOUNT;
         const VARIANT* index = Deref(a[0]);
         if (index->vt == VT_BSTR) {
-            for (size_t k = 0; k < state->names.size(); ++k)
-                if (lstrcmpiW(state->names[k].c_str(), index->bstrVal) == 0) return ReturnObject(r, state->parts[k]);
-            return DISP_E_EXCEPTION;
+            size_t k = state->IndexOfName(index->bstrVal ? index->bstrVal : L"");
+            if (k == state->names.size()) return DISP_E_EXCEPTION;
+            return ReturnObject(r, state->parts[k]);
         }
         long number = 0;
         if (!AsLong(a[0], number)) return DISP_E_TYPEMISMATCH;
         if (number < 1 || number > long(state->parts.size())) return DISP_E_EXCEPTION;
         return ReturnObject(r, state->parts[size_t(number - 1)]);
     });
+    auto freeName = [state](std::wstring name, bool suffixAlways) {
+        if (!suffixAlways && state->IndexOfName(name) == state->names.size()) return name;
+        for (int n = 1;; ++n) {
+            std::wstring candidate = name + std::to_wstring(n);
+            if (state->IndexOfName(candidate) == state->names.size()) return candidate;
+        }
+    };
     // A new module of a kind, named "Class<n>" as the IDE names one.
-    components->On(L"Add", L'M', [state, makeComponent](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+    components->On(L"Add", L'M', [makeComponent, freeName](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
         long kind = 0;
         if (a.size() != 1 || !AsLong(a[0], kind)) return DISP_E_BADPARAMCOUNT;
         if (kind != 1 && kind != 2) return DISP_E_EXCEPTION;
-        std::wstring name;
-        for (int n = 1;; ++n) {
-            name = (kind == 2 ? L"Class" : L"Module") + std::to_wstring(n);
-            bool taken = false;
-            for (const std::wstring& other : state->names) taken |= lstrcmpiW(other.c_str(), name.c_str()) == 0;
-            if (!taken) break;
-        }
-        return ReturnObject(r, makeComponent(name, kind, std::make_shared<std::vector<std::wstring>>(), nullptr, true));
+        return ReturnObject(r, makeComponent(freeName(kind == 2 ? L"Class" : L"Module", true), kind,
+                                             std::make_shared<std::vector<std::wstring>>(), nullptr, true,
+                                             std::make_shared<ModuleExtras>()));
     });
-    components->On(L"Remove", L'M', [state](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+    // A document module cannot be removed; a removed module's panes close.
+    components->On(L"Remove", L'M', [state, world](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
         if (a.size() != 1) return DISP_E_BADPARAMCOUNT;
-        IDispatch* gone = AsObject(a[0]);
-        for (size_t k = 0; k < state->parts.size(); ++k)
-            if (state->parts[k] == gone) {
-                state->parts.erase(state->parts.begin() + long(k));
-                state->names.erase(state->names.begin() + long(k));
-                state->kinds.erase(state->kinds.begin() + long(k));
-                state->instancing.erase(state->instancing.begin() + long(k));
-                state->lines.erase(state->lines.begin() + long(k));
-                return S_OK;
-            }
-        return DISP_E_EXCEPTION;
+        size_t k = state->IndexOf(AsObject(a[0]));
+        if (k == state->parts.size() || state->kinds[k] == 100) return DISP_E_EXCEPTION;
+        if (world->activeText == state->lines[k]) world->activePane = nullptr;
+        state->Erase(k);
+        return S_OK;
     });
+    // Import(FileName): the module the file holds, added at the end under
+    // its VB_Name, or with a number after it when that name is taken; a
+    // form only with its .frx beside it. The editor imports no document
+    // module: its file reads as a class.
+    if (editor)
+        components->On(L"Import", L'M', [state, makeComponent, freeName](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+            std::wstring path, text;
+            if (a.size() != 1 || !AsText(a[0], path)) return DISP_E_BADPARAMCOUNT;
+            if (!ReadAnsiFile(path, text)) return DISP_E_EXCEPTION;
+            ImportedFile file = ReadExported(text);
+            if (file.kind == 3 && GetFileAttributesW((path.substr(0, path.rfind(L'.')) + L".frx").c_str()) ==
+                                      INVALID_FILE_ATTRIBUTES)
+                return DISP_E_EXCEPTION;
+            std::wstring name = freeName(file.name.empty() ? (file.kind == 1 ? L"Module" : L"Class") : file.name,
+                                         file.name.empty());
+            auto extras = std::make_shared<ModuleExtras>(file.extras);
+            TableObject* component =
+                makeComponent(name, file.kind, std::make_shared<std::vector<std::wstring>>(file.lines), nullptr, true,
+                              extras);
+            if (file.kind == 2) state->instancing.back() = file.exposed ? 2 : 1;
+            return ReturnObject(r, component);
+        });
     components->On(L"Parent", L'G', [project](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, project); });
     project->On(L"VBComponents", L'G', [components](std::vector<VARIANT*>&, VARIANT* r) {
         return ReturnObject(r, components);
-    });
-    // Its four arguments are Longs passed by reference, which it fills.
-    pane->On(L"GetSelection", L'M', [world](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
-        if (a.size() != 4) return DISP_E_BADPARAMCOUNT;
-        for (VARIANT* argument : a)
-            if (argument->vt != (VT_I4 | VT_BYREF) || !argument->plVal) return DISP_E_TYPEMISMATCH;
-        for (size_t i = 0; i < 4; ++i) *a[i]->plVal = world->paneSelection[i];
-        return S_OK;
-    });
-    pane->On(L"SetSelection", L'M', [world](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
-        long line = 0, column = 0;
-        if (a.size() != 4 || !AsLong(a[0], line) || !AsLong(a[1], column)) return DISP_E_BADPARAMCOUNT;
-        world->selection = {line, column};
-        return S_OK;
     });
     world->activePane = pane;
 }
 
 void StandInHost::ClearActivePane() { world_->activePane = nullptr; }
-std::vector<std::wstring> StandInHost::ModuleLines() const { return world_->moduleLines; }
+std::vector<std::wstring> StandInHost::ModuleLines() const {
+    return world_->activeText ? *world_->activeText : world_->moduleLines;
+}
 std::pair<long, long> StandInHost::Selection() const { return world_->selection; }
 void StandInHost::SelectInPane(long startLine, long startColumn, long endLine, long endColumn) {
     long values[4] = {startLine, startColumn, endLine, endColumn};
@@ -1157,7 +1596,7 @@ int StandInHost::Calls(const std::wstring& member) const {
     auto found = CallCounts().find(member);
     return found == CallCounts().end() ? 0 : found->second;
 }
-void StandInHost::UserEditsLine(long line, const std::wstring& text) { world_->moduleLines.at(size_t(line - 1)) = text; }
+void StandInHost::UserEditsLine(long line, const std::wstring& text) { world_->activeText->at(size_t(line - 1)) = text; }
 std::vector<std::wstring> StandInHost::ModuleNames() const {
     return world_->project ? world_->project->names : std::vector<std::wstring>();
 }
@@ -1170,6 +1609,27 @@ long StandInHost::InstancingOf(const std::wstring& name) const {
         for (size_t k = 0; k < world_->project->names.size(); ++k)
             if (world_->project->names[k] == name) return world_->project->instancing[k];
     return 0;
+}
+void StandInHost::SetMemberAttribute(const std::wstring& module, const std::wstring& member,
+                                     const std::wstring& name, const std::wstring& value) {
+    size_t k = world_->project->IndexOfName(module);
+    if (k < world_->project->names.size()) SetAttribute(*world_->project->extras[k], member, name, value);
+}
+void StandInHost::SetPredeclared(const std::wstring& module, bool predeclared) {
+    size_t k = world_->project->IndexOfName(module);
+    if (k < world_->project->names.size()) world_->project->extras[k]->predeclared = predeclared;
+}
+std::wstring StandInHost::ExportedFile(const std::wstring& module) const {
+    const ProjectState& state = *world_->project;
+    size_t k = state.IndexOfName(module);
+    if (k == state.names.size()) return L"<no module " + module + L">";
+    return ExportedText(state.names[k], state.kinds[k], state.instancing[k], *state.extras[k], *state.lines[k]);
+}
+std::wstring StandInHost::ActiveModuleName() const {
+    if (!world_->activePane || !world_->project) return L"";
+    for (size_t k = 0; k < world_->project->lines.size(); ++k)
+        if (world_->project->lines[k] == world_->activeText) return world_->project->names[k];
+    return L"";
 }
 std::vector<std::wstring> StandInHost::ModuleLinesOf(const std::wstring& name) const {
     if (world_->project)

@@ -129,6 +129,17 @@ public:
     // A class module's Instancing, as Properties("Instancing") holds it.
     void SetInstancing(const std::wstring& name, long instancing);
     long InstancingOf(const std::wstring& name) const;
+    // What the host keeps beside a module's text: a member's attribute
+    // ("Item", "VB_UserMemId", "0"; an empty value removes it) and whether
+    // a class is predeclared.
+    void SetMemberAttribute(const std::wstring& module, const std::wstring& member, const std::wstring& name,
+                            const std::wstring& value);
+    void SetPredeclared(const std::wstring& module, bool predeclared);
+    // The module as the editor would export it, attributes and all (in
+    // Visual Basic 6, as its saved file would hold it).
+    std::wstring ExportedFile(const std::wstring& module) const;
+    // The module of the active code pane ("" when none is).
+    std::wstring ActiveModuleName() const;
 
 private:
     friend class LoadedAddIn;

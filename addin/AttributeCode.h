@@ -1,0 +1,41 @@
+// What the attribute commands read and write, as plain text: the member at
+// the cursor, the comment above it, and a typed collection class with its
+// default member and enumerator. No host and no COM.
+#pragma once
+
+#include "model/ModuleFile.h"
+
+#include <string>
+#include <vector>
+
+// The member a line of a module belongs to: the procedure it stands in, or
+// the variable it declares; a property's Get, Let and Set are one member.
+struct MemberAtLine {
+    bool found = false;
+    std::wstring name;
+    std::wstring kind;     // as model::Member gives it: "sub", "function", "get", "let", "set", "variable", "event"
+    bool isPublic = true;  // Public or Friend, or a class's implicit Public
+    size_t line = 0;       // its first physical line, 0-based
+};
+// line: 0-based.
+MemberAtLine MemberAt(const std::vector<std::wstring>& lines, size_t line);
+
+// The comment lines right above a member's first line (none between them
+// and it), their apostrophes and leading blanks taken off, joined with
+// blanks; "" when there is none.
+std::wstring CommentAbove(const std::vector<std::wstring>& lines, size_t memberLine);
+
+// A collection class of a type: its code and its members' attributes (Item
+// the default member, NewEnum the hidden enumerator).
+struct CollectionClass {
+    std::vector<std::wstring> lines;
+    std::vector<ModuleFile::Attribute> attributes;
+};
+// itemIsObject: the items are objects (Set), or values; a Variant holds
+// either. keyed: Add takes an optional key.
+CollectionClass MakeCollectionClass(const std::wstring& itemType, bool itemIsObject, bool keyed);
+
+// A new class module's exported file in the VBA editor's form: the VERSION
+// block and its attributes, then the code with its members' attributes.
+std::wstring NewClassFile(const std::wstring& name, const std::vector<std::wstring>& lines,
+                          const std::vector<ModuleFile::Attribute>& attributes);
