@@ -105,3 +105,140 @@ std::wstring NewClassFile(const std::wstring& name, const std::vector<std::wstri
     file.attributes = attributes;
     return WriteModuleFile(file);
 }
+
+namespace {
+
+// The field a Property Get only hands out: its one statement is
+// "[Set] Name = field" (or this.Field); "" when it does more.
+std::wstring HandedOutField(const std::vector<std::wstring>& lines, const model::Member& get) {
+    std::vector<std::wstring> body;
+    for (size_t i = get.line + 1; i < lines.size(); ++i) {
+        std::wstring code = forms::Trim(model::CodeOf(lines[i]));
+        if (model::EndsProcedure(code)) break;
+        if (!code.empty()) body.push_back(code);
+    }
+    if (body.size() != 1) return L"";
+    std::wstring statement = body[0];
+    if (forms::LCase(statement.substr(0, 4)) == L"set ") statement = forms::Trim(statement.substr(4));
+    size_t equals = statement.find(L'=');
+    if (equals == std::wstring::npos || forms::LCase(forms::Trim(statement.substr(0, equals))) != forms::LCase(get.name))
+        return L"";
+    std::wstring field = forms::Trim(statement.substr(equals + 1));
+    size_t dots = 0;
+    for (wchar_t c : field) {
+        if (c == L'.') ++dots;
+        else if (!model::IsIdentChar(c)) return L"";
+    }
+    if (field.empty() || dots > 1 || field[0] == L'.' || field.back() == L'.' || !model::IsIdentStart(field[0]))
+        return L"";
+    if (dots == 1 && forms::LCase(field.substr(0, field.find(L'.'))) != L"this") return L"";
+    return field;
+}
+
+bool IsPrivate(const std::vector<std::wstring>& lines, const model::Member& member) {
+    std::vector<std::wstring> words = model::LeadWords(model::CodeOf(lines[member.line]), 1);
+    return !words.empty() && words[0] == L"private";
+}
+
+}  // namespace
+
+PredeclaredFactory MakePredeclaredFactory(const std::wstring& className, const std::vector<std::wstring>& lines,
+                                          const std::function<AsTypeKind(const std::wstring&)>& kindOf) {
+    PredeclaredFactory factory;
+    std::vector<model::Member> members = model::Members(lines);
+    for (const model::Member& member : members)
+        if (forms::LCase(member.name) == L"create" || forms::LCase(member.name) == L"self") {
+            factory.refusal = className + L" has a member named " + member.name +
+                              L" already; the factory's Create and Self would clash with it.";
+            return factory;
+        }
+    // Each property once, in the order the module has them.
+    struct Property {
+        std::wstring name;
+        const model::Member *get = nullptr, *let = nullptr, *set = nullptr;
+    };
+    std::vector<Property> properties;
+    for (const model::Member& member : members) {
+        if (member.kind != L"get" && member.kind != L"let" && member.kind != L"set") continue;
+        Property* property = nullptr;
+        for (Property& known : properties)
+            if (forms::LCase(known.name) == forms::LCase(member.name)) property = &known;
+        if (!property) {
+            properties.push_back({member.name});
+            property = &properties.back();
+        }
+        (member.kind == L"get" ? property->get : member.kind == L"let" ? property->let : property->set) = &member;
+    }
+    struct Assignment {
+        std::wstring name;
+        bool set;
+    };
+    std::vector<Assignment> assignments;
+    std::vector<std::pair<size_t, std::vector<std::wstring>>> insertions;  // after a line, 0-based
+    for (const Property& p : properties) {
+        const model::Member* setter = p.let && !IsPrivate(lines, *p.let) ? p.let
+                                      : p.set && !IsPrivate(lines, *p.set) ? p.set
+                                                                           : nullptr;
+        // An object property's Set, where it has one.
+        if (p.set && !IsPrivate(lines, *p.set) && (!setter || kindOf(p.set->parameters.back().type) == AsTypeKind::Object))
+            setter = p.set;
+        if (setter) {
+            if (setter->parameters.size() != 1) {
+                factory.leftOut.push_back(p.name + L" (it takes an index)");
+                continue;
+            }
+            const model::Parameter& value = setter->parameters.back();
+            factory.parameters.push_back(std::wstring(value.byVal ? L"ByVal " : L"") + p.name +
+                                         (value.array ? L"()" : L"") + L" As " + value.type);
+            assignments.push_back({p.name, setter->kind == L"set"});
+            continue;
+        }
+        if (!p.get || !p.get->isPublic || !p.get->parameters.empty()) continue;
+        std::wstring field = HandedOutField(lines, *p.get);
+        if (field.empty() || p.get->array) {
+            factory.leftOut.push_back(p.name + L" (read-only, and its Get does more than hand out one field)");
+            continue;
+        }
+        bool object = kindOf(p.get->type) == AsTypeKind::Object;
+        std::wstring value = forms::LCase(field) == L"value" ? L"NewValue" : L"Value";
+        // After the Get's End Property.
+        size_t end = p.get->line;
+        while (end < lines.size() && !model::EndsProcedure(forms::Trim(model::CodeOf(lines[end])))) ++end;
+        insertions.push_back({end, {L"", std::wstring(L"Friend Property ") + (object ? L"Set " : L"Let ") + p.name +
+                                             L"(ByVal " + value + L" As " + p.get->type + L")",
+                                    std::wstring(object ? L"    Set " : L"    ") + field + L" = " + value,
+                                    L"End Property"}});
+        factory.setters.push_back(p.name);
+        factory.parameters.push_back(L"ByVal " + p.name + L" As " + p.get->type);
+        assignments.push_back({p.name, object});
+    }
+    if (assignments.empty()) {
+        factory.refusal = className + L" has no property Create could set: give it properties first (a Let or Set, "
+                                      L"or a Get that hands out one field).";
+        return factory;
+    }
+    factory.after = lines;
+    for (auto it = insertions.rbegin(); it != insertions.rend(); ++it)
+        factory.after.insert(factory.after.begin() + long(it->first + 1), it->second.begin(), it->second.end());
+    while (!factory.after.empty() && forms::Trim(factory.after.back()).empty()) factory.after.pop_back();
+    factory.after.push_back(L"");
+    factory.createLine = long(factory.after.size()) + 1;
+    // Parameters four to a line, the lines continued.
+    std::wstring header = L"Public Function Create(";
+    for (size_t i = 0; i < factory.parameters.size(); ++i) {
+        if (i > 0) header += i % 4 == 0 ? L", _" : L", ";
+        if (i > 0 && i % 4 == 0) {
+            factory.after.push_back(header);
+            header = L"        ";
+        }
+        header += factory.parameters[i];
+    }
+    factory.after.push_back(header + L") As " + className);
+    factory.after.push_back(L"    With New " + className);
+    for (const Assignment& a : assignments)
+        factory.after.push_back(std::wstring(a.set ? L"        Set ." : L"        .") + a.name + L" = " + a.name);
+    factory.after.insert(factory.after.end(), {L"        Set Create = .Self", L"    End With", L"End Function", L"",
+                                               L"Public Property Get Self() As " + className, L"    Set Self = Me",
+                                               L"End Property"});
+    return factory;
+}

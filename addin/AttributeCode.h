@@ -4,7 +4,9 @@
 #pragma once
 
 #include "model/ModuleFile.h"
+#include "modStatements.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,3 +41,18 @@ CollectionClass MakeCollectionClass(const std::wstring& itemType, bool itemIsObj
 // block and its attributes, then the code with its members' attributes.
 std::wstring NewClassFile(const std::wstring& name, const std::vector<std::wstring>& lines,
                           const std::vector<ModuleFile::Attribute>& attributes);
+
+// A class made a predeclared factory: a Create function taking the class's
+// settable properties, a Self getter, and a Friend setter for each
+// read-only property that only hands out one field, so that Create can set
+// it too.
+struct PredeclaredFactory {
+    std::wstring refusal;              // why not, or ""
+    std::vector<std::wstring> after;   // the module as it is to be
+    std::vector<std::wstring> parameters;  // Create's, in order
+    std::vector<std::wstring> setters;     // the Friend setters written
+    std::vector<std::wstring> leftOut;     // properties Create leaves out, with why
+    long createLine = 0;                   // where Create begins, from 1
+};
+PredeclaredFactory MakePredeclaredFactory(const std::wstring& className, const std::vector<std::wstring>& lines,
+                                          const std::function<AsTypeKind(const std::wstring&)>& kindOf);

@@ -354,7 +354,7 @@ ObjectRef Connect::AddCommand(const std::wstring& sCaption, const wchar_t* tag) 
 // may have kept our controls: dead ones, since no one listens to them.
 void Connect::DeleteLeftovers() {
     for (const MenuCommand* command : {&show_, &insert_, &encapsulate_, &implement_, &extract_, &default_, &description_,
-                                       &collection_, &undo_}) {
+                                       &collection_, &factory_, &undo_}) {
         try {
             Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
             // Bounded: a host that keeps finding a control it cannot delete
@@ -408,6 +408,8 @@ void Connect::AddCommands() {
         if (description_.control) SubscribeClick(description_, [this] { RunModuleCommand([this] { SetDescription(); }); });
         collection_.control = AddCommand(collection_.caption, collection_.tag);
         if (collection_.control) SubscribeClick(collection_, [this] { RunModuleCommand([this] { NewCollectionClass(); }); });
+        factory_.control = AddCommand(factory_.caption, factory_.tag);
+        if (factory_.control) SubscribeClick(factory_, [this] { RunModuleCommand([this] { MakeFactory(); }); });
         undo_.control = AddCommand(undo_.caption, undo_.tag);
         if (undo_.control) {
             SubscribeClick(undo_, [this] { RunModuleCommand([this] { UndoChange(); }); });
@@ -459,6 +461,7 @@ void Connect::RemoveCommands() {
     StopWatchingPanes();
     lastChange_ = Change();
     RemoveCommand(undo_);
+    RemoveCommand(factory_);
     RemoveCommand(collection_);
     RemoveCommand(description_);
     RemoveCommand(default_);

@@ -166,6 +166,9 @@ private:
     void SetDefaultMember();
     void SetDescription();
     void NewCollectionClass();
+    // The active class made predeclared, with a Create function taking its
+    // settable properties and a Self getter.
+    void MakeFactory();
     // The member at the cursor of the active pane, for the two commands
     // above; false, after a message saying why, when there is none.
     struct CursorMember {
@@ -251,6 +254,8 @@ private:
     MenuCommand default_{L"Set Default Mem&ber", L"VHQ.Connect.Default", {}, {}};
     MenuCommand description_{L"Set Descri&ption", L"VHQ.Connect.Description", {}, {}};
     MenuCommand collection_{L"New Collection Cla&ss", L"VHQ.Connect.Collection", {}, {}};
+    // "Y" is free in both menus.
+    MenuCommand factory_{L"Make Predeclared Factor&y", L"VHQ.Connect.Factory", {}, {}};
     // "U" is free in both menus.
     MenuCommand undo_{L"&Undo Quilloras Change", L"VHQ.Connect.Undo", {}, {}};
     bool commandRunning_ = false;

@@ -166,3 +166,44 @@ void Connect::NewCollectionClass() {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
     }
 }
+
+void Connect::MakeFactory() {
+    try {
+        Variant pane = ActiveCodePane();
+        if (!pane.Object()) return;
+        Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
+        Variant component = forms::CallByName(module.Object(), L"Parent", forms::vbGet);
+        if (!component.Object()) throw RuntimeError(91, L"The host did not say which module is active.");
+        std::wstring name = forms::CallByName(component.Object(), L"Name", forms::vbGet).Text();
+        long kind = forms::CallByName(component.Object(), L"Type", forms::vbGet).Long();
+        if (kind != kClassModule) {
+            forms::MsgBox(name + (kind == kStandardModule ? L" is a standard module" : L" is no class module") +
+                              L": only a class module can be made a predeclared factory.",
+                          forms::vbInformation, kAppTitle);
+            return;
+        }
+        std::vector<std::wstring> lines = ReadCodeModuleLines(module.Object());
+        PredeclaredFactory factory = MakePredeclaredFactory(name, lines, StoredKinds());
+        if (!factory.refusal.empty()) {
+            forms::MsgBox(factory.refusal, forms::vbInformation, kAppTitle);
+            return;
+        }
+        AttributeEdit edit;
+        edit.module.push_back({L"VB_PredeclaredId", L"True"});
+        AttributeTransaction transaction(Editor(), component.Object(), name, kind, lines, factory.after, edit);
+        if (!CommitAttributes(transaction)) return;
+        forms::ResumeNext([&] {
+            Variant code = forms::CallByName(transaction.Component(), L"CodeModule", forms::vbGet);
+            Variant shown = forms::CallByName(code.Object(), L"CodePane", forms::vbGet);
+            forms::CallByName(shown.Object(), L"SetSelection", forms::vbMethod,
+                              {Variant(factory.createLine), Variant(1L), Variant(factory.createLine), Variant(1L)});
+        });
+        forms::MsgBox(name + L" is predeclared now: " + name + L".Create(...) makes a new one.\r\n\r\nCreate takes:" +
+                          forms::Listed(factory.parameters) +
+                          (factory.setters.empty() ? L"" : L"\r\n\r\nFriend setters written for:" + forms::Listed(factory.setters)) +
+                          (factory.leftOut.empty() ? L"" : L"\r\n\r\nLeft out:" + forms::Listed(factory.leftOut)),
+                      forms::vbInformation, kAppTitle);
+    } catch (const RuntimeError& error) {
+        forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
+    }
+}

@@ -84,8 +84,10 @@ bool ToAnsi(const std::wstring& text, std::string& bytes) {
     return !lost;
 }
 
-void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+// A new file, or (replace) the whole of one that is there.
+void WriteFileBytes(const std::wstring& path, const std::string& bytes, bool replace = false) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, replace ? TRUNCATE_EXISTING : CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw RuntimeError(75, L"The file " + path + L" cannot be written.");
     DWORD written = 0;
     BOOL ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
@@ -142,9 +144,6 @@ std::wstring AttributeTransaction::Refusal() const {
     if (editor_ && kind_ != kStandardModule && kind_ != kClassModule)
         return name_ + L" is a UserForm: its controls live in a file of their own beside the code, which VH "
                        L"Quilloras does not take apart and put back.\r\nNothing was changed.";
-    if (!editor_ && !edit_.module.empty())
-        return L"Visual Basic 6 keeps " + name_ +
-               L"'s own attributes in its saved file only, which VH Quilloras does not change.\r\nNothing was changed.";
     if (!editor_)
         for (const ModuleFile::Attribute& a : edit_.members) {
             if (!Same(a.name, kUserMemId) && !Same(a.name, kMemberFlags) && !Same(a.name, kDescription))
@@ -302,6 +301,7 @@ bool AttributeTransaction::CommitInEditor() {
 }
 
 bool AttributeTransaction::CommitInIde() {
+    if (!edit_.module.empty()) return CommitThroughSavedFile();
     forms::ObjectRef code;
     std::wstring step = L"Changing " + name_;
     bool textChanged = false;
@@ -377,6 +377,76 @@ bool AttributeTransaction::CommitInIde() {
         return false;
     }
     oldStandardMethod_ = rawBefore;
+    return true;
+}
+
+// Visual Basic 6 keeps a class's own attributes only in its saved file:
+// the file is changed and read again (Reload), and only while it holds
+// exactly what the module holds, since Reload drops anything not saved.
+bool AttributeTransaction::CommitThroughSavedFile() {
+    std::wstring step = L"Reading the saved file of " + name_;
+    std::wstring path;
+    std::string original;
+    ModuleFile file;
+    try {
+        path = forms::CallByName(component_.get(), L"FileNames", forms::vbGet, {Variant(1L)}).Text();
+        bool dirty = path.empty() || forms::CallByName(component_.get(), L"IsDirty", forms::vbGet).Long() != 0;
+        if (!dirty) {
+            std::wstring text = ReadAnsi(path);
+            ToAnsi(text, original);
+            file = ReadModuleFile(text);
+        }
+        if (dirty || file.code != before_) {
+            failure_ = L"Visual Basic 6 keeps " + name_ +
+                       L"'s own attributes in its saved file, which VH Quilloras changes only while it holds all "
+                       L"that the module holds. Save " + name_ + L" (File menu), then choose the command again."
+                       L"\r\nNothing was changed.";
+            return false;
+        }
+    } catch (const RuntimeError& error) {
+        failure_ = Step(step, error.Description, L"Nothing was changed.");
+        return false;
+    }
+    old_ = AttributeEdit();
+    for (const ModuleFile::Attribute& a : edit_.members) {
+        old_.members.push_back({a.member, a.name, file.MemberAttribute(a.member, a.name)});
+        file.SetMemberAttribute(a.member, a.name, a.value);
+    }
+    for (const auto& a : edit_.module) {
+        std::wstring was = file.ModuleAttribute(a.first);
+        old_.module.push_back({a.first, was.empty() ? std::wstring(L"False") : was});
+        file.SetModuleAttribute(a.first, a.second);
+    }
+    file.code = after_;
+    std::string bytes;
+    if (!ToAnsi(WriteModuleFile(file), bytes)) {
+        failure_ = name_ + L" would hold characters that the ANSI code page of this computer cannot hold, and "
+                           L"Visual Basic 6 reads modules in that code page only.\r\nNothing was changed.";
+        return false;
+    }
+    try {
+        step = L"Writing " + path;
+        WriteFileBytes(path, bytes, true);
+        step = L"Reloading " + name_;
+        forms::CallByName(component_.get(), L"Reload", forms::vbMethod);
+        step = L"Reading " + name_ + L" back";
+        if (ReadCodeModuleLines(CodeModuleOf(component_.get()).get()) != after_)
+            throw RuntimeError(0, L"it does not read as written.");
+    } catch (const RuntimeError& error) {
+        std::wstring outcome = L"Nothing was changed.";
+        try {
+            WriteFileBytes(path, original, true);
+            forms::CallByName(component_.get(), L"Reload", forms::vbMethod);
+        } catch (const RuntimeError& again) {
+            outcome = name_ + L" could not be put back (" + again.Description + L"): its saved file " + path +
+                      L" may be changed; the module's text as it was is on the clipboard.";
+            std::wstring text;
+            for (size_t i = 0; i < before_.size(); ++i) text += (i ? L"\r\n" : L"") + before_[i];
+            if (!forms::Clipboard::SetText(text)) outcome += L" (It could not be put there either.)";
+        }
+        failure_ = Step(step, error.Description, outcome);
+        return false;
+    }
     return true;
 }
 

@@ -6,7 +6,8 @@
 // a free name and removed, the file imported and named back. Anything that
 // fails after the export brings the original file back under the original
 // name. Visual Basic 6 sets members' attributes through CodeModule.Members,
-// after the text is in place (moving a procedure drops them there).
+// after the text is in place (moving a procedure drops them there), and a
+// class's own in its saved file, read again with Reload.
 #pragma once
 
 #include "ModuleTransaction.h"
@@ -47,6 +48,7 @@ public:
 private:
     bool CommitInEditor();
     bool CommitInIde();
+    bool CommitThroughSavedFile();
     std::wstring Step(const std::wstring& step, const std::wstring& why, const std::wstring& outcome);
 
     bool editor_;

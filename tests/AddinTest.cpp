@@ -34,9 +34,10 @@ const std::wstring kExtract = L"E&xtract Interface";
 const std::wstring kDefault = L"Set Default Mem&ber";
 const std::wstring kDescription = L"Set Descri&ption";
 const std::wstring kCollection = L"New Collection Cla&ss";
+const std::wstring kFactory = L"Make Predeclared Factor&y";
 const std::wstring kUndo = L"&Undo Quilloras Change";
-const std::vector<std::wstring> kCommands = {kShow,    kInsert,      kEncapsulate, kImplement, kExtract,
-                                             kDefault, kDescription, kCollection,  kUndo};
+const std::vector<std::wstring> kCommands = {kShow,    kInsert,      kEncapsulate, kImplement, kExtract, kDefault,
+                                             kDescription, kCollection, kFactory, kUndo};
 const std::vector<std::wstring> kNoCommands = {};
 const wchar_t* const kEditorKey = sizeof(void*) == 8 ? L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins64\\VHQ.Connect"
                                                      : L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins\\VHQ.Connect";
@@ -2117,6 +2118,69 @@ TEST_F(Attributes, NewCollectionClassWritesItsDefaultMemberAndEnumerator) {
             EXPECT_EQ(Choose(ide, kUndo), L"");
             EXPECT_EQ(ide.ModuleNames(), std::vector<std::wstring>({L"Person", L"Module1"}));
         }
+}
+
+
+// A class made a predeclared factory in one step: Create takes what can be
+// set, a read-only property that only hands out its field gets a Friend
+// setter, Self hands out the new object. Visual Basic 6 keeps the class's
+// own attribute in its saved file: the class must be saved first, and a
+// failed reload puts the file back.
+TEST_F(Attributes, MakePredeclaredFactoryWritesCreateSelfAndTheSetters) {
+    const std::vector<std::wstring> person = {
+        L"Option Explicit", L"Private mName As String", L"Private mId As Long", L"Private mTags As Collection", L"",
+        L"Public Property Get Name() As String", L"    Name = mName", L"End Property", L"",
+        L"Public Property Let Name(ByVal Value As String)", L"    mName = Value", L"End Property", L"",
+        L"Public Property Get Id() As Long", L"    Id = mId", L"End Property", L"",
+        L"Public Property Get Tags() As Collection", L"    Set Tags = mTags", L"End Property", L"",
+        L"Public Property Get Label() As String", L"    Label = mName & \" #\" & mId", L"End Property"};
+    std::vector<std::wstring> after = person;
+    after.insert(after.begin() + 20, {L"", L"Friend Property Set Tags(ByVal Value As Collection)",
+                                      L"    Set mTags = Value", L"End Property"});
+    after.insert(after.begin() + 16, {L"", L"Friend Property Let Id(ByVal Value As Long)", L"    mId = Value",
+                                      L"End Property"});
+    after.insert(after.end(), {L"", L"Public Function Create(ByVal Name As String, ByVal Id As Long, ByVal Tags As Collection) As Person",
+                               L"    With New Person", L"        .Name = Name", L"        .Id = Id",
+                               L"        Set .Tags = Tags", L"        Set Create = .Self", L"    End With",
+                               L"End Function", L"", L"Public Property Get Self() As Person", L"    Set Self = Me",
+                               L"End Property"});
+    const std::wstring done =
+        L"Person is predeclared now: Person.Create(...) makes a new one.\r\n\r\nCreate takes:\r\n"
+        L"ByVal Name As String\r\nByVal Id As Long\r\nByVal Tags As Collection\r\n\r\n"
+        L"Friend setters written for:\r\nId\r\nTags\r\n\r\nLeft out:\r\n"
+        L"Label (read-only, and its Get does more than hand out one field)";
+    std::wstring predeclared = ClassFile(L"Person", after);
+    predeclared.replace(predeclared.find(L"VB_PredeclaredId = False"), 24, L"VB_PredeclaredId = True");
+    std::wstring folder = MakeTempDir(L"factory");
+    for (const HostCase& host : kAttributeHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost& ide = Fresh(host);
+        ide.SetProject({{L"Person", 2, person}, {L"Module1", 1, {}}}, 0);
+        std::wstring before = ide.ExportedFile(L"Person");
+        if (host.kind == HostKind::VisualBasic6) {
+            EXPECT_EQ(Choose(ide, kFactory),
+                      L"Visual Basic 6 keeps Person's own attributes in its saved file, which VH Quilloras changes "
+                      L"only while it holds all that the module holds. Save Person (File menu), then choose the "
+                      L"command again.\r\nNothing was changed.");
+            EXPECT_EQ(ide.ExportedFile(L"Person"), before);
+            std::wstring saved = ide.SaveModule(L"Person", folder);
+            ASSERT_FALSE(saved.empty());
+            ide.FailCalls({L"VBComponent.Reload"}, 1);
+            EXPECT_EQ(Choose(ide, kFactory), L"Reloading Person failed: Out of memory\r\nNothing was changed.");
+            EXPECT_EQ(ide.ExportedFile(L"Person"), before);
+            ide.ClearFaults();
+        }
+        EXPECT_EQ(Choose(ide, kFactory), done);
+        EXPECT_EQ(ide.ModuleLinesOf(L"Person"), after);
+        EXPECT_EQ(ide.ExportedFile(L"Person"), predeclared);
+        EXPECT_EQ(ide.Selection(), std::make_pair(long(after.size()) - 11, 1L));  // Create's first line
+        GrammarVerdict verdict = ParseModules({ide.ExportedFile(L"Person")});
+        EXPECT_EQ(verdict.problems, std::vector<std::string>());
+        EXPECT_EQ(Choose(ide, kFactory),
+                  L"Person has a member named Create already; the factory's Create and Self would clash with it.");
+        EXPECT_EQ(Choose(ide, kUndo), L"");
+        EXPECT_EQ(ide.ExportedFile(L"Person"), before);
+    }
 }
 
 class AddInList : public ::testing::Test {

@@ -978,7 +978,7 @@ void AnswerModuleText(TableObject* code, std::shared_ptr<std::vector<std::wstrin
         return;
     }
     // The text's lines go in before the given line; a line past the end appends.
-    code->On(L"InsertLines", L'M', [text, edits](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
+    code->On(L"InsertLines", L'M', [text, edits, extras](std::vector<VARIANT*>& a, VARIANT*) -> HRESULT {
         long line = 0;
         std::wstring added;
         if (a.size() != 2 || !AsLong(a[0], line) || !AsText(a[1], added)) return DISP_E_BADPARAMCOUNT;
@@ -992,6 +992,7 @@ void AnswerModuleText(TableObject* code, std::shared_ptr<std::vector<std::wstrin
             start = end + 2;
         }
         text->insert(text->begin() + (line - 1), inserted.begin(), inserted.end());
+        if (extras) extras->dirty = true;
         if (edits) ++*edits;
         return S_OK;
     });
@@ -1001,6 +1002,7 @@ void AnswerModuleText(TableObject* code, std::shared_ptr<std::vector<std::wstrin
         if (a.size() != 2 || !AsLong(a[0], line) || !AsText(a[1], replacement)) return DISP_E_BADPARAMCOUNT;
         if (line < 1 || line > long(text->size())) return DISP_E_EXCEPTION;
         if ((*text)[size_t(line - 1)] != replacement) DropAttributesAt(*text, extras.get(), size_t(line - 1), 1);
+        if (extras) extras->dirty = true;
         (*text)[size_t(line - 1)] = replacement;
         if (edits) ++*edits;
         return S_OK;
@@ -1012,6 +1014,7 @@ void AnswerModuleText(TableObject* code, std::shared_ptr<std::vector<std::wstrin
             return DISP_E_BADPARAMCOUNT;
         if (line < 1 || count < 0 || line - 1 + count > long(text->size())) return DISP_E_EXCEPTION;
         DropAttributesAt(*text, extras.get(), size_t(line - 1), size_t(count));
+        if (extras) extras->dirty = true;
         text->erase(text->begin() + (line - 1), text->begin() + (line - 1 + count));
         if (edits) ++*edits;
         return S_OK;
@@ -1252,6 +1255,7 @@ TableObject* MemberObject(const std::wstring& vbide, std::shared_ptr<ModuleExtra
                     other[2] == std::to_wstring(value))
                     return DISP_E_EXCEPTION;
         SetAttribute(*extras, name, L"VB_UserMemId", standard ? std::to_wstring(value) : L"");
+        extras->dirty = true;
         return S_OK;
     });
     member->On(L"Hidden", L'G', [extras, name](std::vector<VARIANT*>&, VARIANT* r) {
@@ -1262,6 +1266,7 @@ TableObject* MemberObject(const std::wstring& vbide, std::shared_ptr<ModuleExtra
         bool hidden = false;
         if (!AsBool(a.back(), hidden)) return DISP_E_TYPEMISMATCH;
         SetAttribute(*extras, name, L"VB_MemberFlags", hidden ? L"\"40\"" : L"");
+        extras->dirty = true;
         return S_OK;
     });
     member->On(L"Description", L'G', [extras, name](std::vector<VARIANT*>&, VARIANT* r) {
@@ -1279,6 +1284,7 @@ TableObject* MemberObject(const std::wstring& vbide, std::shared_ptr<ModuleExtra
         if (!AsText(a.back(), text)) return DISP_E_TYPEMISMATCH;
         for (wchar_t c : text) quoted += c == L'"' ? std::wstring(L"\"\"") : std::wstring(1, c);
         SetAttribute(*extras, name, L"VB_Description", text.empty() ? L"" : quoted + L"\"");
+        extras->dirty = true;
         return S_OK;
     });
     return member;
@@ -1453,6 +1459,32 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
                 }
                 return S_OK;
             });
+        // Visual Basic 6: the file the module was saved to (FileNames(1)),
+        // whether it changed since, and Reload, which reads the file again
+        // and drops what was not saved.
+        if (!editor) {
+            component->On(L"FileNames", L'G', [extras](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+                long index = 0;
+                if (a.size() != 1 || !AsLong(a[0], index)) return DISP_E_BADPARAMCOUNT;
+                if (index != 1) return DISP_E_EXCEPTION;
+                return ReturnText(r, extras->savedFile);
+            });
+            component->On(L"IsDirty", L'G', [extras](std::vector<VARIANT*>&, VARIANT* r) {
+                return ReturnBool(r, extras->dirty);
+            });
+            component->On(L"Reload", L'M', [extras, text, state, component](std::vector<VARIANT*>&, VARIANT*) -> HRESULT {
+                std::wstring saved;
+                if (extras->savedFile.empty() || !ReadAnsiFile(extras->savedFile, saved)) return DISP_E_EXCEPTION;
+                ImportedFile file = ReadExported(saved);
+                *text = file.lines;
+                extras->attributes = file.extras.attributes;
+                extras->predeclared = file.extras.predeclared;
+                extras->dirty = false;
+                size_t k = state->IndexOf(component);
+                if (k < state->parts.size() && !file.name.empty()) state->names[k] = file.name;
+                return S_OK;
+            });
+        }
         state->parts.push_back(component);
         state->names.push_back(componentName);
         state->kinds.push_back(kind);
@@ -1624,6 +1656,18 @@ std::wstring StandInHost::ExportedFile(const std::wstring& module) const {
     size_t k = state.IndexOfName(module);
     if (k == state.names.size()) return L"<no module " + module + L">";
     return ExportedText(state.names[k], state.kinds[k], state.instancing[k], *state.extras[k], *state.lines[k]);
+}
+std::wstring StandInHost::SaveModule(const std::wstring& module, const std::wstring& folder) {
+    ProjectState& state = *world_->project;
+    size_t k = state.IndexOfName(module);
+    if (k == state.names.size()) return L"";
+    std::wstring path = folder + L"\\" + module + (state.kinds[k] == 1 ? L".bas" : L".cls");
+    if (!WriteAnsiFile(path, ExportedText(state.names[k], state.kinds[k], state.instancing[k], *state.extras[k],
+                                          *state.lines[k])))
+        return L"";
+    state.extras[k]->savedFile = path;
+    state.extras[k]->dirty = false;
+    return path;
 }
 std::wstring StandInHost::ActiveModuleName() const {
     if (!world_->activePane || !world_->project) return L"";

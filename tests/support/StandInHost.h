@@ -138,6 +138,9 @@ public:
     // The module as the editor would export it, attributes and all (in
     // Visual Basic 6, as its saved file would hold it).
     std::wstring ExportedFile(const std::wstring& module) const;
+    // Visual Basic 6: the module saved into a folder, as the IDE saves it
+    // (not dirty until it changes again); the file's path.
+    std::wstring SaveModule(const std::wstring& module, const std::wstring& folder);
     // The module of the active code pane ("" when none is).
     std::wstring ActiveModuleName() const;
 
