@@ -142,8 +142,10 @@ bool IsPrivate(const std::vector<std::wstring>& lines, const model::Member& memb
 
 }  // namespace
 
-PredeclaredFactory MakePredeclaredFactory(const std::wstring& className, const std::vector<std::wstring>& lines,
-                                          const std::function<AsTypeKind(const std::wstring&)>& kindOf) {
+PredeclaredFactory MakePredeclaredFactory(const FactoryRequest& request) {
+    const std::wstring& className = request.className;
+    const std::vector<std::wstring>& lines = request.lines;
+    const auto& kindOf = request.kindOf;
     PredeclaredFactory factory;
     std::vector<model::Member> members = model::Members(lines);
     for (const model::Member& member : members)
@@ -187,6 +189,8 @@ PredeclaredFactory MakePredeclaredFactory(const std::wstring& className, const s
                 factory.leftOut.push_back(p.name + L" (it takes an index)");
                 continue;
             }
+            factory.properties.push_back(p.name);
+            if (request.leaveOut.count(forms::LCase(p.name))) continue;
             const model::Parameter& value = setter->parameters.back();
             factory.parameters.push_back(std::wstring(value.byVal ? L"ByVal " : L"") + p.name +
                                          (value.array ? L"()" : L"") + L" As " + value.type);
@@ -199,6 +203,8 @@ PredeclaredFactory MakePredeclaredFactory(const std::wstring& className, const s
             factory.leftOut.push_back(p.name + L" (read-only, and its Get does more than hand out one field)");
             continue;
         }
+        factory.properties.push_back(p.name);
+        if (request.leaveOut.count(forms::LCase(p.name))) continue;
         bool object = kindOf(p.get->type) == AsTypeKind::Object;
         std::wstring value = forms::LCase(field) == L"value" ? L"NewValue" : L"Value";
         // After the Get's End Property.

@@ -7,6 +7,7 @@
 #include "modStatements.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,13 +47,19 @@ std::wstring NewClassFile(const std::wstring& name, const std::vector<std::wstri
 // settable properties, a Self getter, and a Friend setter for each
 // read-only property that only hands out one field, so that Create can set
 // it too.
+struct FactoryRequest {
+    std::wstring className;
+    std::vector<std::wstring> lines;
+    std::function<AsTypeKind(const std::wstring&)> kindOf;
+    std::set<std::wstring> leaveOut;  // properties Create is not to take, lower case
+};
 struct PredeclaredFactory {
     std::wstring refusal;              // why not, or ""
+    std::vector<std::wstring> properties;  // those Create could take, each a unit of the preview
     std::vector<std::wstring> after;   // the module as it is to be
     std::vector<std::wstring> parameters;  // Create's, in order
     std::vector<std::wstring> setters;     // the Friend setters written
     std::vector<std::wstring> leftOut;     // properties Create leaves out, with why
     long createLine = 0;                   // where Create begins, from 1
 };
-PredeclaredFactory MakePredeclaredFactory(const std::wstring& className, const std::vector<std::wstring>& lines,
-                                          const std::function<AsTypeKind(const std::wstring&)>& kindOf);
+PredeclaredFactory MakePredeclaredFactory(const FactoryRequest& request);

@@ -169,9 +169,9 @@ void Connect::NewCollectionClass() {
 
 void Connect::MakeFactory() {
     try {
-        Variant pane = ActiveCodePane();
-        if (!pane.Object()) return;
-        Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
+        Variant active = ActiveCodePane();
+        if (!active.Object()) return;
+        Variant module = forms::CallByName(active.Object(), L"CodeModule", forms::vbGet);
         Variant component = forms::CallByName(module.Object(), L"Parent", forms::vbGet);
         if (!component.Object()) throw RuntimeError(91, L"The host did not say which module is active.");
         std::wstring name = forms::CallByName(component.Object(), L"Name", forms::vbGet).Text();
@@ -182,22 +182,39 @@ void Connect::MakeFactory() {
                           forms::vbInformation, kAppTitle);
             return;
         }
-        std::vector<std::wstring> lines = ReadCodeModuleLines(module.Object());
-        PredeclaredFactory factory = MakePredeclaredFactory(name, lines, StoredKinds());
+        FactoryRequest request{name, ReadCodeModuleLines(module.Object()), StoredKinds(), {}};
+        PredeclaredFactory factory = MakePredeclaredFactory(request);
         if (!factory.refusal.empty()) {
             forms::MsgBox(factory.refusal, forms::vbInformation, kAppTitle);
             return;
         }
+        // Each property Create could take a unit of its own.
+        const std::wstring predeclared = name + L" is made predeclared (Attribute VB_PredeclaredId = True), so that " +
+                                         name + L".Create needs no New.";
+        PreviewSubject subject = RerunSubject(L"Make Predeclared Factory", L"Properties", factory.properties, request,
+                                              factory, MakePredeclaredFactory, [&] {
+            CommandPlan plan;
+            if (!factory.refusal.empty()) return plan;  // nothing ticked: nothing to do
+            plan.modules.push_back({name, request.lines, factory.after});
+            plan.leftOut = factory.leftOut;
+            plan.note = predeclared;
+            return plan;
+        });
+        CommandPlan plan;
+        bool shown = false;
+        if (!Preview(subject, plan, shown)) return;
         AttributeEdit edit;
         edit.module.push_back({L"VB_PredeclaredId", L"True"});
-        AttributeTransaction transaction(Editor(), component.Object(), name, kind, lines, factory.after, edit);
+        AttributeTransaction transaction(Editor(), component.Object(), name, kind, request.lines,
+                                         plan.modules.front().after, edit);
         if (!CommitAttributes(transaction)) return;
         forms::ResumeNext([&] {
             Variant code = forms::CallByName(transaction.Component(), L"CodeModule", forms::vbGet);
-            Variant shown = forms::CallByName(code.Object(), L"CodePane", forms::vbGet);
-            forms::CallByName(shown.Object(), L"SetSelection", forms::vbMethod,
+            Variant pane = forms::CallByName(code.Object(), L"CodePane", forms::vbGet);
+            forms::CallByName(pane.Object(), L"SetSelection", forms::vbMethod,
                               {Variant(factory.createLine), Variant(1L), Variant(factory.createLine), Variant(1L)});
         });
+        if (shown) return;
         forms::MsgBox(name + L" is predeclared now: " + name + L".Create(...) makes a new one.\r\n\r\nCreate takes:" +
                           forms::Listed(factory.parameters) +
                           (factory.setters.empty() ? L"" : L"\r\n\r\nFriend setters written for:" + forms::Listed(factory.setters)) +

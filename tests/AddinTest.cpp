@@ -2183,6 +2183,45 @@ TEST_F(Attributes, MakePredeclaredFactoryWritesCreateSelfAndTheSetters) {
     }
 }
 
+
+// The factory's preview: a box for each property Create could take; a
+// property left out is neither a parameter nor given a setter, and the
+// note says the class is made predeclared.
+TEST_F(Attributes, TheFactorysPreviewLeavesOutAPropertyCreateNeedNotTake) {
+    WriteRegText(kProductKey, L"Preview before changing", L"1");
+    const std::vector<std::wstring> point = {
+        L"Option Explicit", L"Private mX As Long", L"Private mY As Long", L"",
+        L"Public Property Get X() As Long", L"    X = mX", L"End Property", L"",
+        L"Public Property Let X(ByVal Value As Long)", L"    mX = Value", L"End Property", L"",
+        L"Public Property Get Y() As Long", L"    Y = mY", L"End Property"};
+    StandInHost& ide = Fresh({HostKind::OfficeEditor64, Via::Extensibility2});
+    ide.SetProject({{L"Point", 2, point}}, 0);
+    std::vector<std::wstring> units;
+    std::wstring listing;
+    bool seen = false;
+    EXPECT_EQ(WithDialog(ide, kFactory, L"Make Predeclared Factory - Preview", [&](HWND dialog) {
+        HWND list = ChildrenOfClass(dialog, L"ListBox")[0];
+        for (int i = 0; i < ListCount(list); ++i) units.push_back(ListLine(list, i));
+        SendMessageW(list, LB_SETCURSEL, 1, 0);
+        SendMessageW(list, WM_CHAR, L' ', 0);
+        SendMessageW(ChildrenOfClass(dialog, L"ListBox")[1], WM_COPY, 0, 0);
+        listing = ClipboardText();
+        Press(dialog, L"&Apply");
+    }, &seen), L"");
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(units, std::vector<std::wstring>({L"X", L"Y"}));
+    EXPECT_NE(listing.find(L"Point is made predeclared (Attribute VB_PredeclaredId = True), so that Point.Create needs "
+                           L"no New."),
+              std::wstring::npos);
+    EXPECT_NE(listing.find(L"+ Public Function Create(ByVal X As Long) As Point"), std::wstring::npos) << listing;
+    std::vector<std::wstring> after = point;
+    after.insert(after.end(), {L"", L"Public Function Create(ByVal X As Long) As Point", L"    With New Point",
+                               L"        .X = X", L"        Set Create = .Self", L"    End With", L"End Function", L"",
+                               L"Public Property Get Self() As Point", L"    Set Self = Me", L"End Property"});
+    EXPECT_EQ(ide.ModuleLinesOf(L"Point"), after);
+    EXPECT_NE(ide.ExportedFile(L"Point").find(L"Attribute VB_PredeclaredId = True\r\n"), std::wstring::npos);
+}
+
 class AddInList : public ::testing::Test {
 protected:
     void SetUp() override {
