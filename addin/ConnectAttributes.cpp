@@ -139,6 +139,9 @@ void Connect::NewCollectionClass() {
         ReadStoredList(stored);
         for (const StoredEntry& entry : stored.entries)
             if (!forms::Trim(entry.sAsType).empty()) offer(forms::Trim(entry.sAsType));
+        // A user who never saved a list has the generator's first one.
+        if (stored.entries.empty() && !stored.bAnyEntry)
+            for (const DefaultAsType& type : DefaultAsTypes()) offer(type.sAsType);
         frmCollection dialog(types, taken);
         if (!dialog.Run(GetActiveWindow())) return;
         bool isClass = false;

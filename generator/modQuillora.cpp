@@ -1,5 +1,6 @@
 // The As-Type catalogue and how list boxes show it.
 #include "modQuillora.h"
+#include "modStoredList.h"
 
 #include "frmEditType.h"
 
@@ -9,16 +10,6 @@
 AsTypeCollection gcolAsTypes;
 
 namespace {
-
-struct DefaultAsType {
-    const wchar_t* sAsType;
-    const wchar_t* sPrefix;
-};
-
-const DefaultAsType kDefaultAsTypes[] = {
-    {L"Boolean", L"b"}, {L"Byte", L"c"},   {L"Date", L"d"},   {L"Double", L"f"},    {L"Integer", L"i"},
-    {L"Long", L"l"},    {L"Single", L"r"}, {L"String", L"s"}, {L"Variant", L"vnt"},
-};
 
 void SelectLineWithKey(forms::ListBox& lst, const std::wstring& sKey) {
     for (int i = 0; i < lst.ListCount(); ++i)
@@ -43,7 +34,7 @@ void LoadAsTypes() {
     bool bAnyStored = false;
     if (LoadStoredAsTypes(bAnyStored)) return;
     int32_t n = 0;
-    for (const DefaultAsType& entry : kDefaultAsTypes) AddAsType(entry.sAsType, entry.sPrefix, ++n);
+    for (const DefaultAsType& entry : DefaultAsTypes()) AddAsType(entry.sAsType, entry.sPrefix, ++n);
     if (!bAnyStored) SaveAsTypes();
 }
 

@@ -314,6 +314,14 @@ void ReadStoredList(StoredList& list, bool bFromKey) {
     }
 }
 
+const std::vector<DefaultAsType>& DefaultAsTypes() {
+    static const std::vector<DefaultAsType> types = {
+        {L"Boolean", L"b"}, {L"Byte", L"c"},   {L"Date", L"d"},   {L"Double", L"f"},    {L"Integer", L"i"},
+        {L"Long", L"l"},    {L"Single", L"r"}, {L"String", L"s"}, {L"Variant", L"vnt"},
+    };
+    return types;
+}
+
 std::function<AsTypeKind(const std::wstring& sAsType)> StoredKinds() {
     StoredList stored;
     ReadStoredList(stored);

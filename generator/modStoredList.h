@@ -34,6 +34,13 @@ struct StoredValues {
     const RegRawValue* parts[3] = {nullptr, nullptr, nullptr};
 };
 
+// The list a new user has: each type and its prefix, in order.
+struct DefaultAsType {
+    const wchar_t* sAsType;
+    const wchar_t* sPrefix;
+};
+const std::vector<DefaultAsType>& DefaultAsTypes();
+
 struct StoredEntry {
     std::wstring sAsType, sPrefix;
     AsTypeKind kind = AsTypeKind::Value;

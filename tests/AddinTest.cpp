@@ -2222,6 +2222,7 @@ TEST_F(Attributes, TheFactorysPreviewLeavesOutAPropertyCreateNeedNotTake) {
     EXPECT_NE(ide.ExportedFile(L"Point").find(L"Attribute VB_PredeclaredId = True\r\n"), std::wstring::npos);
 }
 
+
 class AddInList : public ::testing::Test {
 protected:
     void SetUp() override {
