@@ -186,6 +186,27 @@ bool AttributeTransaction::Commit() {
     return editor_ ? CommitInEditor() : CommitInIde();
 }
 
+// The file as it is to be (the planned text and attributes), in the ANSI
+// code page; what the attributes were is kept for Reverse. False, with the
+// failure said, when the code page cannot hold the text.
+bool AttributeTransaction::ChangeFile(ModuleFile& file, std::string& bytes, const wchar_t* reader) {
+    old_ = AttributeEdit();
+    for (const ModuleFile::Attribute& a : edit_.members) {
+        old_.members.push_back({a.member, a.name, file.MemberAttribute(a.member, a.name)});
+        file.SetMemberAttribute(a.member, a.name, a.value);
+    }
+    for (const auto& a : edit_.module) {
+        std::wstring was = file.ModuleAttribute(a.first);
+        old_.module.push_back({a.first, was.empty() ? std::wstring(L"False") : was});
+        file.SetModuleAttribute(a.first, a.second);
+    }
+    file.code = after_;
+    if (ToAnsi(WriteModuleFile(file), bytes)) return true;
+    failure_ = name_ + L" would hold characters that the ANSI code page of this computer cannot hold, and " + reader +
+               L" reads modules in that code page only.\r\nNothing was changed.";
+    return false;
+}
+
 bool AttributeTransaction::CommitInEditor() {
     std::wstring step = L"Exporting " + name_;
     std::unique_ptr<PrivateFolder> folder;
@@ -202,24 +223,8 @@ bool AttributeTransaction::CommitInEditor() {
         failure_ = Step(step, error.Description, L"Nothing was changed.");
         return false;
     }
-    // What the attributes were, for Reverse, and the file as it is to be.
-    old_ = AttributeEdit();
-    for (const ModuleFile::Attribute& a : edit_.members) {
-        old_.members.push_back({a.member, a.name, file.MemberAttribute(a.member, a.name)});
-        file.SetMemberAttribute(a.member, a.name, a.value);
-    }
-    for (const auto& a : edit_.module) {
-        std::wstring was = file.ModuleAttribute(a.first);
-        old_.module.push_back({a.first, was.empty() ? std::wstring(L"False") : was});
-        file.SetModuleAttribute(a.first, a.second);
-    }
-    file.code = after_;
     std::string bytes;
-    if (!ToAnsi(WriteModuleFile(file), bytes)) {
-        failure_ = name_ + L" would hold characters that the ANSI code page of this computer cannot hold, and the "
-                           L"VBA editor reads modules in that code page only.\r\nNothing was changed.";
-        return false;
-    }
+    if (!ChangeFile(file, bytes, L"the VBA editor")) return false;
     std::wstring changed = folder->File(L"changed" + Extension(kind_));
     long selection[4] = {1, 1, 1, 1};
     forms::ObjectRef components, renamed, imported;
@@ -407,23 +412,8 @@ bool AttributeTransaction::CommitThroughSavedFile() {
         failure_ = Step(step, error.Description, L"Nothing was changed.");
         return false;
     }
-    old_ = AttributeEdit();
-    for (const ModuleFile::Attribute& a : edit_.members) {
-        old_.members.push_back({a.member, a.name, file.MemberAttribute(a.member, a.name)});
-        file.SetMemberAttribute(a.member, a.name, a.value);
-    }
-    for (const auto& a : edit_.module) {
-        std::wstring was = file.ModuleAttribute(a.first);
-        old_.module.push_back({a.first, was.empty() ? std::wstring(L"False") : was});
-        file.SetModuleAttribute(a.first, a.second);
-    }
-    file.code = after_;
     std::string bytes;
-    if (!ToAnsi(WriteModuleFile(file), bytes)) {
-        failure_ = name_ + L" would hold characters that the ANSI code page of this computer cannot hold, and "
-                           L"Visual Basic 6 reads modules in that code page only.\r\nNothing was changed.";
-        return false;
-    }
+    if (!ChangeFile(file, bytes, L"Visual Basic 6")) return false;
     try {
         step = L"Writing " + path;
         WriteFileBytes(path, bytes, true);

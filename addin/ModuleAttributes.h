@@ -49,6 +49,7 @@ private:
     bool CommitInEditor();
     bool CommitInIde();
     bool CommitThroughSavedFile();
+    bool ChangeFile(ModuleFile& file, std::string& bytes, const wchar_t* reader);
     std::wstring Step(const std::wstring& step, const std::wstring& why, const std::wstring& outcome);
 
     bool editor_;

@@ -15,10 +15,36 @@ bool Taken(const std::vector<std::wstring>& names, const std::wstring& name) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// AskingForm
+
+bool AskingForm::Run(HWND owner) {
+    chosen_ = false;
+    Show(forms::vbModal, owner);
+    return chosen_;
+}
+
+void AskingForm::Form_KeyPress(int& KeyAscii) {
+    if (KeyAscii == 13) {
+        KeyAscii = 0;
+        cmdOK_Click();
+    }
+    if (KeyAscii == 27) KeyAscii = 0;
+}
+
+void AskingForm::Form_KeyUp(int& KeyCode, int /*Shift*/) {
+    if (KeyCode == 27) Unload();
+}
+
+void AskingForm::Chosen() {
+    chosen_ = true;
+    Unload();
+}
+
+// ---------------------------------------------------------------------------
 // frmDescription
 
 frmDescription::frmDescription(std::wstring member, std::wstring proposed)
-    : Form(L"frmDescription"), member_(std::move(member)), proposed_(std::move(proposed)) {}
+    : AskingForm(L"frmDescription"), member_(std::move(member)), proposed_(std::move(proposed)) {}
 
 void frmDescription::CreateControls() {
     Window.caption = L"Set Description";
@@ -44,41 +70,20 @@ void frmDescription::CreateControls() {
 
 void frmDescription::Form_Load() { txtDescription.SelectWhole(); }
 
-// Enter is OK wherever the focus is (Cancel pressed by Enter cancels);
-// Escape cancels, on its release, as the other dialogs do.
-void frmDescription::Form_KeyPress(int& KeyAscii) {
-    if (KeyAscii == 13) {
-        KeyAscii = 0;
-        cmdOK_Click();
-    }
-    if (KeyAscii == 27) KeyAscii = 0;
-}
-
-void frmDescription::Form_KeyUp(int& KeyCode, int /*Shift*/) {
-    if (KeyCode == 27) Unload();
-}
-
-bool frmDescription::Run(HWND owner) {
-    chosen_ = false;
-    Show(forms::vbModal, owner);
-    return chosen_;
-}
-
 void frmDescription::cmdOK_Click() {
     // One line: a line break typed or pasted becomes a blank.
     text_ = txtDescription.Text();
     for (wchar_t& c : text_)
         if (c == L'\r' || c == L'\n' || c == L'\t') c = L' ';
     text_ = forms::Trim(text_);
-    chosen_ = true;
-    Unload();
+    Chosen();
 }
 
 // ---------------------------------------------------------------------------
 // frmCollection
 
 frmCollection::frmCollection(std::vector<std::wstring> types, std::vector<std::wstring> taken)
-    : Form(L"frmCollection"), types_(std::move(types)), taken_(std::move(taken)) {}
+    : AskingForm(L"frmCollection"), types_(std::move(types)), taken_(std::move(taken)) {}
 
 void frmCollection::CreateControls() {
     Window.caption = L"New Collection Class";
@@ -126,24 +131,6 @@ void frmCollection::lstTypes_Click() {
     }
 }
 
-void frmCollection::Form_KeyPress(int& KeyAscii) {
-    if (KeyAscii == 13) {
-        KeyAscii = 0;
-        cmdOK_Click();
-    }
-    if (KeyAscii == 27) KeyAscii = 0;
-}
-
-void frmCollection::Form_KeyUp(int& KeyCode, int /*Shift*/) {
-    if (KeyCode == 27) Unload();
-}
-
-bool frmCollection::Run(HWND owner) {
-    chosen_ = false;
-    Show(forms::vbModal, owner);
-    return chosen_;
-}
-
 // The name is checked as every name is: what VB would refuse is said, and
 // the field keeps the focus with its text selected.
 void frmCollection::cmdOK_Click() {
@@ -170,6 +157,5 @@ void frmCollection::cmdOK_Click() {
     type_ = lstTypes.List(index);
     name_ = name;
     keyed_ = chkKeyed.Value() == 1;
-    chosen_ = true;
-    Unload();
+    Chosen();
 }

@@ -7,12 +7,31 @@
 #include <string>
 #include <vector>
 
+// A small dialog that asks and is answered with OK: Enter is OK wherever
+// the focus is (Cancel pressed by Enter cancels), Escape cancels on its
+// release, as the other dialogs do.
+class AskingForm : public forms::Form {
+public:
+    using forms::Form::Form;
+    // Modal over the host's window; true when the user chose OK and OK
+    // took the answer.
+    bool Run(HWND owner);
+
+protected:
+    void Form_KeyPress(int& KeyAscii) override;
+    void Form_KeyUp(int& KeyCode, int Shift) override;
+    // OK: takes the answer and closes, or says what is wrong and stays.
+    virtual void cmdOK_Click() = 0;
+    void Chosen();
+
+private:
+    bool chosen_ = false;
+};
+
 // "Set Description": the text the Object Browser shows for a member.
-class frmDescription : public forms::Form {
+class frmDescription : public AskingForm {
 public:
     frmDescription(std::wstring member, std::wstring proposed);
-    // Modal over the host's window; true with Text() when the user chose OK.
-    bool Run(HWND owner);
     const std::wstring& Text() const { return text_; }
 
     forms::Label lblDescription{*this};
@@ -24,22 +43,18 @@ public:
 protected:
     void CreateControls() override;
     void Form_Load() override;
-    void Form_KeyPress(int& KeyAscii) override;
-    void Form_KeyUp(int& KeyCode, int Shift) override;
+    void cmdOK_Click() override;
 
 private:
-    void cmdOK_Click();
     std::wstring member_, proposed_, text_;
-    bool chosen_ = false;
 };
 
 // "New Collection Class": the type the collection holds (from the
 // generator's type list) and the class's name.
-class frmCollection : public forms::Form {
+class frmCollection : public AskingForm {
 public:
-    // types: the object types to offer; taken: the project's module names.
+    // types: the types to offer; taken: the project's module names.
     frmCollection(std::vector<std::wstring> types, std::vector<std::wstring> taken);
-    bool Run(HWND owner);
     const std::wstring& ItemType() const { return type_; }
     const std::wstring& ClassName() const { return name_; }
     bool Keyed() const { return keyed_; }
@@ -55,13 +70,11 @@ public:
 protected:
     void CreateControls() override;
     void Form_Load() override;
-    void Form_KeyPress(int& KeyAscii) override;
-    void Form_KeyUp(int& KeyCode, int Shift) override;
+    void cmdOK_Click() override;
 
 private:
     void lstTypes_Click();
-    void cmdOK_Click();
     std::vector<std::wstring> types_, taken_;
     std::wstring type_, name_, suggested_;
-    bool keyed_ = false, chosen_ = false;
+    bool keyed_ = false;
 };

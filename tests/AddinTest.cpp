@@ -2012,7 +2012,7 @@ TEST_F(Attributes, SetDescriptionProposesTheCommentAndKeepsWhatIsTyped) {
         bool seen = false;
         EXPECT_EQ(WithDialog(ide, kDescription, L"Set Description", [&](HWND dialog) {
             proposed = WindowText(Field(dialog));
-            Press(dialog, L"OK");
+            PressKey(Field(dialog), L'\r');  // Enter is OK
         }, &seen), L"");
         EXPECT_TRUE(seen);
         EXPECT_EQ(proposed, L"The person at a place in the list.");

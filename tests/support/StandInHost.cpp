@@ -306,6 +306,9 @@ double& HostTime() {
     return milliseconds;
 }
 
+class TableObject;
+HRESULT ReturnNewObject(VARIANT* result, TableObject* object);
+
 class TableObject final : public IDispatch, public IConnectionPointContainer {
 public:
     using Handler = std::function<HRESULT(std::vector<VARIANT*>& args, VARIANT* result)>;
@@ -452,6 +455,13 @@ private:
     std::map<std::pair<DISPID, wchar_t>, Handler> handlers_;
     std::vector<ConnectionPoint*> points_;
 };
+
+// An object made for the call, handed over with the reference it was made with.
+HRESULT ReturnNewObject(VARIANT* result, TableObject* object) {
+    HRESULT hr = ReturnObject(result, object);
+    object->Release();
+    return hr;
+}
 
 }  // namespace
 
@@ -1381,13 +1391,9 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
                     if (number < 1 || number > long(list.size())) return DISP_E_EXCEPTION;
                     const auto& found = list[size_t(number - 1)];
                     TableObject* member = MemberObject(vbide, extras, text, found.first, found.second, number);
-                    HRESULT hr = ReturnObject(r, member);
-                    member->Release();
-                    return hr;
+                    return ReturnNewObject(r, member);
                 });
-                HRESULT hr = ReturnObject(r, members);
-                members->Release();
-                return hr;
+                return ReturnNewObject(r, members);
             });
         code->On(L"Parent", L'G', [component](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, component); });
         component->On(L"Name", L'G', [state, component](std::vector<VARIANT*>&, VARIANT* r) {
@@ -1430,13 +1436,9 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
                     state->instancing[j] = value;
                     return S_OK;
                 });
-                HRESULT hr = ReturnObject(r, property);
-                property->Release();
-                return hr;
+                return ReturnNewObject(r, property);
             });
-            HRESULT hr = ReturnObject(r, properties);
-            properties->Release();
-            return hr;
+            return ReturnNewObject(r, properties);
         });
         component->On(L"CodeModule", L'G', [code](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, code); });
         component->On(L"Collection", L'G', [components](std::vector<VARIANT*>&, VARIANT* r) {
