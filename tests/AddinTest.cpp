@@ -1925,6 +1925,20 @@ TEST_F(Attributes, EveryFailureOfTheEditorsRouteLeavesTheModuleAndItsAttributes)
     }
 }
 
+// The editor may remove a module only after the command: the module is
+// renamed first, so that the changed one comes back under its own name and
+// not with a "1" after it.
+TEST_F(Attributes, AModuleRemovedLaterStillComesBackUnderItsName) {
+    StandInHost& ide = WithPersons({HostKind::OfficeEditor64, Via::Extensibility2});
+    ide.DeferRemovals();
+    ide.SelectInPane(6, 1, 6, 1);
+    EXPECT_EQ(Choose(ide, kDefault), L"Item is the default member of Persons now.");
+    EXPECT_EQ(ide.ModuleNames(), std::vector<std::wstring>({L"Persons_Old1", L"Person", L"Persons"}));
+    ide.FinishRemovals();
+    EXPECT_EQ(ide.ModuleNames(), std::vector<std::wstring>({L"Person", L"Persons"}));
+    EXPECT_EQ(ide.ExportedFile(L"Persons"), ClassFile(L"Persons", kPersons, {{5, {L"Attribute Item.VB_UserMemId = 0"}}}));
+}
+
 // The editor's route leaves no file behind in the temporary folder.
 TEST_F(Attributes, TheEditorsRouteLeavesNoFileBehind) {
     wchar_t temp[MAX_PATH + 1];
@@ -2026,6 +2040,7 @@ TEST_F(Attributes, SetDescriptionProposesTheCommentAndKeepsWhatIsTyped) {
         EXPECT_EQ(proposed, L"The person at a place in the list.");
         EXPECT_EQ(ide.ExportedFile(L"Persons"),
                   ClassFile(L"Persons", kPersons, {{5, {L"Attribute Item.VB_Description = \"Says \"\"who\"\".\""}}}));
+        EXPECT_EQ(ParseModules({ide.ExportedFile(L"Persons")}).problems, std::vector<std::string>());
         WithDialog(ide, kDescription, L"Set Description", [&](HWND dialog) {
             proposed = WindowText(Field(dialog));
             Press(dialog, L"Cancel");

@@ -550,6 +550,8 @@ struct HostWorld {
     // The text of the active pane's module: moduleLines, or a module the
     // add-in showed.
     std::shared_ptr<std::vector<std::wstring>> activeText;
+    bool deferRemovals = false;
+    std::vector<TableObject*> pendingRemovals;
     std::pair<long, long> selection{0, 0};
     long paneSelection[4] = {1, 1, 1, 1};
     int moduleEdits = 0;
@@ -1565,6 +1567,12 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
         size_t k = state->IndexOf(AsObject(a[0]));
         if (k == state->parts.size() || state->kinds[k] == 100) return DISP_E_EXCEPTION;
         if (world->activeText == state->lines[k]) world->activePane = nullptr;
+        // The editor may remove a module only once the caller is done: it
+        // stays in the project, under its name, until then.
+        if (world->deferRemovals) {
+            world->pendingRemovals.push_back(state->parts[k]);
+            return S_OK;
+        }
         state->Erase(k);
         return S_OK;
     });
@@ -1670,6 +1678,14 @@ std::wstring StandInHost::SaveModule(const std::wstring& module, const std::wstr
     state.extras[k]->savedFile = path;
     state.extras[k]->dirty = false;
     return path;
+}
+void StandInHost::DeferRemovals() { world_->deferRemovals = true; }
+void StandInHost::FinishRemovals() {
+    for (TableObject* part : world_->pendingRemovals) {
+        size_t k = world_->project->IndexOf(part);
+        if (k < world_->project->parts.size()) world_->project->Erase(k);
+    }
+    world_->pendingRemovals.clear();
 }
 std::wstring StandInHost::ActiveModuleName() const {
     if (!world_->activePane || !world_->project) return L"";

@@ -141,6 +141,11 @@ public:
     // Visual Basic 6: the module saved into a folder, as the IDE saves it
     // (not dirty until it changes again); the file's path.
     std::wstring SaveModule(const std::wstring& module, const std::wstring& folder);
+    // The editor removing modules only once the add-in's command is done,
+    // as it may: VBComponents.Remove leaves the module in the project until
+    // FinishRemovals.
+    void DeferRemovals();
+    void FinishRemovals();
     // The module of the active code pane ("" when none is).
     std::wstring ActiveModuleName() const;
 
