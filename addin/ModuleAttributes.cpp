@@ -95,6 +95,14 @@ void WriteFileBytes(const std::wstring& path, const std::string& bytes, bool rep
     if (!ok || written != bytes.size()) throw RuntimeError(61, L"The file " + path + L" cannot be written.");
 }
 
+// A module's code as a file holds it and as the code pane shows it: the
+// same but for blank lines at the end, which a file need not keep.
+bool SameCode(std::vector<std::wstring> a, std::vector<std::wstring> b) {
+    while (!a.empty() && a.back().empty()) a.pop_back();
+    while (!b.empty() && b.back().empty()) b.pop_back();
+    return a == b;
+}
+
 std::wstring Extension(long kind) { return kind == kStandardModule ? L".bas" : L".cls"; }
 
 forms::ObjectRef CodeModuleOf(IDispatch* component) {
@@ -218,7 +226,8 @@ bool AttributeTransaction::CommitInEditor() {
         forms::CallByName(component_.get(), L"Export", forms::vbMethod, {Variant(original)});
         step = L"Reading the exported " + name_;
         file = ReadModuleFile(ReadAnsi(original));
-        if (file.code != before_) throw RuntimeError(0, L"the exported file does not hold what the code pane shows.");
+        if (!SameCode(file.code, before_))
+            throw RuntimeError(0, L"the exported file does not hold what the code pane shows.");
     } catch (const RuntimeError& error) {
         failure_ = Step(step, error.Description, L"Nothing was changed.");
         return false;
@@ -260,8 +269,9 @@ bool AttributeTransaction::CommitInEditor() {
         if (!Same(forms::CallByName(imported.get(), L"Name", forms::vbGet).Text(), name_))
             forms::CallByName(imported.get(), L"Name", forms::vbLet, {Variant(name_)});
         step = L"Reading the imported " + name_ + L" back";
-        if (ReadCodeModuleLines(CodeModuleOf(imported.get()).get()) != after_)
-            throw RuntimeError(0, L"it does not read as written.");
+        std::vector<std::wstring> now = ReadCodeModuleLines(CodeModuleOf(imported.get()).get());
+        if (!SameCode(now, after_)) throw RuntimeError(0, L"it does not read as written.");
+        after_ = now;  // as Undo will find it
     } catch (const RuntimeError& error) {
         // The original back under its own name: the component itself while
         // it was not removed, else its exported file.
@@ -401,7 +411,7 @@ bool AttributeTransaction::CommitThroughSavedFile() {
             ToAnsi(text, original);
             file = ReadModuleFile(text);
         }
-        if (dirty || file.code != before_) {
+        if (dirty || !SameCode(file.code, before_)) {
             failure_ = L"Visual Basic 6 keeps " + name_ +
                        L"'s own attributes in its saved file, which VH Quilloras changes only while it holds all "
                        L"that the module holds. Save " + name_ + L" (File menu), then choose the command again."
@@ -420,8 +430,9 @@ bool AttributeTransaction::CommitThroughSavedFile() {
         step = L"Reloading " + name_;
         forms::CallByName(component_.get(), L"Reload", forms::vbMethod);
         step = L"Reading " + name_ + L" back";
-        if (ReadCodeModuleLines(CodeModuleOf(component_.get()).get()) != after_)
-            throw RuntimeError(0, L"it does not read as written.");
+        std::vector<std::wstring> now = ReadCodeModuleLines(CodeModuleOf(component_.get()).get());
+        if (!SameCode(now, after_)) throw RuntimeError(0, L"it does not read as written.");
+        after_ = now;  // as Undo will find it
     } catch (const RuntimeError& error) {
         std::wstring outcome = L"Nothing was changed.";
         try {
@@ -503,7 +514,7 @@ bool AddAttributedClass(bool editor, IDispatch* components, const std::wstring& 
             if (!Same(forms::CallByName(added.get(), L"Name", forms::vbGet).Text(), name))
                 forms::CallByName(added.get(), L"Name", forms::vbLet, {Variant(name)});
             step = L"Reading " + name + L" back";
-            if (ReadCodeModuleLines(CodeModuleOf(added.get()).get()) != lines)
+            if (!SameCode(ReadCodeModuleLines(CodeModuleOf(added.get()).get()), lines))
                 throw RuntimeError(0, L"it does not read as written.");
         } else {
             ModuleTransaction transaction;
