@@ -36,9 +36,11 @@ std::wstring CommentAbove(const std::vector<std::wstring>& lines, size_t memberL
     return text;
 }
 
-CollectionClass MakeCollectionClass(const std::wstring& itemType, bool itemIsObject, bool keyed) {
+CollectionClass MakeCollectionClass(const CollectionRequest& request) {
+    const std::wstring& itemType = request.itemType;
     bool variant = forms::LCase(itemType) == L"variant";
     CollectionClass made;
+    made.members = {L"Add", L"Item", L"Count", L"Remove", L"Clear", L"NewEnum"};
     made.lines = {
         L"Option Explicit",
         L"",
@@ -47,45 +49,40 @@ CollectionClass MakeCollectionClass(const std::wstring& itemType, bool itemIsObj
         L"Private Sub Class_Initialize()",
         L"    Set mItems = New Collection",
         L"End Sub",
-        L"",
     };
-    auto add = [&](std::initializer_list<std::wstring> lines) { made.lines.insert(made.lines.end(), lines); };
-    if (keyed)
-        add({L"Public Sub Add(ByVal NewItem As " + itemType + L", Optional ByVal Key As String)",
-             L"    If Len(Key) = 0 Then",
-             L"        mItems.Add NewItem",
-             L"    Else",
-             L"        mItems.Add NewItem, Key",
-             L"    End If",
-             L"End Sub"});
+    // Each member after a blank line, unless it is left out.
+    auto add = [&](const wchar_t* member, std::initializer_list<std::wstring> lines) {
+        if (request.leaveOut.count(forms::LCase(member))) return;
+        made.lines.push_back(L"");
+        made.lines.insert(made.lines.end(), lines);
+    };
+    if (request.keyed)
+        add(L"Add", {L"Public Sub Add(ByVal NewItem As " + itemType + L", Optional ByVal Key As String)",
+                     L"    If Len(Key) = 0 Then", L"        mItems.Add NewItem", L"    Else",
+                     L"        mItems.Add NewItem, Key", L"    End If", L"End Sub"});
     else
-        add({L"Public Sub Add(ByVal NewItem As " + itemType + L")", L"    mItems.Add NewItem", L"End Sub"});
-    add({L"", L"Public Property Get Item(ByVal Index As Variant) As " + itemType});
+        add(L"Add", {L"Public Sub Add(ByVal NewItem As " + itemType + L")", L"    mItems.Add NewItem", L"End Sub"});
+    std::wstring header = L"Public Property Get Item(ByVal Index As Variant) As " + itemType;
     if (variant)
-        add({L"    If IsObject(mItems(Index)) Then", L"        Set Item = mItems(Index)", L"    Else",
-             L"        Item = mItems(Index)", L"    End If"});
+        add(L"Item", {header, L"    If IsObject(mItems(Index)) Then", L"        Set Item = mItems(Index)", L"    Else",
+                      L"        Item = mItems(Index)", L"    End If", L"End Property"});
     else
-        add({std::wstring(itemIsObject ? L"    Set " : L"    ") + L"Item = mItems(Index)"});
-    add({L"End Property",
-         L"",
-         L"Public Property Get Count() As Long",
-         L"    Count = mItems.Count",
-         L"End Property",
-         L"",
-         L"Public Sub Remove(ByVal Index As Variant)",
-         L"    mItems.Remove Index",
-         L"End Sub",
-         L"",
-         L"Public Sub Clear()",
-         L"    Set mItems = New Collection",
-         L"End Sub",
-         L"",
-         L"Public Property Get NewEnum() As IUnknown",
-         L"    Set NewEnum = mItems.[_NewEnum]",
-         L"End Property"});
-    made.attributes = {{L"Item", L"VB_UserMemId", L"0"},
-                       {L"NewEnum", L"VB_UserMemId", L"-4"},
-                       {L"NewEnum", L"VB_MemberFlags", L"\"40\""}};
+        add(L"Item", {header, std::wstring(request.itemIsObject ? L"    Set " : L"    ") + L"Item = mItems(Index)",
+                      L"End Property"});
+    add(L"Count", {L"Public Property Get Count() As Long", L"    Count = mItems.Count", L"End Property"});
+    add(L"Remove", {L"Public Sub Remove(ByVal Index As Variant)", L"    mItems.Remove Index", L"End Sub"});
+    add(L"Clear", {L"Public Sub Clear()", L"    Set mItems = New Collection", L"End Sub"});
+    add(L"NewEnum", {L"Public Property Get NewEnum() As IUnknown", L"    Set NewEnum = mItems.[_NewEnum]", L"End Property"});
+    bool item = !request.leaveOut.count(L"item"), newEnum = !request.leaveOut.count(L"newenum");
+    if (item) made.attributes.push_back({L"Item", L"VB_UserMemId", L"0"});
+    if (newEnum) {
+        made.attributes.push_back({L"NewEnum", L"VB_UserMemId", L"-4"});
+        made.attributes.push_back({L"NewEnum", L"VB_MemberFlags", L"\"40\""});
+    }
+    if (item || newEnum)
+        made.note = std::wstring(item ? L"Item is its default member (Attribute Item.VB_UserMemId = 0)" : L"") +
+                    (item && newEnum ? L" and " : L"") +
+                    (newEnum ? L"NewEnum its hidden enumerator (VB_UserMemId = -4)" : L"") + L", kept beside the code.";
     return made;
 }
 

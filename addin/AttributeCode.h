@@ -30,13 +30,19 @@ std::wstring CommentAbove(const std::vector<std::wstring>& lines, size_t memberL
 
 // A collection class of a type: its code and its members' attributes (Item
 // the default member, NewEnum the hidden enumerator).
+struct CollectionRequest {
+    std::wstring itemType;
+    bool itemIsObject = true;  // the items are objects (Set), or values; a Variant holds either
+    bool keyed = false;        // Add takes an optional key
+    std::set<std::wstring> leaveOut;  // members not to write, lower case
+};
 struct CollectionClass {
+    std::vector<std::wstring> members;  // those it can have, each a unit of the preview
     std::vector<std::wstring> lines;
     std::vector<ModuleFile::Attribute> attributes;
+    std::wstring note;  // what the attributes make of it, for the preview
 };
-// itemIsObject: the items are objects (Set), or values; a Variant holds
-// either. keyed: Add takes an optional key.
-CollectionClass MakeCollectionClass(const std::wstring& itemType, bool itemIsObject, bool keyed);
+CollectionClass MakeCollectionClass(const CollectionRequest& request);
 
 // A new class module's exported file in the VBA editor's form: the VERSION
 // block and its attributes, then the code with its members' attributes.

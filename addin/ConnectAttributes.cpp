@@ -147,17 +147,30 @@ void Connect::NewCollectionClass() {
         bool isClass = false;
         for (const std::wstring& name : classes) isClass |= forms::LCase(name) == forms::LCase(dialog.ItemType());
         bool isObject = isClass || StoredKinds()(dialog.ItemType()) == AsTypeKind::Object;
-        CollectionClass made = MakeCollectionClass(dialog.ItemType(), isObject, dialog.Keyed());
+        CollectionRequest request{dialog.ItemType(), isObject, dialog.Keyed(), {}};
+        CollectionClass made = MakeCollectionClass(request);
+        const std::wstring name = dialog.ClassName();
+        // Each member a unit of its own.
+        PreviewSubject subject = RerunSubject(L"New Collection Class", L"Members", made.members, request, made,
+                                              MakeCollectionClass, [&] {
+            CommandPlan plan;
+            if (request.leaveOut.size() == made.members.size()) return plan;  // nothing ticked: nothing to do
+            plan.modules.push_back({name, {}, made.lines, true});
+            plan.note = made.note;
+            return plan;
+        });
+        CommandPlan plan;
+        bool shown = false;
+        if (!Preview(subject, plan, shown)) return;
         forms::ObjectRef added;
         std::wstring failure;
-        if (!AddAttributedClass(Editor(), components.Object(), dialog.ClassName(), made.lines, made.attributes, added,
-                                failure)) {
+        if (!AddAttributedClass(Editor(), components.Object(), name, made.lines, made.attributes, added, failure)) {
             forms::MsgBox(failure, forms::vbExclamation, kAppTitle);
             return;
         }
         lastChange_ = Change();
         lastChange_.created = added;
-        lastChange_.createdName = dialog.ClassName();
+        lastChange_.createdName = name;
         lastChange_.createdLines = made.lines;
         UpdateUndo();
         forms::ResumeNext([&] {

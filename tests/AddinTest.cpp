@@ -1939,6 +1939,47 @@ TEST_F(Attributes, AModuleRemovedLaterStillComesBackUnderItsName) {
     EXPECT_EQ(ide.ExportedFile(L"Persons"), ClassFile(L"Persons", kPersons, {{5, {L"Attribute Item.VB_UserMemId = 0"}}}));
 }
 
+// With the preview on, New Collection Class shows the class whole with a
+// box for each member; a member left out is not written, and its
+// attributes go with it.
+TEST_F(Attributes, TheCollectionsPreviewLeavesOutAMember) {
+    WriteRegText(kProductKey, L"Preview before changing", L"1");
+    StandInHost& ide = Fresh({HostKind::VisualBasic6, Via::Extensibility});
+    ide.SetProject({{L"Person", 2, {L"Option Explicit", L"Public Name As String"}}}, 0);
+    std::vector<std::wstring> units;
+    std::wstring listing;
+    std::atomic<bool> named{false}, previewed{false};
+    Choose(ide, kCollection, [&] {
+        HWND dialog = FindWindowW(nullptr, L"New Collection Class");
+        if (!named && dialog && IsWindowVisible(dialog)) {
+            named = true;
+            Press(dialog, L"OK");
+        }
+        HWND preview = FindWindowW(nullptr, L"New Collection Class - Preview");
+        if (previewed || !preview || !IsWindowVisible(preview)) return;
+        previewed = true;
+        HWND list = ChildrenOfClass(preview, L"ListBox")[0];
+        for (int i = 0; i < ListCount(list); ++i) units.push_back(ListLine(list, i));
+        for (int i : {1, 5}) {  // Item and NewEnum
+            SendMessageW(list, LB_SETCURSEL, WPARAM(i), 0);
+            SendMessageW(list, WM_CHAR, L' ', 0);
+        }
+        SendMessageW(ChildrenOfClass(preview, L"ListBox")[1], WM_COPY, 0, 0);
+        listing = ClipboardText();
+        Press(preview, L"&Apply");
+    });
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(units, std::vector<std::wstring>({L"Add", L"Item", L"Count", L"Remove", L"Clear", L"NewEnum"}));
+    EXPECT_EQ(listing.find(L"kept beside the code"), std::wstring::npos) << listing;
+    EXPECT_NE(listing.find(L"+ Public Property Get Count() As Long"), std::wstring::npos) << listing;
+    std::vector<std::wstring> lines = ide.ModuleLinesOf(L"Persons");
+    std::wstring text = Text(lines);
+    EXPECT_NE(text.find(L"Public Sub Clear()"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"Property Get Item"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"NewEnum"), std::wstring::npos);
+    EXPECT_EQ(ide.ExportedFile(L"Persons").find(L"Attribute Item"), std::wstring::npos);
+}
+
 // The editor's route leaves no file behind in the temporary folder.
 TEST_F(Attributes, TheEditorsRouteLeavesNoFileBehind) {
     wchar_t temp[MAX_PATH + 1];
