@@ -125,10 +125,12 @@ void frmCollection::lstTypes_Click() {
     if (index < 0) return;
     std::wstring type = lstTypes.List(index);
     std::wstring plain = type.substr(type.rfind(L'.') == std::wstring::npos ? 0 : type.rfind(L'.') + 1);
-    if (txtName.Text() == suggested_) {
-        suggested_ = plain + L"s";
-        txtName.SetText(suggested_);
-    }
+    if (txtName.Text() != suggested_) return;
+    // "Persons" for Person; a plural already, or a name the project has,
+    // gives "StatusCollection" instead of "Statuss".
+    bool plural = !plain.empty() && (plain.back() == L's' || plain.back() == L'S');
+    suggested_ = plural || Taken(taken_, plain + L"s") ? plain + L"Collection" : plain + L"s";
+    txtName.SetText(suggested_);
 }
 
 // The name is checked as every name is: what VB would refuse is said, and

@@ -1945,14 +1945,20 @@ TEST_F(Attributes, AModuleRemovedLaterStillComesBackUnderItsName) {
 TEST_F(Attributes, TheCollectionsPreviewLeavesOutAMember) {
     WriteRegText(kProductKey, L"Preview before changing", L"1");
     StandInHost& ide = Fresh({HostKind::VisualBasic6, Via::Extensibility});
-    ide.SetProject({{L"Person", 2, {L"Option Explicit", L"Public Name As String"}}}, 0);
-    std::vector<std::wstring> units;
+    ide.SetProject({{L"Person", 2, {L"Option Explicit", L"Public Name As String"}}, {L"Status", 2, {}}}, 0);
+    std::vector<std::wstring> units, suggested;
     std::wstring listing;
     std::atomic<bool> named{false}, previewed{false};
     Choose(ide, kCollection, [&] {
         HWND dialog = FindWindowW(nullptr, L"New Collection Class");
         if (!named && dialog && IsWindowVisible(dialog)) {
             named = true;
+            // The name follows the type chosen: no "Statuss".
+            HWND types = ChildrenOfClass(dialog, L"ListBox")[0];
+            for (int i : {1, 0}) {
+                ClickListLine(types, i);
+                suggested.push_back(WindowText(Field(dialog)));
+            }
             Press(dialog, L"OK");
         }
         HWND preview = FindWindowW(nullptr, L"New Collection Class - Preview");
@@ -1969,6 +1975,7 @@ TEST_F(Attributes, TheCollectionsPreviewLeavesOutAMember) {
         Press(preview, L"&Apply");
     });
     EXPECT_TRUE(previewed);
+    EXPECT_EQ(suggested, std::vector<std::wstring>({L"StatusCollection", L"Persons"}));
     EXPECT_EQ(units, std::vector<std::wstring>({L"Add", L"Item", L"Count", L"Remove", L"Clear", L"NewEnum"}));
     EXPECT_EQ(listing.find(L"kept beside the code"), std::wstring::npos) << listing;
     EXPECT_NE(listing.find(L"+ Public Property Get Count() As Long"), std::wstring::npos) << listing;
