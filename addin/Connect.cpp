@@ -353,8 +353,9 @@ ObjectRef Connect::AddCommand(const std::wstring& sCaption, const wchar_t* tag) 
 // A host that ended without disconnecting us (a crash, a killed process)
 // may have kept our controls: dead ones, since no one listens to them.
 void Connect::DeleteLeftovers() {
-    for (const MenuCommand* command : {&show_, &insert_, &encapsulate_, &implement_, &extract_, &default_, &description_,
-                                       &collection_, &factory_, &undo_}) {
+    std::vector<const MenuCommand*> commands = {&show_, &undo_};
+    for (const ModuleCommand& entry : ModuleCommands()) commands.push_back(entry.command);
+    for (const MenuCommand* command : commands) {
         try {
             Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
             // Bounded: a host that keeps finding a control it cannot delete
@@ -386,37 +387,36 @@ void Connect::SubscribeClick(MenuCommand& command, std::function<void()> onClick
     }
 }
 
+std::vector<Connect::ModuleCommand> Connect::ModuleCommands() {
+    return {{&insert_, &Connect::InsertCode},          {&encapsulate_, &Connect::EncapsulateFields},
+            {&implement_, &Connect::ImplementInterface}, {&extract_, &Connect::ExtractInterface},
+            {&default_, &Connect::SetDefaultMember},     {&description_, &Connect::SetDescription},
+            {&collection_, &Connect::NewCollectionClass}, {&factory_, &Connect::MakeFactory}};
+}
+
 void Connect::AddCommands() {
     commandsPending_ = false;
     DeleteLeftovers();
     show_.control = AddCommand(show_.caption, show_.tag);
     SubscribeClick(show_, [this] { MenuHandler_Click(); });
-    // The second command, beside the first; a host that refuses it keeps
-    // the first.
-    insert_.control = AddCommand(insert_.caption, insert_.tag);
-    if (insert_.control) {
-        SubscribeClick(insert_, [this] { RunModuleCommand([this] { InsertCode(); }); });
-        encapsulate_.control = AddCommand(encapsulate_.caption, encapsulate_.tag);
-        if (encapsulate_.control) SubscribeClick(encapsulate_, [this] { RunModuleCommand([this] { EncapsulateFields(); }); });
-        implement_.control = AddCommand(implement_.caption, implement_.tag);
-        if (implement_.control) SubscribeClick(implement_, [this] { RunModuleCommand([this] { ImplementInterface(); }); });
-        extract_.control = AddCommand(extract_.caption, extract_.tag);
-        if (extract_.control) SubscribeClick(extract_, [this] { RunModuleCommand([this] { ExtractInterface(); }); });
-        default_.control = AddCommand(default_.caption, default_.tag);
-        if (default_.control) SubscribeClick(default_, [this] { RunModuleCommand([this] { SetDefaultMember(); }); });
-        description_.control = AddCommand(description_.caption, description_.tag);
-        if (description_.control) SubscribeClick(description_, [this] { RunModuleCommand([this] { SetDescription(); }); });
-        collection_.control = AddCommand(collection_.caption, collection_.tag);
-        if (collection_.control) SubscribeClick(collection_, [this] { RunModuleCommand([this] { NewCollectionClass(); }); });
-        factory_.control = AddCommand(factory_.caption, factory_.tag);
-        if (factory_.control) SubscribeClick(factory_, [this] { RunModuleCommand([this] { MakeFactory(); }); });
-        undo_.control = AddCommand(undo_.caption, undo_.tag);
-        if (undo_.control) {
-            SubscribeClick(undo_, [this] { RunModuleCommand([this] { UndoChange(); }); });
-            ForgetChange();  // nothing to undo yet
+    // The module commands beside the first; a host that refuses the first
+    // of them keeps the generator's command alone.
+    for (const ModuleCommand& entry : ModuleCommands()) {
+        MenuCommand& command = *entry.command;
+        command.control = AddCommand(command.caption, command.tag);
+        if (!command.control) {
+            if (&command == &insert_) return;
+            continue;
         }
-        WatchPanes();
+        void (Connect::*run)() = entry.run;
+        SubscribeClick(command, [this, run] { RunModuleCommand([this, run] { (this->*run)(); }); });
     }
+    undo_.control = AddCommand(undo_.caption, undo_.tag);
+    if (undo_.control) {
+        SubscribeClick(undo_, [this] { RunModuleCommand([this] { UndoChange(); }); });
+        ForgetChange();  // nothing to undo yet
+    }
+    WatchPanes();
 }
 
 void Connect::RemoveCommand(MenuCommand& command) {
@@ -461,14 +461,8 @@ void Connect::RemoveCommands() {
     StopWatchingPanes();
     lastChange_ = Change();
     RemoveCommand(undo_);
-    RemoveCommand(factory_);
-    RemoveCommand(collection_);
-    RemoveCommand(description_);
-    RemoveCommand(default_);
-    RemoveCommand(extract_);
-    RemoveCommand(implement_);
-    RemoveCommand(encapsulate_);
-    RemoveCommand(insert_);
+    std::vector<ModuleCommand> commands = ModuleCommands();
+    for (auto entry = commands.rbegin(); entry != commands.rend(); ++entry) RemoveCommand(*entry->command);
     RemoveCommand(show_);
 }
 

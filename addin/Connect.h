@@ -17,6 +17,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "Extensibility.h"
 #include "VBIDE.h"
@@ -141,6 +142,13 @@ private:
     ~Connect();
     // Both commands, after deleting any copies a crashed session left.
     void AddCommands();
+    // The commands that work on the active code pane, in menu order, each
+    // with what it runs; enabled while a pane is active.
+    struct ModuleCommand {
+        MenuCommand* command;
+        void (Connect::*run)();
+    };
+    std::vector<ModuleCommand> ModuleCommands();
     void DeleteLeftovers();
     // A temporary control with the caption (and tag) at the end of the
     // host's menu for add-ins; empty when there is none.
@@ -169,12 +177,18 @@ private:
     // The active class made predeclared, with a Create function taking its
     // settable properties and a Self getter.
     void MakeFactory();
-    // The member at the cursor of the active pane, for the two commands
-    // above; false, after a message saying why, when there is none.
-    struct CursorMember {
+    // The active pane, its code module and component, the module's name
+    // and kind (VBComponent.Type); false, after the message, when no pane
+    // is active.
+    struct ActiveModule {
         forms::Variant pane, module, component;
         std::wstring moduleName;
         long kind = 0;
+    };
+    bool ReadActiveModule(ActiveModule& active);
+    // The member at the cursor of the active pane, for the two commands
+    // above; false, after a message saying why, when there is none.
+    struct CursorMember : ActiveModule {
         std::vector<std::wstring> lines;
         MemberAtLine member;
     };

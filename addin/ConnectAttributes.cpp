@@ -15,14 +15,19 @@ namespace {
 const wchar_t kUserMemId[] = L"VB_UserMemId", kDescription[] = L"VB_Description";
 }  // namespace
 
+bool Connect::ReadActiveModule(ActiveModule& active) {
+    active.pane = ActiveCodePane();
+    if (!active.pane.Object()) return false;
+    active.module = forms::CallByName(active.pane.Object(), L"CodeModule", forms::vbGet);
+    active.component = forms::CallByName(active.module.Object(), L"Parent", forms::vbGet);
+    if (!active.component.Object()) throw RuntimeError(91, L"The host did not say which module is active.");
+    active.moduleName = forms::CallByName(active.component.Object(), L"Name", forms::vbGet).Text();
+    active.kind = forms::CallByName(active.component.Object(), L"Type", forms::vbGet).Long();
+    return true;
+}
+
 bool Connect::ReadCursorMember(CursorMember& at, const wchar_t* command) {
-    at.pane = ActiveCodePane();
-    if (!at.pane.Object()) return false;
-    at.module = forms::CallByName(at.pane.Object(), L"CodeModule", forms::vbGet);
-    at.component = forms::CallByName(at.module.Object(), L"Parent", forms::vbGet);
-    if (!at.component.Object()) throw RuntimeError(91, L"The host did not say which module is active.");
-    at.moduleName = forms::CallByName(at.component.Object(), L"Name", forms::vbGet).Text();
-    at.kind = forms::CallByName(at.component.Object(), L"Type", forms::vbGet).Long();
+    if (!ReadActiveModule(at)) return false;
     at.lines = ReadCodeModuleLines(at.module.Object());
     long startLine = 0, startColumn = 0, endLine = 0, endColumn = 0;
     forms::CallByName(at.pane.Object(), L"GetSelection", forms::vbMethod,
@@ -113,12 +118,9 @@ void Connect::SetDescription() {
 
 void Connect::NewCollectionClass() {
     try {
-        Variant pane = ActiveCodePane();
-        if (!pane.Object()) return;
-        Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
-        Variant component = forms::CallByName(module.Object(), L"Parent", forms::vbGet);
-        if (!component.Object()) throw RuntimeError(91, L"The host did not say which module is active.");
-        Variant components = forms::CallByName(component.Object(), L"Collection", forms::vbGet);
+        ActiveModule active;
+        if (!ReadActiveModule(active)) return;
+        Variant components = forms::CallByName(active.component.Object(), L"Collection", forms::vbGet);
         // The project's own classes first, then the generator's type list.
         std::vector<std::wstring> types, taken, classes;
         auto offer = [&](const std::wstring& type) {
@@ -185,20 +187,17 @@ void Connect::NewCollectionClass() {
 
 void Connect::MakeFactory() {
     try {
-        Variant active = ActiveCodePane();
-        if (!active.Object()) return;
-        Variant module = forms::CallByName(active.Object(), L"CodeModule", forms::vbGet);
-        Variant component = forms::CallByName(module.Object(), L"Parent", forms::vbGet);
-        if (!component.Object()) throw RuntimeError(91, L"The host did not say which module is active.");
-        std::wstring name = forms::CallByName(component.Object(), L"Name", forms::vbGet).Text();
-        long kind = forms::CallByName(component.Object(), L"Type", forms::vbGet).Long();
+        ActiveModule active;
+        if (!ReadActiveModule(active)) return;
+        const std::wstring& name = active.moduleName;
+        long kind = active.kind;
         if (kind != kClassModule) {
             forms::MsgBox(name + (kind == kStandardModule ? L" is a standard module" : L" is no class module") +
                               L": only a class module can be made a predeclared factory.",
                           forms::vbInformation, kAppTitle);
             return;
         }
-        FactoryRequest request{name, ReadCodeModuleLines(module.Object()), StoredKinds(), {}};
+        FactoryRequest request{name, ReadCodeModuleLines(active.module.Object()), StoredKinds(), {}};
         PredeclaredFactory factory = MakePredeclaredFactory(request);
         if (!factory.refusal.empty()) {
             forms::MsgBox(factory.refusal, forms::vbInformation, kAppTitle);
@@ -221,7 +220,7 @@ void Connect::MakeFactory() {
         if (!Preview(subject, plan, shown)) return;
         AttributeEdit edit;
         edit.module.push_back({L"VB_PredeclaredId", L"True"});
-        AttributeTransaction transaction(Editor(), component.Object(), name, kind, request.lines,
+        AttributeTransaction transaction(Editor(), active.component.Object(), name, kind, request.lines,
                                          plan.modules.front().after, edit);
         if (!CommitAttributes(transaction)) return;
         forms::ResumeNext([&] {

@@ -130,10 +130,9 @@ void Connect::UpdatePaneCommands() {
         Variant pane = forms::CallByName(VBInstance.get(), L"ActiveCodePane", forms::vbGet);
         int enabled = pane.Object() ? 1 : 0;
         if (enabled == paneCommandsEnabled_) return;
-        for (MenuCommand* command : {&insert_, &encapsulate_, &implement_, &extract_, &default_, &description_, &collection_,
-                                     &factory_})
-            if (command->control)
-                forms::CallByName(command->control.get(), L"Enabled", forms::vbLet, {Variant(enabled == 1)});
+        for (const ModuleCommand& entry : ModuleCommands())
+            if (entry.command->control)
+                forms::CallByName(entry.command->control.get(), L"Enabled", forms::vbLet, {Variant(enabled == 1)});
         paneCommandsEnabled_ = enabled;
     });
 }

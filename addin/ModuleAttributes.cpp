@@ -132,6 +132,19 @@ forms::Variant MemberOf(IDispatch* codeModule, const std::wstring& member) {
     return forms::CallByName(members.Object(), L"Item", forms::vbMethod, {Variant(member)});
 }
 
+// Visual Basic 6's Member property that holds an attribute, and the value
+// it takes for the attribute's value; `none` is the StandardMethod number
+// for a member that is to have no standard one.
+const wchar_t* MemberProperty(const std::wstring& attribute) {
+    return Same(attribute, kUserMemId) ? L"StandardMethod" : Same(attribute, kMemberFlags) ? L"Hidden" : L"Description";
+}
+
+Variant MemberValue(const ModuleFile::Attribute& a, long none) {
+    if (Same(a.name, kUserMemId)) return a.value.empty() ? Variant(none) : Variant(std::stol(a.value));
+    if (Same(a.name, kMemberFlags)) return Variant(a.value == kHiddenFlags);
+    return Variant(UnquotedAttributeText(a.value));
+}
+
 }  // namespace
 
 AttributeTransaction::AttributeTransaction(bool editor, IDispatch* component, std::wstring name, long kind,
@@ -174,13 +187,8 @@ std::wstring AttributeTransaction::Step(const std::wstring& step, const std::wst
 bool AttributeTransaction::Commit() {
     failure_ = Refusal();
     if (!failure_.empty()) return false;
-    for (size_t i = 0; i < after_.size(); ++i)
-        if (after_[i].size() > kMaxLineLength) {
-            failure_ = L"Line " + std::to_wstring(i + 1) + L" of " + name_ + L" would be " +
-                       std::to_wstring(after_[i].size()) +
-                       L" characters long; Visual Basic holds at most 1,023.\r\nNothing was changed.";
-            return false;
-        }
+    failure_ = LineTooLong(name_, after_);
+    if (!failure_.empty()) return false;
     try {
         forms::ObjectRef code = CodeModuleOf(component_.get());
         if (ReadCodeModuleLines(code.get()) != before_) {
@@ -350,24 +358,19 @@ bool AttributeTransaction::CommitInIde() {
         for (const ModuleFile::Attribute& a : ordered) {
             step = L"Setting " + a.name + L" of " + a.member;
             Variant member = MemberOf(code.get(), a.member);
-            const wchar_t* property = Same(a.name, kUserMemId)     ? L"StandardMethod"
-                                      : Same(a.name, kMemberFlags) ? L"Hidden"
-                                                                   : L"Description";
+            const wchar_t* property = MemberProperty(a.name);
             Variant was = forms::CallByName(member.Object(), property, forms::vbGet);
-            Variant value;
+            long raw = 0;
+            for (const auto& known : oldStandardMethod_)
+                if (Same(known.first, a.member)) raw = known.second;
+            Variant value = MemberValue(a, raw);
             if (Same(a.name, kUserMemId)) {
-                long raw = 0;
-                for (const auto& known : oldStandardMethod_)
-                    if (Same(known.first, a.member)) raw = known.second;
-                value = a.value.empty() ? Variant(raw) : Variant(std::stol(a.value));
                 long number = was.Long();
                 rawBefore.push_back({a.member, number});
                 old_.members.push_back({a.member, a.name, number == 0 || number == -4 ? std::to_wstring(number) : L""});
             } else if (Same(a.name, kMemberFlags)) {
-                value = Variant(a.value == kHiddenFlags);
                 old_.members.push_back({a.member, a.name, was.Long() ? kHiddenFlags : L""});
             } else {
-                value = Variant(UnquotedAttributeText(a.value));
                 std::wstring text = was.Text();
                 old_.members.push_back({a.member, a.name, text.empty() ? L"" : QuotedAttributeText(text)});
             }
@@ -486,12 +489,8 @@ bool AddAttributedClass(bool editor, IDispatch* components, const std::wstring& 
                         forms::ObjectRef& added, std::wstring& failure) {
     added.Release();
     std::wstring step = L"Adding the module " + name;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].size() > kMaxLineLength) {
-            failure = L"Line " + std::to_wstring(i + 1) + L" of " + name + L" would be too long for Visual Basic."
-                      L"\r\nNothing was changed.";
-            return false;
-        }
+    failure = LineTooLong(name, lines);
+    if (!failure.empty()) return false;
     try {
         if (editor) {
             std::string bytes;
@@ -528,12 +527,7 @@ bool AddAttributedClass(bool editor, IDispatch* components, const std::wstring& 
             for (const ModuleFile::Attribute& a : attributes) {
                 step = L"Setting " + a.name + L" of " + a.member;
                 Variant member = MemberOf(code.get(), a.member);
-                if (Same(a.name, kUserMemId))
-                    forms::CallByName(member.Object(), L"StandardMethod", forms::vbLet, {Variant(std::stol(a.value))});
-                else if (Same(a.name, kMemberFlags))
-                    forms::CallByName(member.Object(), L"Hidden", forms::vbLet, {Variant(a.value == kHiddenFlags)});
-                else
-                    forms::CallByName(member.Object(), L"Description", forms::vbLet, {Variant(UnquotedAttributeText(a.value))});
+                forms::CallByName(member.Object(), MemberProperty(a.name), forms::vbLet, {MemberValue(a, 0)});
             }
         }
         return true;

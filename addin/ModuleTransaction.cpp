@@ -88,16 +88,18 @@ void ModuleTransaction::Remove(IDispatch* component, const std::wstring& name, s
     removals_.push_back({forms::ObjectRef(component), name, std::move(lines)});
 }
 
+std::wstring LineTooLong(const std::wstring& name, const std::vector<std::wstring>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].size() > kMaxLineLength)
+            return L"Line " + std::to_wstring(i + 1) + L" of " + name + L" would be " + std::to_wstring(lines[i].size()) +
+                   L" characters long; Visual Basic holds at most 1,023.\r\nNothing was changed.";
+    return L"";
+}
+
 bool ModuleTransaction::Check() {
     auto tooLong = [&](const std::wstring& name, const std::vector<std::wstring>& lines) {
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].size() > kMaxLineLength) {
-                failure_ = L"Line " + std::to_wstring(i + 1) + L" of " + name + L" would be " +
-                           std::to_wstring(lines[i].size()) +
-                           L" characters long; Visual Basic holds at most 1,023.\r\nNothing was changed.";
-                return true;
-            }
-        return false;
+        failure_ = LineTooLong(name, lines);
+        return !failure_.empty();
     };
     for (Planned& change : changes_)
         if (tooLong(change.module.Name(), change.after)) return false;

@@ -16,6 +16,9 @@
 
 // Visual Basic holds no longer line.
 inline constexpr size_t kMaxLineLength = 1023;
+// Why a module's lines cannot go into Visual Basic (the first line longer
+// than it holds), or "".
+std::wstring LineTooLong(const std::wstring& name, const std::vector<std::wstring>& lines);
 
 // A code module of the host, called by the DISPIDs it looked up once.
 class HostModule {

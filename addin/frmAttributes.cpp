@@ -35,6 +35,16 @@ void AskingForm::Form_KeyUp(int& KeyCode, int /*Shift*/) {
     if (KeyCode == 27) Unload();
 }
 
+void AskingForm::DesignWindow(const std::wstring& caption, int width, int height) {
+    Window.caption = caption;
+    Window.clientSize = true;
+    Window.width = width;
+    Window.height = height;
+    Window.centerOwner = true;
+    Window.showInTaskbar = false;
+    KeyPreview = true;
+}
+
 void AskingForm::Chosen() {
     chosen_ = true;
     Unload();
@@ -47,13 +57,7 @@ frmDescription::frmDescription(std::wstring member, std::wstring proposed)
     : AskingForm(L"frmDescription"), member_(std::move(member)), proposed_(std::move(proposed)) {}
 
 void frmDescription::CreateControls() {
-    Window.caption = L"Set Description";
-    Window.clientSize = true;
-    Window.width = 6000;
-    Window.height = 1935;
-    Window.centerOwner = true;
-    Window.showInTaskbar = false;
-    KeyPreview = true;
+    DesignWindow(L"Set Description", 6000, 1935);
     lblDescription.Design(kMargin, kMargin, 5760, 195, L"&Description of " + member_ + L":", true);
     lblDescription.TabIndex = 0;
     txtDescription.Design(kMargin, 360, 5760, 315, proposed_);
@@ -86,13 +90,7 @@ frmCollection::frmCollection(std::vector<std::wstring> types, std::vector<std::w
     : AskingForm(L"frmCollection"), types_(std::move(types)), taken_(std::move(taken)) {}
 
 void frmCollection::CreateControls() {
-    Window.caption = L"New Collection Class";
-    Window.clientSize = true;
-    Window.width = 4800;
-    Window.height = 4455;
-    Window.centerOwner = true;
-    Window.showInTaskbar = false;
-    KeyPreview = true;
+    DesignWindow(L"New Collection Class", 4800, 4455);
     lblType.Design(kMargin, kMargin, 4560, 195, L"&Type of its items:", true);
     lblType.TabIndex = 0;
     lstTypes.Design(kMargin, 360, 4560, 2160);

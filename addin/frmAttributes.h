@@ -20,6 +20,9 @@ public:
 protected:
     void Form_KeyPress(int& KeyAscii) override;
     void Form_KeyUp(int& KeyCode, int Shift) override;
+    // A fixed dialog of this size (twips, inside its frame) over its owner,
+    // out of the taskbar, seeing its keys first.
+    void DesignWindow(const std::wstring& caption, int width, int height);
     // OK: takes the answer and closes, or says what is wrong and stays.
     virtual void cmdOK_Click() = 0;
     void Chosen();

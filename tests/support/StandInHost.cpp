@@ -909,36 +909,57 @@ bool BeginsProcedure(const std::wstring& line) {
     return word == L"sub" || word == L"function" || word == L"property";
 }
 
+// What a line declares, as the hosts read it: a member's name as written,
+// its vbext_MemberType (1 method, 2 property, 3 variable, 4 event; 0 when
+// the line declares no member) and whether it is a Property Get.
+struct Declared {
+    std::wstring name;
+    long type = 0;
+    bool get = false;
+};
+Declared DeclaredBy(const std::wstring& line) {
+    size_t at = 0;
+    std::wstring word = LowerWord(line, at);
+    bool modified = false;
+    while (word == L"public" || word == L"private" || word == L"friend" || word == L"static" || word == L"dim" ||
+           word == L"global" || word == L"withevents") {
+        modified = true;
+        word = LowerWord(line, at);
+    }
+    Declared declared;
+    size_t from = at;
+    if (word == L"sub" || word == L"function") {
+        declared.type = 1;
+    } else if (word == L"property") {
+        declared.type = 2;
+        declared.get = LowerWord(line, at) == L"get";
+        from = at;
+    } else if (word == L"event") {
+        declared.type = 4;
+    } else if (modified && !word.empty() && word != L"const" && word != L"declare" && word != L"type" &&
+               word != L"enum" && word != L"implements") {
+        declared.type = 3;
+        from = at - word.size();  // the word itself is the name
+    } else {
+        return {};
+    }
+    from = line.find_first_not_of(L" \t", from);
+    size_t end = from == std::wstring::npos ? 0 : from;
+    while (from != std::wstring::npos && end < line.size() && (iswalnum(line[end]) || line[end] == L'_')) ++end;
+    if (from == std::wstring::npos || end == from) return {};
+    declared.name = line.substr(from, end - from);
+    return declared;
+}
+
 // The line a member's attributes belong to, as the hosts keep them: its
 // Property Get, else its first procedure or its declaration (0-based), or
 // npos when the text has no such member.
 size_t AnchorOf(const std::vector<std::wstring>& lines, const std::wstring& member) {
     size_t first = std::wstring::npos;
-    std::wstring wanted = member;
-    for (wchar_t& c : wanted) c = wchar_t(towlower(c));
     for (size_t i = 0; i < lines.size(); ++i) {
-        size_t at = 0;
-        std::wstring word = LowerWord(lines[i], at);
-        bool modified = false;
-        while (word == L"public" || word == L"private" || word == L"friend" || word == L"static" || word == L"dim" ||
-               word == L"global" || word == L"withevents") {
-            modified = true;
-            word = LowerWord(lines[i], at);
-        }
-        bool get = false;
-        std::wstring name;
-        if (word == L"sub" || word == L"function") {
-            name = LowerWord(lines[i], at);
-        } else if (word == L"property") {
-            get = LowerWord(lines[i], at) == L"get";
-            name = LowerWord(lines[i], at);
-        } else if (modified && word != L"const" && word != L"declare" && word != L"event" && word != L"type" &&
-                   word != L"enum" && word != L"implements") {
-            name = word;
-        }
-        while (!name.empty() && !iswalnum(name.back()) && name.back() != L'_') name.pop_back();
-        if (name != wanted) continue;
-        if (get) return i;
+        Declared declared = DeclaredBy(lines[i]);
+        if (declared.type == 0 || declared.type == 4 || lstrcmpiW(declared.name.c_str(), member.c_str()) != 0) continue;
+        if (declared.get) return i;
         if (first == std::wstring::npos) first = i;
     }
     return first;
@@ -1185,42 +1206,11 @@ ImportedFile ReadExported(const std::wstring& text) {
 std::vector<std::pair<std::wstring, long>> MembersOfText(const std::vector<std::wstring>& lines) {
     std::vector<std::pair<std::wstring, long>> members;
     for (const std::wstring& line : lines) {
-        size_t at = 0;
-        std::wstring word = LowerWord(line, at);
-        bool modified = false;
-        while (word == L"public" || word == L"private" || word == L"friend" || word == L"static" || word == L"dim" ||
-               word == L"global" || word == L"withevents") {
-            modified = true;
-            word = LowerWord(line, at);
-        }
-        long type = 0;
-        if (word == L"sub" || word == L"function") {
-            type = 1;
-        } else if (word == L"property") {
-            type = 2;
-            LowerWord(line, at);
-        } else if (word == L"event") {
-            type = 4;
-        } else if (!modified || word == L"const" || word == L"declare" || word == L"type" || word == L"enum" ||
-                   word == L"implements") {
-            continue;
-        } else {
-            type = 3;
-            at = 0;
-            LowerWord(line, at);
-            size_t begin = line.find_first_not_of(L" \t", at);
-            if (begin == std::wstring::npos) continue;
-            if (StartsWithNoCase(line.substr(begin), L"WithEvents ")) begin = line.find_first_not_of(L" \t", begin + 11);
-            at = begin;
-        }
-        if (type != 3) at = line.find_first_not_of(L" \t", at);
-        if (at == std::wstring::npos) continue;
-        size_t end = at;
-        while (end < line.size() && (iswalnum(line[end]) || line[end] == L'_')) ++end;
-        std::wstring name = line.substr(at, end - at);
+        Declared declared = DeclaredBy(line);
+        if (declared.type == 0) continue;
         bool known = false;
-        for (auto& member : members) known |= lstrcmpiW(member.first.c_str(), name.c_str()) == 0;
-        if (!name.empty() && !known) members.push_back({name, type});
+        for (auto& member : members) known |= lstrcmpiW(member.first.c_str(), declared.name.c_str()) == 0;
+        if (!known) members.push_back({declared.name, declared.type});
     }
     return members;
 }
