@@ -179,7 +179,7 @@ PredeclaredFactory MakePredeclaredFactory(const FactoryRequest& request) {
                                       : p.set && !IsPrivate(lines, *p.set) ? p.set
                                                                            : nullptr;
         // An object property's Set, where it has one.
-        if (p.set && !IsPrivate(lines, *p.set) && (!setter || kindOf(p.set->parameters.back().type) == AsTypeKind::Object))
+        if (p.set && !IsPrivate(lines, *p.set) && (!setter || kindOf(p.set->parameters.back().type, false) == AsTypeKind::Object))
             setter = p.set;
         if (setter) {
             if (setter->parameters.size() != 1) {
@@ -200,9 +200,14 @@ PredeclaredFactory MakePredeclaredFactory(const FactoryRequest& request) {
             factory.leftOut.push_back(p.name + L" (read-only, and its Get does more than hand out one field)");
             continue;
         }
+        // A Type's value cannot be passed ByVal to a setter or to Create.
+        if (request.userTypes.count(forms::LCase(p.get->type))) {
+            factory.leftOut.push_back(p.name + L" (read-only, and of a user-defined type)");
+            continue;
+        }
         factory.properties.push_back(p.name);
         if (request.leaveOut.count(forms::LCase(p.name))) continue;
-        bool object = kindOf(p.get->type) == AsTypeKind::Object;
+        bool object = kindOf(p.get->type, false) == AsTypeKind::Object;
         std::wstring value = forms::LCase(field) == L"value" ? L"NewValue" : L"Value";
         // After the Get's End Property.
         size_t end = p.get->line;

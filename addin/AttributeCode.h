@@ -56,7 +56,10 @@ std::wstring NewClassFile(const std::wstring& name, const std::vector<std::wstri
 struct FactoryRequest {
     std::wstring className;
     std::vector<std::wstring> lines;
-    std::function<AsTypeKind(const std::wstring&)> kindOf;
+    // How the project assigns a type's values (ProjectKinds), and its
+    // user-defined Types, lower case.
+    std::function<AsTypeKind(const std::wstring& type, bool array)> kindOf;
+    std::set<std::wstring> userTypes;
     std::set<std::wstring> leaveOut;  // properties Create is not to take, lower case
 };
 struct PredeclaredFactory {

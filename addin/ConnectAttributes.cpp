@@ -2,6 +2,7 @@
 // (a default member, descriptions, an enumerator), set for the member at
 // the cursor or written with a new collection class.
 #include "Connect.h"
+#include "Interfaces.h"
 #include "frmAttributes.h"
 #include "modQuillora.h"
 #include "modStoredList.h"
@@ -197,7 +198,11 @@ void Connect::MakeFactory() {
                           forms::vbInformation, kAppTitle);
             return;
         }
-        FactoryRequest request{name, ReadCodeModuleLines(active.module.Object()), StoredKinds(), {}};
+        // Enums are values and classes objects, whatever the type list says.
+        std::vector<std::wstring> lines = ReadCodeModuleLines(active.module.Object());
+        std::vector<ProjectModule> project = ReadModuleContext(active.module.Object()).others;
+        project.push_back({name, kind, lines});
+        FactoryRequest request{name, lines, ProjectKinds(project, StoredKinds()), model::TypeNames(project, L"type"), {}};
         PredeclaredFactory factory = MakePredeclaredFactory(request);
         if (!factory.refusal.empty()) {
             forms::MsgBox(factory.refusal, forms::vbInformation, kAppTitle);

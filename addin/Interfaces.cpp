@@ -37,6 +37,22 @@ std::wstring Arguments(const std::vector<Parameter>& parameters, size_t count) {
 
 }  // namespace
 
+std::function<AsTypeKind(const std::wstring& type, bool array)> ProjectKinds(
+    const std::vector<ProjectModule>& modules, std::function<AsTypeKind(const std::wstring& sAsType)> stored) {
+    std::set<std::wstring> classes;
+    for (const ProjectModule& module : modules)
+        if (module.kind != kStandardModule) classes.insert(LCase(module.name));
+    std::set<std::wstring> enums = TypeNames(modules, L"enum");
+    return [classes, enums, stored](const std::wstring& type, bool array) {
+        std::wstring lower = LCase(type);
+        if (array || enums.count(lower)) return AsTypeKind::Value;
+        if (classes.count(lower) || lower == L"object") return AsTypeKind::Object;
+        if (lower == L"variant") return AsTypeKind::Either;
+        if (IsVbValueType(type)) return AsTypeKind::Value;
+        return stored ? stored(type) : AsTypeKind::Object;
+    };
+}
+
 ImplementResult ImplementInterfaces(const ImplementRequest& request) {
     ImplementResult result;
     result.after = request.lines;
@@ -64,21 +80,10 @@ ImplementResult ImplementInterfaces(const ImplementRequest& request) {
         return result;
     }
 
-    // What the project declares: its classes, and the Types of its
-    // standard modules, which no class's Public member can take.
-    std::set<std::wstring> classes;
-    for (const ProjectModule& module : request.otherModules)
-        if (module.kind != kStandardModule) classes.insert(LCase(module.name));
+    // What the project declares: its classes and Enums, and the Types of
+    // its standard modules, which no class's Public member can take.
     std::set<std::wstring> userTypes = TypeNames(request.otherModules, L"type");
-    std::set<std::wstring> enums = TypeNames(request.otherModules, L"enum");
-    auto kindOf = [&](const std::wstring& type, bool array) {
-        std::wstring lower = LCase(type);
-        if (array || enums.count(lower)) return AsTypeKind::Value;
-        if (classes.count(lower) || lower == L"object") return AsTypeKind::Object;
-        if (lower == L"variant") return AsTypeKind::Either;
-        if (IsVbValueType(type)) return AsTypeKind::Value;
-        return request.kindOf ? request.kindOf(type) : AsTypeKind::Object;
-    };
+    auto kindOf = ProjectKinds(request.otherModules, request.kindOf);
 
     std::vector<Member> own = Members(request.lines);
     std::set<std::wstring> implemented;  // "get ishape_area"

@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+// How the project assigns a type's values: an array or one of its Enums as
+// a value, one of its classes (or Object) as an object, a Variant either
+// way, Visual Basic's own value types as values, and any other type as the
+// stored type list says.
+std::function<AsTypeKind(const std::wstring& type, bool array)> ProjectKinds(
+    const std::vector<ProjectModule>& modules, std::function<AsTypeKind(const std::wstring& sAsType)> stored);
+
 struct ImplementRequest {
     std::vector<std::wstring> lines;  // the class
     long moduleKind = kClassModule;

@@ -2247,6 +2247,33 @@ TEST_F(Attributes, MakePredeclaredFactoryWritesCreateSelfAndTheSetters) {
 }
 
 
+// The project's Enums are values whatever the type list guesses: a
+// read-only Enum property gets a Friend Let, not a Set; a Type's value
+// cannot be passed ByVal, so such a property is left out.
+TEST_F(Attributes, TheFactoryKnowsTheProjectsEnumsAndTypes) {
+    const std::vector<std::wstring> lamp = {
+        L"Option Explicit", L"Private mTint As Shade", L"Private mSpot As TSpot", L"",
+        L"Public Property Get Tint() As Shade", L"    Tint = mTint", L"End Property", L"",
+        L"Public Property Get Spot() As TSpot", L"    Spot = mSpot", L"End Property"};
+    StandInHost& ide = Fresh({HostKind::OfficeEditor64, Via::Extensibility2});
+    ide.SetProject({{L"Lamp", 2, lamp},
+                    {L"Module1", 1, {L"Public Enum Shade", L"    Dark", L"End Enum"}},
+                    {L"Kinds", 2, {L"Public Type TSpot", L"    X As Long", L"End Type"}}},
+                   0);
+    EXPECT_EQ(Choose(ide, kFactory),
+              L"Lamp is predeclared now: Lamp.Create(...) makes a new one.\r\n\r\nCreate takes:\r\n"
+              L"ByVal Tint As Shade\r\n\r\nFriend setters written for:\r\nTint\r\n\r\nLeft out:\r\n"
+              L"Spot (read-only, and of a user-defined type)");
+    std::vector<std::wstring> after = lamp;
+    after.insert(after.begin() + 7, {L"", L"Friend Property Let Tint(ByVal Value As Shade)", L"    mTint = Value",
+                                     L"End Property"});
+    after.insert(after.end(), {L"", L"Public Function Create(ByVal Tint As Shade) As Lamp", L"    With New Lamp",
+                               L"        .Tint = Tint", L"        Set Create = .Self", L"    End With", L"End Function",
+                               L"", L"Public Property Get Self() As Lamp", L"    Set Self = Me", L"End Property"});
+    EXPECT_EQ(ide.ModuleLinesOf(L"Lamp"), after);
+    EXPECT_EQ(ParseModules({ide.ExportedFile(L"Lamp")}).problems, std::vector<std::string>());
+}
+
 // The factory's preview: a box for each property Create could take; a
 // property left out is neither a parameter nor given a setter, and the
 // note says the class is made predeclared.
