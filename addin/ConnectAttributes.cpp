@@ -74,7 +74,7 @@ void Connect::SetDefaultMember() {
         }
         // A class has one default member: the one it has gives way.
         std::wstring previous;
-        for (const ModuleFile::Attribute& a : CurrentAttributes(Editor(), at.component.Object(), at.kind))
+        for (const ModuleFile::Attribute& a : CurrentAttributes(Editor(), at.component.Object(), at.moduleName, at.kind))
             if (forms::LCase(a.name) == forms::LCase(kUserMemId) && a.value == L"0") previous = a.member;
         if (forms::LCase(previous) == forms::LCase(member)) {
             forms::MsgBox(member + L" is the default member of " + at.moduleName + L" already.", forms::vbInformation,
@@ -101,7 +101,7 @@ void Connect::SetDescription() {
         if (!ReadCursorMember(at, L"Set Description")) return;
         const std::wstring& member = at.member.name;
         std::wstring current;
-        for (const ModuleFile::Attribute& a : CurrentAttributes(Editor(), at.component.Object(), at.kind))
+        for (const ModuleFile::Attribute& a : CurrentAttributes(Editor(), at.component.Object(), at.moduleName, at.kind))
             if (forms::LCase(a.member) == forms::LCase(member) && forms::LCase(a.name) == forms::LCase(kDescription))
                 current = UnquotedAttributeText(a.value);
         // The comment above the member is what its author meant to say.

@@ -460,28 +460,38 @@ AttributeTransaction AttributeTransaction::Reverse() const {
     return back;
 }
 
-std::vector<ModuleFile::Attribute> CurrentAttributes(bool editor, IDispatch* component, long kind) {
-    if (editor) {
-        PrivateFolder folder;
-        std::wstring path = folder.File(L"current" + Extension(kind));
-        forms::CallByName(component, L"Export", forms::vbMethod, {Variant(path)});
-        return ReadModuleFile(ReadAnsi(path)).attributes;
+std::vector<ModuleFile::Attribute> CurrentAttributes(bool editor, IDispatch* component, const std::wstring& name,
+                                                     long kind) {
+    std::wstring step = editor ? L"Exporting " + name : L"Reading the members of " + name;
+    try {
+        if (editor) {
+            PrivateFolder folder;
+            std::wstring path = folder.File(L"current" + Extension(kind));
+            forms::CallByName(component, L"Export", forms::vbMethod, {Variant(path)});
+            step = L"Reading the exported " + name;
+            return ReadModuleFile(ReadAnsi(path)).attributes;
+        }
+        std::vector<ModuleFile::Attribute> attributes;
+        forms::ObjectRef code = CodeModuleOf(component);
+        Variant members = forms::CallByName(code.get(), L"Members", forms::vbGet);
+        long count = forms::CallByName(members.Object(), L"Count", forms::vbGet).Long();
+        for (long i = 1; i <= count; ++i) {
+            Variant member = forms::CallByName(members.Object(), L"Item", forms::vbMethod, {Variant(i)});
+            std::wstring member_name = forms::CallByName(member.Object(), L"Name", forms::vbGet).Text();
+            long standard = forms::CallByName(member.Object(), L"StandardMethod", forms::vbGet).Long();
+            if (standard == 0 || standard == -4)
+                attributes.push_back({member_name, kUserMemId, std::to_wstring(standard)});
+            if (forms::CallByName(member.Object(), L"Hidden", forms::vbGet).Long())
+                attributes.push_back({member_name, kMemberFlags, kHiddenFlags});
+            std::wstring description = forms::CallByName(member.Object(), L"Description", forms::vbGet).Text();
+            if (!description.empty())
+                attributes.push_back({member_name, kDescription, QuotedAttributeText(description)});
+        }
+        return attributes;
+    } catch (const RuntimeError& error) {
+        // Nothing has been changed yet: the step and the host's reason.
+        throw RuntimeError(error.Number, step + L" failed: " + error.Description + L"\r\nNothing was changed.");
     }
-    std::vector<ModuleFile::Attribute> attributes;
-    forms::ObjectRef code = CodeModuleOf(component);
-    Variant members = forms::CallByName(code.get(), L"Members", forms::vbGet);
-    long count = forms::CallByName(members.Object(), L"Count", forms::vbGet).Long();
-    for (long i = 1; i <= count; ++i) {
-        Variant member = forms::CallByName(members.Object(), L"Item", forms::vbMethod, {Variant(i)});
-        std::wstring name = forms::CallByName(member.Object(), L"Name", forms::vbGet).Text();
-        long standard = forms::CallByName(member.Object(), L"StandardMethod", forms::vbGet).Long();
-        if (standard == 0 || standard == -4) attributes.push_back({name, kUserMemId, std::to_wstring(standard)});
-        if (forms::CallByName(member.Object(), L"Hidden", forms::vbGet).Long())
-            attributes.push_back({name, kMemberFlags, kHiddenFlags});
-        std::wstring description = forms::CallByName(member.Object(), L"Description", forms::vbGet).Text();
-        if (!description.empty()) attributes.push_back({name, kDescription, QuotedAttributeText(description)});
-    }
-    return attributes;
 }
 
 bool AddAttributedClass(bool editor, IDispatch* components, const std::wstring& name,

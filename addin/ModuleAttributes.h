@@ -76,5 +76,7 @@ bool AddAttributedClass(bool editor, IDispatch* components, const std::wstring& 
 // The attributes a module's members have now, as an exported file writes
 // them: in the editor read from an export, in Visual Basic 6 from Members
 // (VB_UserMemId, VB_MemberFlags and VB_Description only). Throws
-// RuntimeError when the host cannot say.
-std::vector<ModuleFile::Attribute> CurrentAttributes(bool editor, IDispatch* component, long kind);
+// RuntimeError when the host cannot say, naming the step that failed and
+// that nothing was changed.
+std::vector<ModuleFile::Attribute> CurrentAttributes(bool editor, IDispatch* component, const std::wstring& name,
+                                                     long kind);

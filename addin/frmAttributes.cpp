@@ -1,5 +1,6 @@
 #include "frmAttributes.h"
 
+#include "model/ModuleFile.h"
 #include "modQuillora.h"
 
 #include <algorithm>
@@ -80,6 +81,17 @@ void frmDescription::cmdOK_Click() {
     for (wchar_t& c : text_)
         if (c == L'\r' || c == L'\n' || c == L'\t') c = L' ';
     text_ = forms::Trim(text_);
+    // Both hosts keep a description in the ANSI code page: VB6 would turn
+    // what it cannot hold into "?" without a word, so it is said here.
+    std::wstring outside = CharactersOutsideAnsi(text_);
+    if (!outside.empty()) {
+        forms::MsgBox(L"The description holds characters that the ANSI code page of this computer cannot hold (" +
+                          outside + L"), and Visual Basic keeps descriptions in that code page only. Change or "
+                                    L"remove them.",
+                      forms::vbInformation, L"VHQ");
+        txtDescription.SetFocus();
+        return;
+    }
     Chosen();
 }
 

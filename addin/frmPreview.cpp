@@ -34,6 +34,7 @@ void frmPreview::CreateControls() {
     chkPreview.Design(kMargin, 5400, 3000, 300, L"&Preview before changing", PreviewBeforeChanging() ? 1 : 0);
     chkPreview.TabIndex = 2;
     cmdApply.Design(6900, 5400, kButtonWidth, kButtonHeight, L"&Apply");
+    cmdApply.Default = true;  // Enter applies from anywhere but Cancel
     cmdApply.TabIndex = 3;
     cmdCancel.Design(8235, 5400, kButtonWidth, kButtonHeight, L"Cancel");
     cmdCancel.TabIndex = 4;
@@ -81,11 +82,16 @@ void frmPreview::Form_Resize() {
 }
 
 // Enter applies wherever the focus is (Cancel pressed by Enter cancels);
-// Escape cancels, on its release, as the other dialogs do.
+// Escape cancels, on its release, as the other dialogs do. Ctrl+C copies
+// the listing wherever the focus is: the preview is there to be read.
 void frmPreview::Form_KeyPress(int& KeyAscii) {
     if (KeyAscii == 13) {
         KeyAscii = 0;
         if (cmdApply.Enabled()) cmdApply_Click();
+    }
+    if (KeyAscii == 3) {
+        KeyAscii = 0;
+        forms::Clipboard::SetText(viewChanges.Text());
     }
     if (KeyAscii == 27) KeyAscii = 0;
 }

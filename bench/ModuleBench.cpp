@@ -138,6 +138,23 @@ std::vector<std::wstring> ClassWithFields(int lines, int fields) {
     return module;
 }
 
+// A class of `lines` lines whose `fields` Public fields are each used in a
+// few of many short procedures, each of which also prints a string.
+std::vector<std::wstring> ClassOfShortProcedures(int lines, int fields) {
+    std::vector<std::wstring> module;
+    for (int f = 0; f < fields; ++f) module.push_back(L"Public Field" + std::to_wstring(f) + L" As Long");
+    for (int n = 0; int(module.size()) < lines; ++n) {
+        std::wstring number = std::to_wstring(n);
+        module.push_back(L"Public Sub Work" + number + L"()");
+        module.push_back(L"    Field" + std::to_wstring(n % fields) + L" = Field" +
+                         std::to_wstring((n * 7 + 3) % fields) + L" + " + number);
+        module.push_back(L"    Debug.Print \"step " + number + L"\"");
+        module.push_back(L"End Sub");
+        module.push_back(L"");
+    }
+    return module;
+}
+
 // A standard module of `fields` Public fields and `others` modules of 100
 // lines reading and assigning them.
 std::vector<StandInHost::ProjectModule> ProjectWithFields(int others, int fields) {
@@ -255,6 +272,8 @@ int wmain(int argc, wchar_t** argv) {
          active(ClassWithFields(2000, 100)), ""},
         {"Encapsulate Fields, a class of 5,000 lines with 200 fields used throughout", encapsulate,
          active(ClassWithFields(5000, 200)), "<= 100 ms"},
+        {"Encapsulate Fields, a class of 5,000 lines with 200 fields used in 1,000 short procedures", encapsulate,
+         active(ClassOfShortProcedures(5000, 200)), "<= 100 ms"},
         {"Encapsulate Fields, a class of 20,000 lines with 1,000 fields used throughout", encapsulate,
          active(ClassWithFields(20000, 1000)), "<= 1,000 ms"},
         {"Encapsulate Fields, 100 Public fields of a standard module used in 30 modules of 100 lines", encapsulate,
@@ -308,32 +327,39 @@ int wmain(int argc, wchar_t** argv) {
         fprintf(stderr, "%s\n", scenario.what.c_str());
     }
 
-    // The preview of the 5,000-line class: opening it, and clearing a box.
-    {
-        WriteRegText(kProductKey, L"Preview before changing", L"1");
+    // The preview of each 5,000-line class: opening it, and clearing a box.
+    struct PreviewCase {
+        std::string what;
+        std::vector<std::wstring> lines;
+    };
+    const PreviewCase previews[] = {
+        {"the class of 5,000 lines with 200 fields", ClassWithFields(5000, 200)},
+        {"the class of 5,000 lines with 200 fields in 1,000 short procedures", ClassOfShortProcedures(5000, 200)},
+    };
+    WriteRegText(kProductKey, L"Preview before changing", L"1");
+    for (const PreviewCase& c : previews) {
         std::vector<double> open, toggle;
         for (int round = 0; round < kRounds; ++round) {
             StandInHost host(kind);
             LoadedAddIn addIn(kProgId, LoadedAddIn::Via::Extensibility2);
             addIn.Connect(host, 0);
-            active(ClassWithFields(5000, 200))(host);
+            active(c.lines)(host);
             PreviewTimes times = TimePreview(host, encapsulate, L"Encapsulate Fields - Preview");
             open.push_back(times.open);
             toggle.push_back(times.toggle);
             if (host.EditCalls() != 0) fprintf(stderr, "The cancelled preview changed the module.\n");
             addIn.Disconnect();
         }
-        WriteRegText(kProductKey, L"Preview before changing", L"0");
         auto verdict = [](const std::vector<double>& v, double limit) {
             return Quartile(v, 2) <= limit ? " (met)" : " (missed)";
         };
-        table += "| Preview of Encapsulate Fields, the class of 5,000 lines with 200 fields: click to the preview "
-                 "painted and answering | " +
+        table += "| Preview of Encapsulate Fields, " + c.what + ": click to the preview painted and answering | " +
                  Spread(open) + " |  |  |  | <= 200 ms" + verdict(open, 200) + " |\n";
         table += "| The same preview: a field's box cleared (Space) to the listing painted again | " + Spread(toggle) +
                  " |  |  |  | <= 50 ms" + verdict(toggle, 50) + " |\n";
-        fprintf(stderr, "Preview\n");
+        fprintf(stderr, "Preview, %s\n", c.what.c_str());
     }
+    WriteRegText(kProductKey, L"Preview before changing", L"0");
 
     // How the time grows with the size: ten times the lines and fields, ten
     // times the modules and fields; and how the yardstick grows.
@@ -345,10 +371,10 @@ int wmain(int argc, wchar_t** argv) {
             large.push_back(SplitMilliseconds(largeClass));
         }
     }
-    table += "\nTen times the size takes " + Fixed(medians[2] / medians[0]) + " times as long for a class (" +
-             Fixed(ownMedians[2] / ownMedians[0]) +
+    table += "\nTen times the size takes " + Fixed(medians[3] / medians[0]) + " times as long for a class (" +
+             Fixed(ownMedians[3] / ownMedians[0]) +
              " for the add-in's own share; 2,000 lines and 100 fields to 20,000 and 1,000) and " +
-             Fixed(medians[4] / medians[3]) + " times as long for a project (" + Fixed(ownMedians[4] / ownMedians[3]) +
+             Fixed(medians[5] / medians[4]) + " times as long for a project (" + Fixed(ownMedians[5] / ownMedians[4]) +
              " for the add-in's own share; 30 modules and 100 fields to 300 and 1,000). The yardstick, the class's "
              "text split into lines held as strings in this process, takes " +
              Fixed(Quartile(large, 2) / Quartile(small, 2)) + " times as long at ten times the size (" +

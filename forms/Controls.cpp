@@ -507,7 +507,9 @@ void CommandButton::Design(double left, double top, double width, double height,
     text_ = caption;
 }
 
-Control::Design CommandButton::GetDesign() const { return {L"BUTTON", text_, BS_PUSHBUTTON, 0}; }
+Control::Design CommandButton::GetDesign() const {
+    return {L"BUTTON", text_, DWORD(Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0};
+}
 
 void CommandButton::OnCommand(int notification) {
     if (notification == BN_CLICKED && Click) Click();
@@ -622,6 +624,10 @@ void ListBox::SetChecked(int index, bool checked) {
 // With check boxes: Space ticks or clears the line with the caret, a click
 // on a box its line's.
 bool ListBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    // The selection is drawn in the highlight colour only while the list has
+    // the focus, grey otherwise: redrawn as the focus comes and goes.
+    if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) && OwnerDrawn() && hwnd_)
+        InvalidateRect(hwnd_, nullptr, FALSE);
     if (Style != vbListBoxCheckbox || !hwnd_) return false;
     if (message == WM_CHAR && wParam == L' ') {
         int index = int(SendMessageW(hwnd_, LB_GETCARETINDEX, 0, 0));
@@ -648,6 +654,25 @@ bool ListBox::OnDrawItem(const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
     RECT r = item.rcItem;
     bool selected = (item.itemState & ODS_SELECTED) != 0;
+    // The line with the caret is marked while the list has the focus, also
+    // where the system would hide the mark until a key is pressed: the user
+    // who opened the list from the keyboard needs to see where he is.
+    bool focused = GetFocus() == hwnd_;
+    bool caret = focused && int(item.itemID) >= 0 && int(item.itemID) == int(SendMessageW(hwnd_, LB_GETCARETINDEX, 0, 0));
+    // Unfocused, the selection is a grey half-way between the face and
+    // its shadow: plain to see, plainly not where the keys go.
+    COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW);
+    COLORREF grey = RGB((GetRValue(face) + GetRValue(shadow)) / 2, (GetGValue(face) + GetGValue(shadow)) / 2,
+                        (GetBValue(face) + GetBValue(shadow)) / 2);
+    auto fill = [&](const RECT& area, bool marked) {
+        if (marked && !focused) {
+            SetDCBrushColor(dc, grey);
+            FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+        } else {
+            FillRect(dc, &area, GetSysColorBrush(marked ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+        }
+    };
+    int highlightText = focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
     if (Style == vbListBoxCheckbox) {
         FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
         if (int(item.itemID) >= 0) {
@@ -662,23 +687,23 @@ bool ListBox::OnDrawItem(const DRAWITEMSTRUCT& item) {
             SIZE size = {};
             GetTextExtentPoint32W(dc, line.c_str(), int(line.size()), &size);
             RECT mark = {text.left - 1, r.top, std::min(long(r.right), text.left + size.cx + 2), r.bottom};
-            FillRect(dc, &mark, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+            fill(mark, selected);
             SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            SetTextColor(dc, GetSysColor(selected ? highlightText : COLOR_WINDOWTEXT));
             text.left += 1;
             DrawTextW(dc, line.c_str(), int(line.size()), &text,
                       DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-            if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &mark);
+            if (caret) DrawFocusRect(dc, &mark);
         }
         return true;
     }
-    FillRect(dc, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    fill(r, selected);
     if (int(item.itemID) >= 0) {
         std::wstring line = List(int(item.itemID));
         size_t tab = line.find(L'\t');
         std::wstring before = line.substr(0, tab), after = tab == std::wstring::npos ? L"" : line.substr(tab + 1);
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        SetTextColor(dc, GetSysColor(selected ? highlightText : COLOR_WINDOWTEXT));
         int margin = 2;
         RECT name = {r.left + margin, r.top, after.empty() ? r.right : r.left + columnPixels_, r.bottom};
         DrawTextW(dc, before.c_str(), int(before.size()), &name,
@@ -686,7 +711,7 @@ bool ListBox::OnDrawItem(const DRAWITEMSTRUCT& item) {
         RECT column = {r.left + columnPixels_, r.top, r.right, r.bottom};
         DrawTextW(dc, after.c_str(), int(after.size()), &column, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
-    if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &r);
+    if (caret) DrawFocusRect(dc, &r);
     return true;
 }
 
@@ -856,8 +881,8 @@ void LinesView::Design(double left, double top, double width, double height) {
 }
 
 LinesView::~LinesView() {
-    if (font_) DeleteObject(font_);
-    if (bold_) DeleteObject(bold_);
+    for (HFONT font : {font_, bold_, note_})
+        if (font) DeleteObject(font);
 }
 
 // The list holds no text of its own: it asks for each line in sight as it
@@ -881,6 +906,8 @@ void LinesView::AfterCreate() {
     face.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
     face.lfHeight = -internal::ToPixels(160, LOGPIXELSY);  // 8 points, as the dialog's own text
     bold_ = CreateFontIndirectW(&face);
+    face.lfWeight = FW_NORMAL;
+    note_ = CreateFontIndirectW(&face);
     HDC dc = GetDC(hwnd_);
     HGDIOBJ old = SelectObject(dc, font_);
     TEXTMETRICW metrics = {};
@@ -894,14 +921,50 @@ void LinesView::AfterCreate() {
     if (!lines_.empty()) SetLines(std::move(lines_));
 }
 
+// The rows: a line each, a note as many as it takes at the view's width,
+// broken between words (a word longer than a row is broken where it must).
+void LinesView::Wrap() {
+    RECT client = {};
+    GetClientRect(hwnd_, &client);
+    wrappedWidth_ = int(client.right);
+    int room = std::max(int(client.right) - 8, 40);
+    rows_.clear();
+    rows_.reserve(lines_.size());
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, note_);
+    for (size_t k = 0; k < lines_.size(); ++k) {
+        const std::wstring& text = lines_[k].text;
+        if (lines_[k].kind != Note || text.empty()) {
+            rows_.push_back({k, 0, text.size()});
+            continue;
+        }
+        for (size_t start = 0; start < text.size();) {
+            int fit = 0;
+            SIZE size = {};
+            GetTextExtentExPointW(dc, text.c_str() + start, int(text.size() - start), room, &fit, nullptr, &size);
+            size_t end = start + size_t(std::max(fit, 1));
+            if (end < text.size()) {
+                size_t blank = text.rfind(L' ', end);
+                if (blank != std::wstring::npos && blank > start) end = blank + 1;
+            }
+            rows_.push_back({k, start, end - start});
+            start = end;
+        }
+    }
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+}
+
 void LinesView::SetLines(std::vector<Line> lines) {
     lines_ = std::move(lines);
     if (!hwnd_) return;
     SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(hwnd_, LB_SETCOUNT, WPARAM(lines_.size()), 0);
+    Wrap();
+    SendMessageW(hwnd_, LB_SETCOUNT, WPARAM(rows_.size()), 0);
     // The widest line in the fixed-pitch font, for the horizontal scroll bar.
     size_t longest = 0;
-    for (const Line& line : lines_) longest = std::max(longest, line.text.size());
+    for (const Line& line : lines_)
+        if (line.kind != Note) longest = std::max(longest, line.text.size());
     HDC dc = GetDC(hwnd_);
     HGDIOBJ old = SelectObject(dc, font_);
     SIZE one = {};
@@ -928,7 +991,24 @@ std::wstring LinesView::Text() const {
     return text;
 }
 
-bool LinesView::OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) {
+bool LinesView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    // A new width wraps the notes again, the view staying where it was.
+    if (message == WM_SIZE && int(LOWORD(lParam)) != wrappedWidth_ && wrappedWidth_ >= 0) {
+        bool anyNote = false;
+        for (const Line& line : lines_) anyNote |= line.kind == Note;
+        if (!anyNote) return false;
+        LRESULT top = SendMessageW(hwnd_, LB_GETTOPINDEX, 0, 0);
+        size_t topLine = top >= 0 && size_t(top) < rows_.size() ? rows_[size_t(top)].line : 0;
+        Wrap();
+        SendMessageW(hwnd_, LB_SETCOUNT, WPARAM(rows_.size()), 0);
+        for (size_t r = 0; r < rows_.size(); ++r)
+            if (rows_[r].line == topLine) {
+                SendMessageW(hwnd_, LB_SETTOPINDEX, WPARAM(r), 0);
+                break;
+            }
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return false;
+    }
     bool copy = message == WM_COPY || (message == WM_KEYDOWN && (wParam == 'C' || wParam == VK_INSERT) &&
                                        GetKeyState(VK_CONTROL) < 0);
     if (!copy) return false;
@@ -940,12 +1020,13 @@ bool LinesView::OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESUL
 bool LinesView::OnDrawItem(const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
     RECT r = item.rcItem;
-    if (int(item.itemID) < 0 || size_t(item.itemID) >= lines_.size()) {
+    if (int(item.itemID) < 0 || size_t(item.itemID) >= rows_.size()) {
         FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
         if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &r);
         return true;
     }
-    const Line& line = lines_[item.itemID];
+    const Row& row = rows_[item.itemID];
+    const Line& line = lines_[row.line];
     // Removed and added lines by colour and by their sign.
     COLORREF back = GetSysColor(COLOR_WINDOW);
     const wchar_t* sign = L"  ";
@@ -965,10 +1046,13 @@ bool LinesView::OnDrawItem(const DRAWITEMSTRUCT& item) {
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
     SetBkMode(dc, TRANSPARENT);
     bool plain = line.kind == Heading || line.kind == Note;
-    SetTextColor(dc, GetSysColor(line.kind == Note ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+    // A note is prose in the dialog's font, in the text colour: grey on
+    // white was too faint to read.
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     if (line.kind == Removed || line.kind == Added) SetTextColor(dc, RGB(0, 0, 0));
-    HGDIOBJ old = SelectObject(dc, line.kind == Heading ? bold_ : font_);
-    std::wstring text = plain ? line.text : sign + line.text;
+    HGDIOBJ old = SelectObject(dc, line.kind == Heading ? bold_ : line.kind == Note ? note_ : font_);
+    std::wstring piece = line.text.substr(row.start, row.length);
+    std::wstring text = plain ? piece : sign + piece;
     RECT place = {r.left + 3, r.top, r.right, r.bottom};
     DrawTextW(dc, text.c_str(), int(text.size()), &place, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
     SelectObject(dc, old);

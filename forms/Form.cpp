@@ -167,6 +167,24 @@ void Form::CreateWindowAndControls() {
     }
 }
 
+namespace {
+// Moves a window into the work area of the monitor that holds most of it
+// (the nearest, if none does); one larger than the area keeps its top left
+// corner inside.
+void KeepInsideWorkArea(HWND hwnd) {
+    RECT mine;
+    GetWindowRect(hwnd, &mine);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromRect(&mine, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    const RECT& work = monitor.rcWork;
+    long left = std::max(std::min(mine.left, work.right - (mine.right - mine.left)), work.left);
+    long top = std::max(std::min(mine.top, work.bottom - (mine.bottom - mine.top)), work.top);
+    if (left != mine.left || top != mine.top)
+        SetWindowPos(hwnd, nullptr, int(left), int(top), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+}  // namespace
+
 void Form::Show(ShowStyle style, Form* owner) {
     Form* modalOwner = nullptr;
     if (style == vbModal) {
@@ -197,6 +215,9 @@ void Form::Show(ShowStyle style, HWND owner) {
                      area.top + (area.bottom - area.top - height) / 2, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    // A dialog opens whole on its monitor, however far its owner (or where
+    // it was left last time) reaches off the screen.
+    if ((style == vbModal || Window.centerOwner) && pendingState_ != vbMaximized) KeepInsideWorkArea(hwnd_);
 
     bool first = !shownOnce_;
     shownOnce_ = true;
@@ -409,6 +430,13 @@ void Form::SetWindowState(int state) {
 // ---------------------------------------------------------------------------
 // Controls of the form.
 
+HWND Form::DefaultButton() const {
+    for (Control* control : controls_)
+        if (auto* button = dynamic_cast<CommandButton*>(control))
+            if (button->Default && button->hwnd_ && IsWindowEnabled(button->hwnd_)) return button->hwnd_;
+    return nullptr;
+}
+
 Control* Form::FindControl(HWND hwnd) const {
     for (Control* control : controls_)
         if (control->hwnd_ == hwnd) return control;
@@ -532,10 +560,12 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!quiet) QueryAndUnload(vbAppWindows);
         return TRUE;
     case DM_GETDEFID: {
-        // Enter presses the focused push button, as in any dialog.
+        // Enter presses the focused push button, as in any dialog; else
+        // the form's default button, if it has one.
         HWND focus = GetFocus();
         if (focus && GetParent(focus) == hwnd && IsPushButton(focus))
             return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+        if (HWND button = DefaultButton()) return MAKELRESULT(GetDlgCtrlID(button), DC_HASDEFID);
         return 0;
     }
     case WM_DRAWITEM: {
@@ -636,11 +666,17 @@ LRESULT CALLBACK Form::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         // Enter presses only a focused push button: a field's focus takes
         // the default border off the button that had it, so that it does
         // not say Enter would press it.
-        if (!IsPushButton(hwnd))
+        // A form's default button keeps (or gets back) its border while
+        // the focus is on anything but a push button.
+        if (!IsPushButton(hwnd)) {
+            HWND keep = form->DefaultButton();
             for (Control* other : form->controls_)
-                if (other->hwnd_ && (GetWindowLongW(other->hwnd_, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
-                    IsPushButton(other->hwnd_))
+                if (other->hwnd_ && other->hwnd_ != keep && IsPushButton(other->hwnd_) &&
+                    (GetWindowLongW(other->hwnd_, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
                     SendMessageW(other->hwnd_, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+            if (keep && (GetWindowLongW(keep, GWL_STYLE) & BS_TYPEMASK) != BS_DEFPUSHBUTTON)
+                SendMessageW(keep, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        }
         LRESULT result = CallWindowProcW(base, hwnd, message, wParam, lParam);
         form->lastFocus_ = hwnd;
         if (!form->destroying_ && !internal::State().eventsStopped && control->GotFocus) control->GotFocus();

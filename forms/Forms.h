@@ -255,6 +255,10 @@ public:
     void Design(double left, double top, double width, double height, const std::wstring& caption);
     std::wstring Caption() const { return text_; }
     std::function<void()> Click;
+    // Design time: the button Enter presses while the focus is on no other
+    // push button, drawn with the default border then (the form itself
+    // decides what Enter does, in its KeyPress).
+    bool Default = false;
 
 protected:
     Control::Design GetDesign() const override;
@@ -357,8 +361,8 @@ private:
 
 // A read-only list of lines, each shown as its kind says: a heading, a line
 // removed or added (marked by colour and by a sign, so that it reads without
-// colour too), a line kept, a note. It holds any number of lines and draws
-// only those in sight.
+// colour too), a line kept, a note (wrapped to the view's width, since it is
+// prose). It holds any number of lines and draws only those in sight.
 class LinesView : public Control {
 public:
     LinesView(Form& form, Control* container = nullptr) : Control(form, container) {}
@@ -383,8 +387,15 @@ protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
+    // What one row of the list shows: a line, or a piece of a wrapped note.
+    struct Row {
+        size_t line, start, length;
+    };
+    void Wrap();
     std::vector<Line> lines_;
-    HFONT font_ = nullptr, bold_ = nullptr;
+    std::vector<Row> rows_;
+    int wrappedWidth_ = -1;  // the client width the notes were wrapped to
+    HFONT font_ = nullptr, bold_ = nullptr, note_ = nullptr;
 };
 
 class Label : public Control {
@@ -616,6 +627,8 @@ private:
     void Destroy();
     void ForgetWindow();
     Control* FindControl(HWND hwnd) const;
+    // The window of the enabled button designed as the form's Default.
+    HWND DefaultButton() const;
     void CreateToolTips();
     void RegisterToolTip(Control& control);
     void RaiseKeyPress(Control* control, int& keyAscii);

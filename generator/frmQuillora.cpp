@@ -74,11 +74,12 @@ void frmQuillora::CreateControls() {
     chk[6].Design(2460, 1620, 1800, 240, L"&Let/Set as Friend", 0);
     chk[6].SetToolTipText(L" Only the project may set the properties ");
     chk[6].TabIndex = 10;
-    // As high as the other push buttons, clear of the list below it.
-    cmd[2].Design(6060, 15, 555, 375, L"&Edit");
+    // As high as the other push buttons, as clear of the menu bar as the
+    // other controls and clear of the list below it.
+    cmd[2].Design(6060, 120, 555, 375, L"&Edit");
     cmd[2].SetToolTipText(L" Edit the 'As Type' list. ");
     cmd[2].TabIndex = 11;
-    List1.Design(5280, 480, kListDesignWidth, 3120);
+    List1.Design(5280, 570, kListDesignWidth, 3030);
     List1.Sorted = true;
     // Long type names end in an ellipsis; every prefix shows whole.
     List1.TabColumn = true;
@@ -264,6 +265,8 @@ void frmQuillora::cmd_Click(int Index) {
         return;
     }
     case 1: {  // Add to Clipboard
+        // What is missing is said, where the user sets it.
+        if (!ReadyToGenerate()) return;
         // Refused names change nothing, the clipboard included.
         Generated generated = DoAddToClip();
         pFaultField = generated.pFaultField;
@@ -332,8 +335,32 @@ void frmQuillora::Text1_Change() {
     EnableAddButton();
 }
 
-// Generating needs a name and a type to generate for.
-void frmQuillora::EnableAddButton() { cmd[1].SetEnabled(!Text1.Text().empty() && List1.ListIndex() >= 0); }
+// Generating needs a name; what else it needs is asked for when it is
+// missing, rather than by a button that cannot say why it is disabled.
+void frmQuillora::EnableAddButton() { cmd[1].SetEnabled(!Text1.Text().empty()); }
+
+// A type to generate for and at least one statement to write; otherwise a
+// message, and the focus where the user puts it right.
+bool frmQuillora::ReadyToGenerate() {
+    if (List1.ListIndex() < 0) {
+        bool bEmpty = List1.ListCount() == 0;
+        forms::MsgBox(bEmpty ? L"The type list is empty. Add a type with Edit, then generate."
+                             : L"Pick the property's type in the list, then generate.",
+                      forms::vbExclamation);
+        forms::Control& target = bEmpty ? static_cast<forms::Control&>(cmd[2]) : List1;
+        forms::ResumeNext([&target] { target.SetFocus(); });
+        return false;
+    }
+    StatementOptions options = CurrentOptions();
+    if (!options.bDeclaration && !options.bLet && !options.bGet) {
+        forms::MsgBox(L"Nothing to write: tick at least one of Private General Declaration, Public Property Let "
+                      L"Statement and Public Property Get Statement.",
+                      forms::vbExclamation);
+        forms::ResumeNext([this] { chk[0].SetFocus(); });
+        return false;
+    }
+    return true;
+}
 
 void frmQuillora::Text1_GotFocus() { SelectName(); }
 

@@ -116,6 +116,7 @@ private:
     void DoClose();
     void EnableAddButton();
     void FocusNameField();
+    bool ReadyToGenerate();
     // The caret stands after a comma or semicolon, blanks between.
     bool FollowsNameSeparator() const;
     // The focus in the field a message was about, its text selected.

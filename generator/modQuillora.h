@@ -88,7 +88,7 @@ bool LoadStoredAsTypes(bool& bAnyStored);
 bool SaveAsTypes();
 void SelectLastAsType(forms::ListBox& lst);
 void SaveLastAsType(forms::ListBox& lst);
-void SelectListItemContaining(forms::ListBox& lst, const std::wstring& sText);
+bool SelectListItemContaining(forms::ListBox& lst, const std::wstring& sText);
 bool ReadWriteLastAsType(std::wstring& sAsType, bool bWrite);
 
 // --- settings store -------------------------------------------------------------

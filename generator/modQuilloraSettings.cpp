@@ -184,29 +184,32 @@ void SaveLastAsType(forms::ListBox& lst) {
 }
 
 // The line of the type of that name; only when there is none, the first
-// line that contains the name (as earlier versions chose).
+// line that contains the name (as earlier versions chose). A type the list
+// no longer has leaves the first line selected, as a first start does, so
+// that a type is always chosen; what is stored changes only when the user
+// closes with OK.
 void SelectLastAsType(forms::ListBox& lst) {
     std::wstring sAsType;
-    if (!ReadWriteLastAsType(sAsType, false)) {
-        if (lst.ListCount() > 0) lst.SetListIndex(0);
-        return;
-    }
-    for (int i = 0; i < lst.ListCount(); ++i) {
-        const clsAsType* entry = gcolAsTypes.Item(std::to_wstring(lst.ItemData(i)));
-        if (entry && entry->sAsType == sAsType) {
-            lst.SetListIndex(i);
-            return;
+    if (ReadWriteLastAsType(sAsType, false)) {
+        for (int i = 0; i < lst.ListCount(); ++i) {
+            const clsAsType* entry = gcolAsTypes.Item(std::to_wstring(lst.ItemData(i)));
+            if (entry && entry->sAsType == sAsType) {
+                lst.SetListIndex(i);
+                return;
+            }
         }
+        if (SelectListItemContaining(lst, sAsType)) return;
     }
-    SelectListItemContaining(lst, sAsType);
+    if (lst.ListCount() > 0) lst.SetListIndex(0);
 }
 
-void SelectListItemContaining(forms::ListBox& lst, const std::wstring& sText) {
+bool SelectListItemContaining(forms::ListBox& lst, const std::wstring& sText) {
     for (int i = 0; i < lst.ListCount(); ++i)
         if (lst.List(i).find(sText) != std::wstring::npos) {
             lst.SetListIndex(i);
-            return;
+            return true;
         }
+    return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,7 +4,8 @@
 # always), runs each under Wine on a real X display (a virtual one, Xvfb,
 # where none is set) and writes one run's table to docs/performance.md;
 # then start-up and a generation once more under Wine's null display
-# driver, and the add-in's module commands, each flavour its own rows.
+# driver, and the add-in's module commands on the X display, each flavour
+# its own rows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -40,8 +41,11 @@ for arch in "${flavours[@]}"; do
   run "$null" --start-server
   run "$null" "$build/bench/bench.exe" "Z:$out" "Z:$shipped" stamp,start,generation " ($bits-bit, null display driver)"
   # The add-in's module commands through the stand-in host: a section of
-  # their own per flavour.
-  run "$null" "$build/bench/module_bench.exe" "Z:$out" 5 "$bits-bit"
+  # their own per flavour, on the X display, since the preview is a window
+  # whose painting counts.
+  modulesOnX=(env VHQ_WINEPREFIX="$x11" VHQ_WINEARCH="$arch" VHQ_DISPLAY=x11 scripts/wine-run.sh
+              "$build/bench/module_bench.exe" "Z:$out" 5 "$bits-bit")
+  if [ -n "${DISPLAY:-}" ]; then "${modulesOnX[@]}"; else xvfb-run -a -s '-screen 0 1280x1024x24' "${modulesOnX[@]}"; fi
   run "$x11" --stop-server >/dev/null 2>&1 || true
   run "$null" --stop-server >/dev/null 2>&1 || true
 done

@@ -20,6 +20,14 @@ using namespace test;
 
 namespace {
 
+// The control with the focus in the thread of a window of another thread.
+HWND FocusIn(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
 const wchar_t kSettingsKey[] = L"Software\\VB and VBA Program Settings\\VHQ\\Settings";
 const wchar_t kProgId[] = L"VHQ.Connect";
 // The add-in as built for this process's bitness, and where the VBA editor
@@ -1735,6 +1743,56 @@ TEST_F(Previewing, ThePreviewKeepsItsSizeAndPlace) {
 }
 
 
+// Moved mostly off the screen, the preview opens again whole inside the
+// work area.
+TEST_F(Previewing, ThePreviewOpensInsideTheWorkArea) {
+    StandInHost& host = Fresh(kPreviewHost);
+    Commands()[2].prepare(*this, host);
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT shown = {};
+    EXPECT_TRUE(WithPreview(host, kImplement, L"Implement Interface - Preview", [&](HWND dialog) {
+        SetWindowPos(dialog, nullptr, work.right - 100, work.bottom - 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        Keyboard(VK_ESCAPE);
+    }));
+    EXPECT_TRUE(WithPreview(host, kImplement, L"Implement Interface - Preview", [&](HWND dialog) {
+        GetWindowRect(dialog, &shown);
+        Keyboard(VK_ESCAPE);
+    }));
+    EXPECT_GE(shown.left, work.left);
+    EXPECT_GE(shown.top, work.top);
+    EXPECT_LE(shown.right, work.right);
+    EXPECT_LE(shown.bottom, work.bottom);
+}
+
+// The preview opens with the focus on its boxes, the line with the caret
+// marked; Apply is drawn as the button Enter presses; Ctrl+C copies the
+// listing from anywhere in it.
+TEST_F(Previewing, ThePreviewsKeysCopyFromAnywhereAndApplyLooksTheDefault) {
+    StandInHost& host = Fresh(kPreviewHost);
+    Commands()[0].prepare(*this, host);
+    std::wstring expected, copied, copiedFromBox;
+    bool focused = false, applyDefault = false;
+    EXPECT_TRUE(WithPreview(host, kEncapsulate, L"Encapsulate Fields - Preview", [&](HWND dialog) {
+        focused = WaitFor([&] { return FocusIn(dialog) == Units(dialog); });
+        HWND apply = ChildWithText(dialog, L"Button", L"&Apply");
+        applyDefault = (GetWindowLongW(apply, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+        expected = Listing(dialog);
+        PutOnClipboard(L"something else");
+        SendMessageW(Units(dialog), WM_CHAR, 3, 0);  // Ctrl+C
+        copied = ClipboardText();
+        PutOnClipboard(L"something else");
+        SendMessageW(ChildWithText(dialog, L"Button", L"&Preview before changing"), WM_CHAR, 3, 0);
+        copiedFromBox = ClipboardText();
+        Keyboard(VK_ESCAPE);
+    }));
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(applyDefault);
+    EXPECT_NE(expected.find(L"+ Public Property Get"), std::wstring::npos) << expected;
+    EXPECT_EQ(copied, expected);
+    EXPECT_EQ(copiedFromBox, expected);
+}
+
 // ---------------------------------------------------------------------------
 // What VB keeps beside the text: default members, descriptions, a
 // collection class's enumerator. The VBA editor's route goes through an
@@ -1806,6 +1864,22 @@ protected:
     static HWND Field(HWND dialog) { return ChildrenOfClass(dialog, L"Edit")[0]; }
     static void Press(HWND dialog, const wchar_t* button) {
         SendMessageW(ChildWithText(dialog, L"Button", button), BM_CLICK, 0, 0);
+    }
+    // Presses a button that is answered by a refusal (a message box of the
+    // add-in's), answers it and gives its text.
+    static std::wstring PressAndReadRefusal(HWND dialog, const wchar_t* button) {
+        PostMessageW(ChildWithText(dialog, L"Button", button), BM_CLICK, 0, 0);
+        HWND box = nullptr;
+        EXPECT_TRUE(WaitFor([&] {
+            box = FindWindowW(L"#32770", L"VHQ");
+            return box && IsWindowVisible(box);
+        }));
+        std::wstring text;
+        for (HWND child : ChildrenOfClass(box, L"Static"))
+            if (!WindowText(child).empty()) text = WindowText(child);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+        return text;
     }
 };
 
@@ -1987,6 +2061,24 @@ TEST_F(Attributes, TheCollectionsPreviewLeavesOutAMember) {
     EXPECT_EQ(ide.ExportedFile(L"Persons").find(L"Attribute Item"), std::wstring::npos);
 }
 
+// The first read of what a module keeps beside its text failing: the step
+// is named and the message says nothing was changed, in both hosts and for
+// both commands that read it first.
+TEST_F(Attributes, AFailedFirstReadNamesItsStep) {
+    for (const HostCase& host : kAttributeHosts)
+        for (const std::wstring& command : {kDefault, kDescription}) {
+            SCOPED_TRACE(Describe(host) + ", " + std::string(command.begin(), command.end()));
+            StandInHost& ide = WithPersons(host);
+            std::wstring before = ide.ExportedFile(L"Persons");
+            ide.SelectInPane(6, 1, 6, 1);
+            bool editor = host.kind != HostKind::VisualBasic6;
+            ide.FailCalls({editor ? L"VBComponent.Export" : L"CodeModule.Members"}, 1, 1, L"Unspecified error");
+            EXPECT_EQ(Choose(ide, command), (editor ? L"Exporting Persons" : L"Reading the members of Persons") +
+                                                std::wstring(L" failed: Unspecified error\r\nNothing was changed."));
+            EXPECT_EQ(ide.ExportedFile(L"Persons"), before);
+        }
+}
+
 // The editor's route leaves no file behind in the temporary folder.
 TEST_F(Attributes, TheEditorsRouteLeavesNoFileBehind) {
     wchar_t temp[MAX_PATH + 1];
@@ -2061,8 +2153,8 @@ TEST_F(Attributes, ModuleCommandsAndUndoKeepAttributes) {
 }
 
 // The description comes from the comment above the member the first time,
-// from the one the member has afterwards; an empty one removes it. The
-// editor refuses text its code page cannot hold, before anything changes.
+// from the one the member has afterwards; an empty one removes it. Text the
+// code page cannot hold is refused before anything changes.
 TEST_F(Attributes, SetDescriptionProposesTheCommentAndKeepsWhatIsTyped) {
     const std::wstring described = L"Attribute Item.VB_Description = \"The person at a place in the list.\"";
     for (const HostCase& host : kAttributeHosts) {
@@ -2094,18 +2186,20 @@ TEST_F(Attributes, SetDescriptionProposesTheCommentAndKeepsWhatIsTyped) {
             Press(dialog, L"Cancel");
         });
         EXPECT_EQ(proposed, L"Says \"who\".");
-        std::wstring message = WithDialog(ide, kDescription, L"Set Description", [&](HWND dialog) {
-            SetWindowTextW(Field(dialog), L"\u03a9 marks the end");
-            Press(dialog, L"OK");
-        });
-        if (host.kind == HostKind::VisualBasic6) {
-            EXPECT_EQ(message, L"");
-            EXPECT_NE(ide.ExportedFile(L"Persons").find(L"\u03a9 marks the end"), std::wstring::npos);
-        } else {
-            EXPECT_EQ(message, L"Persons would hold characters that the ANSI code page of this computer cannot hold, "
-                               L"and the VBA editor reads modules in that code page only.\r\nNothing was changed.");
-            EXPECT_NE(ide.ExportedFile(L"Persons").find(L"Says"), std::wstring::npos);
-        }
+        // Text the code page cannot hold is refused in the dialog, which
+        // stays open for it to be corrected, in both hosts alike.
+        std::wstring refusal;
+        EXPECT_EQ(WithDialog(ide, kDescription, L"Set Description", [&](HWND dialog) {
+            SetWindowTextW(Field(dialog), L"\u03a9 marks the end \u03a9\u20ac\u4e2d");
+            refusal = PressAndReadRefusal(dialog, L"OK");
+            EXPECT_TRUE(IsWindow(dialog));
+            EXPECT_TRUE(WaitFor([&] { return FocusIn(dialog) == Field(dialog); }));
+            Press(dialog, L"Cancel");
+        }), L"");
+        EXPECT_EQ(refusal, L"The description holds characters that the ANSI code page of this computer cannot hold "
+                           L"(\u03a9\u4e2d), and Visual Basic keeps descriptions in that code page only. Change or "
+                           L"remove them.");
+        EXPECT_NE(ide.ExportedFile(L"Persons").find(L"Says"), std::wstring::npos);
         WithDialog(ide, kDescription, L"Set Description", [&](HWND dialog) {
             SetWindowTextW(Field(dialog), L"");
             Press(dialog, L"OK");
@@ -2132,16 +2226,7 @@ TEST_F(Attributes, NewCollectionClassWritesItsDefaultMemberAndEnumerator) {
                 // A name the project has is refused, and the dialog stays.
                 // The message is answered here: this thread answers them.
                 SetWindowTextW(Field(dialog), L"Module1");
-                PostMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
-                HWND box = nullptr;
-                EXPECT_TRUE(WaitFor([&] {
-                    box = FindWindowW(L"#32770", L"VHQ");
-                    return box && IsWindowVisible(box);
-                }));
-                for (HWND child : ChildrenOfClass(box, L"Static"))
-                    if (!WindowText(child).empty()) refusal = WindowText(child);
-                PostMessageW(box, WM_COMMAND, IDOK, 0);
-                EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+                refusal = PressAndReadRefusal(dialog, L"OK");
                 EXPECT_TRUE(IsWindow(dialog));
                 SetWindowTextW(Field(dialog), L"People");
                 if (keyed) Press(dialog, L"Add takes a &key");

@@ -312,6 +312,34 @@ TEST_F(EditTypeInProgram, OkStoresTheListWithATypedNameAndRefreshesTheMainWindow
     EXPECT_EQ(WindowText(program->TypePrefix()), L"b");
 }
 
+// The main window mostly off the screen: the dialog still opens whole
+// inside the work area, its OK button on the screen, at each resolution.
+TEST(EditTypePlace, OpensInsideTheWorkAreaWhereverTheMainWindowIs) {
+    if (RerunAtEachDpi({96, 144})) return;
+    ResetSettings();
+    {
+        Program program;
+        ASSERT_TRUE(program.Started());
+        RECT work;
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        for (POINT at : {POINT{work.right - 150, work.bottom - 100}, POINT{work.left - 500, work.top - 300}}) {
+            SetWindowPos(program.Window(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            PostMessageW(program.Button(L"&Edit"), BM_CLICK, 0, 0);
+            HWND dialog = nullptr;
+            ASSERT_TRUE(WaitFor([&] { return (dialog = FindProcessWindow(program.ProcessId(), L" Edit As Type")); }));
+            RECT r;
+            GetWindowRect(dialog, &r);
+            EXPECT_GE(r.left, work.left);
+            EXPECT_GE(r.top, work.top);
+            EXPECT_LE(r.right, work.right);
+            EXPECT_LE(r.bottom, work.bottom);
+            PostMessageW(dialog, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
+        }
+    }
+    ResetSettings();
+}
+
 TEST_F(EditTypeInProgram, OkStoresTheObjectFlag) {
     HWND dialog = Open();
     Fill(dialog, L"Collection", L"col");

@@ -472,15 +472,23 @@ TEST_F(Generation, TypeNameIsWrittenAsStoredWithItsBlanks) {
               L"Public Property Let fooCustomer(fooCustomer As  Foo )");
 }
 
-TEST_F(Generation, NothingChosenAppendsNothingAndLeavesTheClipboardAlone) {
+// With no statement to write, Add says so and puts the focus on the first
+// box; nothing is appended and the clipboard is left alone.
+TEST_F(Generation, NothingChosenSaysSoAndFocusesTheFirstBox) {
     Inputs in;
     in.declaration = in.let = in.get = 0;
-    form->mbDirty = true;
-    Generate(in);
+    test::MessageBoxSeen box = test::AnswerMessageBox([&] { Generate(in); });
+    EXPECT_EQ(box.text, L"Nothing to write: tick at least one of Private General Declaration, Public Property Let "
+                        L"Statement and Public Property Get Statement.");
+    test::Pump(20);
+    EXPECT_EQ(GetFocus(), form->chk[0].hwnd());
     EXPECT_EQ(form->Text2[0].Text(), L"");
     EXPECT_EQ(form->Text2[1].Text(), L"");
-    EXPECT_FALSE(form->mbDirty);
     EXPECT_EQ(test::ClipboardText(), L"held by another program");
+    // Enter in the name field asks the same.
+    form->Text1.SetFocus();
+    box = test::AnswerMessageBox([&] { test::PressKey(form->Text1.hwnd(), L'\r'); });
+    EXPECT_EQ(box.text.substr(0, 16), L"Nothing to write");
 }
 
 TEST_F(Generation, OkCopiesPaneEditsDroppingOneTrailingLineBreak) {
@@ -715,13 +723,23 @@ TEST_F(Generation, TheStylesComeBackAfterARestart) {
     EXPECT_FALSE(IsWindowEnabled(form->Text3[1].hwnd()));
 }
 
-TEST_F(Generation, WithoutASelectedTypeNothingCanBeGenerated) {
+// A generation that finds no type selected says so and puts the focus on
+// the list (or on Edit, when the list is empty); Enter is never silent.
+TEST_F(Generation, WithoutASelectedTypeAGenerationAsksForOne) {
+    form->List1.SetListIndex(-1);
     form->Text1.SetText(L"Customer");
     EXPECT_TRUE(form->cmd[1].Enabled());
-    form->List1.SetListIndex(-1);
-    form->Text1.SetText(L"Customer2");
-    EXPECT_FALSE(form->cmd[1].Enabled());
-    test::PressKey(form->Text1.hwnd(), L'\r');
+    test::MessageBoxSeen box = test::AnswerMessageBox([&] { test::PressKey(form->Text1.hwnd(), L'\r'); });
+    EXPECT_EQ(box.text, L"Pick the property's type in the list, then generate.");
+    test::Pump(20);
+    EXPECT_EQ(GetFocus(), form->List1.hwnd());
+    EXPECT_EQ(form->Text2[0].Text(), L"");
+
+    form->List1.Clear();
+    box = test::AnswerMessageBox([&] { SendMessageW(form->cmd[1].hwnd(), BM_CLICK, 0, 0); });
+    EXPECT_EQ(box.text, L"The type list is empty. Add a type with Edit, then generate.");
+    test::Pump(20);
+    EXPECT_EQ(GetFocus(), form->cmd[2].hwnd());
     EXPECT_EQ(form->Text2[0].Text(), L"");
 }
 

@@ -395,6 +395,10 @@ TEST(Fit, CaptionsAndPrefixesShowWholeAtEveryResolution) {
         EXPECT_EQ(r.bottom - r.top, edit.bottom - edit.top) << WindowText(form->cmd[i].hwnd());
     }
     EXPECT_GE(list.top - edit.bottom, gap);
+    // Edit keeps clear of the menu bar, as the fields and labels do.
+    POINT clientTop = {0, 0};
+    ClientToScreen(form->hwnd(), &clientTop);
+    EXPECT_GE(edit.top - clientTop.y, 2 * gap);
     GetWindowRect(form->Text2[0].hwnd(), &upper);
     EXPECT_LE(frame.bottom, declarations.top);
     EXPECT_LE(declarations.bottom, upper.top);

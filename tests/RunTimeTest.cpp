@@ -1,6 +1,7 @@
 // Pieces of the forms run time that the generator leans on for long texts:
 // a multi-line text box given a new text or more text, the warning before
-// a user's edit, and the clipboard filled from pieces or offered for later.
+// a user's edit, and the clipboard filled from pieces or offered for later;
+// a listing's wrapped notes and a dialog's default button.
 #include "Forms.h"
 #include "TestSupport.h"
 
@@ -342,6 +343,66 @@ TEST(FormLifetime, AControlGoneBeforeItsFormsWindowIsNeverCalledAgain) {
     form.reset();  // destroyed without an Unload, as a test or a crash path does
     EXPECT_FALSE(IsWindow(window));
     EXPECT_FALSE(IsWindow(field));
+}
+
+// A listing's notes are prose: wrapped at the view's width between words,
+// again when the width changes, while its copy keeps each note on one line.
+class ListingForm : public forms::Form {
+public:
+    ListingForm() : Form(L"ListingForm") {}
+    forms::LinesView View{*this};
+    forms::CommandButton Go{*this}, Stop{*this};
+    forms::TextBox Field{*this};
+
+protected:
+    void CreateControls() override {
+        Window.width = 6000;
+        Window.height = 4000;
+        View.Design(120, 120, 3000, 2000);
+        Field.Design(120, 2300, 1500, 300);
+        Go.Design(3000, 2300, 1000, 375, L"Go");
+        Go.Default = true;
+        Stop.Design(4200, 2300, 1000, 375, L"Stop");
+    }
+};
+
+TEST(LinesView, NotesWrapToTheWidthAndAreCopiedWhole) {
+    ListingForm form;
+    form.Show();
+    const std::wstring note =
+        L"Item becomes the default member of the class, so that people(1) reads as people.Item(1), and NewEnum its "
+        L"hidden enumerator, so that For Each goes through it.";
+    form.View.SetLines({{forms::LinesView::Note, note},
+                        {forms::LinesView::Heading, L"People"},
+                        {forms::LinesView::Added, L"Option Explicit"}});
+    HWND view = form.View.hwnd();
+    auto rows = [&] { return int(SendMessageW(view, LB_GETCOUNT, 0, 0)); };
+    int narrow = rows();
+    EXPECT_GE(narrow, 5);  // the note in three rows at least, at 200 pixels
+    EXPECT_EQ(form.View.Text(), note + L"\r\nPeople\r\n+ Option Explicit\r\n");
+    form.View.Move(120, 120, 5700, 2000);
+    EXPECT_LT(rows(), narrow);
+    EXPECT_GE(rows(), 3);
+}
+
+// The default button is drawn so while the focus is on anything but
+// another push button, which is drawn so while it has the focus.
+TEST(CommandButton, TheDefaultButtonLooksItWhileNoOtherButtonHasTheFocus) {
+    ListingForm form;
+    form.Show();
+    auto isDefault = [](const forms::CommandButton& button) {
+        return (GetWindowLongW(button.hwnd(), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    };
+    SetFocus(form.Field.hwnd());
+    EXPECT_TRUE(isDefault(form.Go));
+    EXPECT_FALSE(isDefault(form.Stop));
+    SetFocus(form.Stop.hwnd());
+    SendMessageW(form.Stop.hwnd(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);  // as the dialog manager does on Tab
+    SendMessageW(form.Go.hwnd(), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    SetFocus(form.View.hwnd());
+    EXPECT_TRUE(isDefault(form.Go));
+    EXPECT_FALSE(isDefault(form.Stop));
+    EXPECT_EQ(LOWORD(SendMessageW(form.hwnd(), DM_GETDEFID, 0, 0)), GetDlgCtrlID(form.Go.hwnd()));
 }
 
 }  // namespace

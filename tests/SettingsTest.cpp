@@ -591,7 +591,7 @@ protected:
 };
 
 // The line of the remembered type's own name; the first line containing it
-// only when no type has that name.
+// only when no type has that name; the first line when none contains it.
 TEST_F(Settings, TheLastTypeIsFoundByItsNameFirst) {
     LoadAsTypes();
     AddAsType(L"MyString", L"ms", 10);
@@ -604,7 +604,8 @@ TEST_F(Settings, TheLastTypeIsFoundByItsNameFirst) {
         {L"Date", L"Date\t [d]"},          // not BirthDate, sorted before it
         {L"String", L"String\t [s]"},      // not MyString
         {L"Str", L"MyString\t [ms]"},      // no such type: the first line containing it
-        {L"long", nullptr},                 // the search minds the case
+        {L"long", nullptr},                 // the search minds the case: the first line
+        {L"Worksheet", nullptr},            // deleted since: the first line, as at a first start
     };
     for (const Case& c : cases) {
         test::ResetSettings();
@@ -614,7 +615,11 @@ TEST_F(Settings, TheLastTypeIsFoundByItsNameFirst) {
         if (c.selected)
             EXPECT_EQ(form.List1.List(form.List1.ListIndex()), c.selected);
         else
-            EXPECT_EQ(form.List1.ListIndex(), -1);
+            EXPECT_EQ(form.List1.ListIndex(), 0);
+        // What is stored changes only when the user closes with OK.
+        if (c.stored) {
+            EXPECT_EQ(test::ReadRegText(kProductKey, L"Last As Type"), c.stored);
+        }
     }
     form.List1.SetListIndex(form.List1.ListCount() - 1);
     SaveLastAsType(form.List1);

@@ -4,6 +4,8 @@
 
 #include "Forms.h"
 
+#include <windows.h>
+
 #include <map>
 
 namespace {
@@ -179,4 +181,20 @@ std::wstring UnquotedAttributeText(const std::wstring& value) {
         if (value[i] == L'"') ++i;
     }
     return text;
+}
+
+std::wstring CharactersOutsideAnsi(const std::wstring& text) {
+    std::wstring outside;
+    for (size_t i = 0; i < text.size(); ++i) {
+        // A surrogate pair is one character.
+        size_t length = (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) ? 2 : 1;
+        std::wstring character = text.substr(i, length);
+        BOOL lost = FALSE;
+        char bytes[8];
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, character.data(), int(length), bytes, sizeof bytes, nullptr,
+                            &lost);
+        if (lost && outside.find(character) == std::wstring::npos) outside += character;
+        i += length - 1;
+    }
+    return outside;
 }

@@ -45,3 +45,8 @@ std::wstring WriteModuleFile(const ModuleFile& file);
 std::wstring QuotedAttributeText(const std::wstring& text);
 // And back: the text of a quoted value (a value without quotes as it is).
 std::wstring UnquotedAttributeText(const std::wstring& value);
+
+// The characters of the text that the ANSI code page of this computer
+// cannot hold, each once in the order met; "" when it holds them all. VB
+// keeps modules, and the descriptions beside them, in that code page only.
+std::wstring CharactersOutsideAnsi(const std::wstring& text);
