@@ -45,6 +45,8 @@ std::vector<std::wstring> SplitPropertyNames(const std::wstring& sText);
 // Why Visual Basic would refuse the identifier ("must start with a
 // letter", ...), or "" when it accepts it.
 std::wstring IdentifierFault(const std::wstring& sIdentifier);
+// Whether a lower-case word is one Visual Basic keeps for itself.
+bool IsVbKeyword(const std::wstring& sLower);
 // Why Visual Basic would refuse a type name ("needs a name on each side of
 // a dot", ...), or "" when it takes it: names of letters, digits and "_",
 // each starting with a letter, joined by dots, with "()" at the end for an

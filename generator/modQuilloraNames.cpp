@@ -166,6 +166,8 @@ std::vector<std::wstring> SplitPropertyNames(const std::wstring& sText) {
     return names;
 }
 
+bool IsVbKeyword(const std::wstring& sLower) { return IsReserved(sLower); }
+
 std::wstring IdentifierFault(const std::wstring& sIdentifier) {
     if (sIdentifier.empty() || !IsLetter(sIdentifier[0])) return L"must start with a letter";
     for (wchar_t c : sIdentifier)

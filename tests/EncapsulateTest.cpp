@@ -1,8 +1,8 @@
 // Turning a module's fields into properties: modules before and after, in
 // full, and the edits that get from one to the other.
-#include "Encapsulate.h"
-#include "InsertCode.h"
-#include "ModuleEdits.h"
+#include "refactor/Encapsulate.h"
+#include "refactor/InsertCode.h"
+#include "model/ModuleEdits.h"
 #include "TestSupport.h"
 #include "modQuillora.h"
 

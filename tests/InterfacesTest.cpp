@@ -1,8 +1,8 @@
 // Implementing the interfaces a class names, on module texts: what is
 // written for each kind of member, where the class's own members take over,
 // and what is left out with its reason.
-#include "InsertCode.h"
-#include "Interfaces.h"
+#include "refactor/InsertCode.h"
+#include "refactor/Interfaces.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The model of a module's text that the module commands share: module text
 // in, what the model reads out.
-#include "InsertCode.h"
+#include "refactor/InsertCode.h"
 #include "model/ModuleFile.h"
 #include "model/ModuleModel.h"
 

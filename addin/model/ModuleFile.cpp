@@ -1,6 +1,6 @@
-#include "ModuleFile.h"
+#include "model/ModuleFile.h"
 
-#include "ModuleModel.h"
+#include "model/ModuleModel.h"
 
 #include "Forms.h"
 

@@ -1,4 +1,4 @@
-#include "ModuleModel.h"
+#include "model/ModuleModel.h"
 
 #include "Forms.h"
 #include "modQuillora.h"

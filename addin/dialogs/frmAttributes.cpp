@@ -1,4 +1,4 @@
-#include "frmAttributes.h"
+#include "dialogs/frmAttributes.h"
 
 #include "model/ModuleFile.h"
 #include "modQuillora.h"

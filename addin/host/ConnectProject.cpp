@@ -2,11 +2,11 @@
 // other modules' text, read through the members both IDEs' libraries have
 // (CodeModule.Parent, VBComponent.Type and .Collection); the selection;
 // line edits carried out; the messages' lists; and the one step back.
-#include "Connect.h"
+#include "host/Connect.h"
 
 #include "Forms.h"
-#include "InsertCode.h"
-#include "frmPreview.h"
+#include "refactor/InsertCode.h"
+#include "dialogs/frmPreview.h"
 #include "modQuillora.h"
 
 using forms::RuntimeError;

@@ -1,6 +1,6 @@
-#include "ModuleAttributes.h"
+#include "host/ModuleAttributes.h"
 
-#include "AttributeCode.h"
+#include "refactor/AttributeCode.h"
 
 #include "Forms.h"
 #include "model/ModuleModel.h"

@@ -1,8 +1,8 @@
 // The add-in's third command: the fields of the active code pane's module
 // made properties, with the generator's own settings and statements.
-#include "Connect.h"
-#include "Encapsulate.h"
-#include "InsertCode.h"
+#include "host/Connect.h"
+#include "refactor/Encapsulate.h"
+#include "refactor/InsertCode.h"
 #include "modQuillora.h"
 
 #include "Forms.h"

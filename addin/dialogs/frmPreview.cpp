@@ -1,4 +1,4 @@
-#include "frmPreview.h"
+#include "dialogs/frmPreview.h"
 
 #include "modQuillora.h"
 

@@ -10,7 +10,7 @@
 // class's own in its saved file, read again with Reload.
 #pragma once
 
-#include "ModuleTransaction.h"
+#include "host/ModuleTransaction.h"
 #include "model/ModuleFile.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 // applied is exactly the plan shown.
 #pragma once
 
-#include "Preview.h"
+#include "refactor/Preview.h"
 
 #include "Forms.h"
 

@@ -1,7 +1,7 @@
 // The add-in's interface commands: the members of the interfaces a class
 // implements written into it, and an interface made from a class.
-#include "Connect.h"
-#include "Interfaces.h"
+#include "host/Connect.h"
+#include "refactor/Interfaces.h"
 #include "modQuillora.h"
 
 #include "Forms.h"

@@ -1,8 +1,8 @@
-#include "ModuleTransaction.h"
+#include "host/ModuleTransaction.h"
 
-#include "ModuleEdits.h"
+#include "model/ModuleEdits.h"
 #include "Forms.h"
-#include "InsertCode.h"
+#include "refactor/InsertCode.h"
 
 #include <functional>
 

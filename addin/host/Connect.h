@@ -3,11 +3,11 @@
 // folder.
 #pragma once
 
-#include "AttributeCode.h"
-#include "Encapsulate.h"
-#include "ModuleAttributes.h"
-#include "ModuleTransaction.h"
-#include "Preview.h"
+#include "refactor/AttributeCode.h"
+#include "refactor/Encapsulate.h"
+#include "host/ModuleAttributes.h"
+#include "host/ModuleTransaction.h"
+#include "refactor/Preview.h"
 
 #include "Automation.h"
 

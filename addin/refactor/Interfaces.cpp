@@ -1,7 +1,7 @@
-#include "Interfaces.h"
+#include "refactor/Interfaces.h"
 
 #include "Forms.h"
-#include "InsertCode.h"
+#include "refactor/InsertCode.h"
 #include "modQuillora.h"
 
 #include <algorithm>

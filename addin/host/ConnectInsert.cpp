@@ -1,7 +1,7 @@
 // The add-in's second command: the generator's code, taken from the
 // clipboard, inserted where it belongs in the active code pane's module.
-#include "Connect.h"
-#include "InsertCode.h"
+#include "host/Connect.h"
+#include "refactor/InsertCode.h"
 #include "modQuillora.h"
 #include "modStatements.h"
 

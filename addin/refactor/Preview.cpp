@@ -1,6 +1,6 @@
-#include "Preview.h"
+#include "refactor/Preview.h"
 
-#include "ModuleEdits.h"
+#include "model/ModuleEdits.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The line edits that turn one module text into another: where the texts
 // differ, found by Myers' comparison, each region changed in at most two
 // calls, and never a line deleted before the lines that replace it are in.
-#include "ModuleEdits.h"
+#include "model/ModuleEdits.h"
 
 #include <algorithm>
 #include <climits>

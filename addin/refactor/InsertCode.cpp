@@ -1,4 +1,4 @@
-#include "InsertCode.h"
+#include "refactor/InsertCode.h"
 
 #include "Forms.h"
 #include "modQuillora.h"

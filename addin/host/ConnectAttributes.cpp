@@ -1,9 +1,9 @@
 // The add-in's attribute commands: what VB keeps beside a module's text
 // (a default member, descriptions, an enumerator), set for the member at
 // the cursor or written with a new collection class.
-#include "Connect.h"
-#include "Interfaces.h"
-#include "frmAttributes.h"
+#include "host/Connect.h"
+#include "refactor/Interfaces.h"
+#include "dialogs/frmAttributes.h"
 #include "modQuillora.h"
 #include "modStoredList.h"
 

@@ -1,5 +1,5 @@
 // The in-process server: class factory, unloading and self-registration.
-#include "Connect.h"
+#include "host/Connect.h"
 #include "modAddToINI.h"
 
 #include <olectl.h>

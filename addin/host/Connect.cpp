@@ -1,4 +1,4 @@
-#include "Connect.h"
+#include "host/Connect.h"
 
 #include "Forms.h"
 

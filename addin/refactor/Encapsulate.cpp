@@ -1,7 +1,7 @@
-#include "Encapsulate.h"
+#include "refactor/Encapsulate.h"
 
 #include "Forms.h"
-#include "InsertCode.h"
+#include "refactor/InsertCode.h"
 #include "modQuillora.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "AttributeCode.h"
+#include "refactor/AttributeCode.h"
 
 #include "model/ModuleModel.h"
 

@@ -3,7 +3,7 @@
 // edits.
 #pragma once
 
-#include "Encapsulate.h"
+#include "refactor/Encapsulate.h"
 
 #include <functional>
 #include <string>
