@@ -175,6 +175,54 @@ std::vector<StandInHost::ProjectModule> ProjectWithFields(int others, int fields
     return project;
 }
 
+// A standard module with a Public function, and `others` modules of 100
+// lines each calling it `uses` times in all.
+std::vector<StandInHost::ProjectModule> ProjectUsingOneFunction(int others, int uses) {
+    std::vector<StandInHost::ProjectModule> project;
+    project.push_back({L"Globals", 1, {L"Option Explicit", L"Public Function Total() As Long", L"End Function"}});
+    int perModule = uses / others, left = uses % others;
+    for (int m = 1; m <= others; ++m) {
+        std::vector<std::wstring> lines = {L"Option Explicit", L"Public Sub Run" + std::to_wstring(m) + L"()"};
+        int here = perModule + (m <= left ? 1 : 0);
+        for (int u = 0; u < here; ++u) lines.push_back(L"    Debug.Print Total + " + std::to_wstring(u));
+        while (lines.size() < 99) lines.push_back(L"    Debug.Print \"nothing\"");
+        lines.push_back(L"End Sub");
+        project.push_back({L"Module" + std::to_wstring(m), 1, lines});
+    }
+    return project;
+}
+
+// From the click until a dialog of that caption has painted and answers;
+// it is then closed.
+double TimeDialog(StandInHost& host, const std::wstring& command, const std::wstring& caption) {
+    double took = 0;
+    std::atomic<bool> done{false};
+    std::atomic<double> started{0};
+    std::thread watcher([&] {
+        while (!done) {
+            HWND dialog = FindWindowW(nullptr, caption.c_str());
+            if (dialog && IsWindowVisible(dialog)) {
+                RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+                DWORD_PTR answer = 0;
+                SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
+                took = NowMs() - started;
+                PostMessageW(dialog, WM_CLOSE, 0, 0);
+                while (IsWindow(dialog)) Sleep(1);
+            }
+            Sleep(1);
+        }
+    });
+    started = NowMs();
+    int reached = host.Click(command);
+    done = true;
+    watcher.join();
+    if (reached != 1 || took <= 0) {
+        fprintf(stderr, "The dialog of %ls did not open.\n", command.c_str());
+        ExitProcess(1);
+    }
+    return took;
+}
+
 // An interface class of `members` functions, and a class implementing it.
 std::vector<StandInHost::ProjectModule> InterfaceProject(int members) {
     std::vector<std::wstring> shape;
@@ -360,6 +408,36 @@ int wmain(int argc, wchar_t** argv) {
         fprintf(stderr, "Preview, %s\n", c.what.c_str());
     }
     WriteRegText(kProductKey, L"Preview before changing", L"0");
+
+    // Find References of a function used 10,000 times in 300 modules, and in
+    // a tenth of that project, until its list has painted.
+    {
+        struct Size {
+            std::string what;
+            int modules, uses;
+            std::string target;
+        };
+        const Size sizes[] = {{"30 modules of 100 lines, 1,000 uses", 30, 1000, ""},
+                              {"300 modules of 100 lines, 10,000 uses", 300, 10000, "<= 200 ms"}};
+        for (const Size& size : sizes) {
+            std::vector<double> open;
+            auto project = ProjectUsingOneFunction(size.modules, size.uses);
+            for (int round = 0; round < kRounds; ++round) {
+                StandInHost host(kind);
+                LoadedAddIn addIn(kProgId, LoadedAddIn::Via::Extensibility2);
+                addIn.Connect(host, 0);
+                host.SetProject(project, 1);
+                host.SelectInPane(3, 17, 3, 17);  // on Total
+                open.push_back(TimeDialog(host, L"Find Refere&nces...", L"Find References"));
+                addIn.Disconnect();
+            }
+            std::string target = size.target;
+            if (!target.empty()) target += Quartile(open, 2) <= 200 ? " (met)" : " (missed)";
+            table += "| Find References, a Public function of a standard module, " + size.what +
+                     ": click to the list painted and answering | " + Spread(open) + " |  |  |  | " + target + " |\n";
+            fprintf(stderr, "Find References, %s\n", size.what.c_str());
+        }
+    }
 
     // How the time grows with the size: ten times the lines and fields, ten
     // times the modules and fields; and how the yardstick grows.

@@ -871,6 +871,7 @@ void ListBox::FitTabStop() {
 
 void ListBox::OnCommand(int notification) {
     if (notification == LBN_SELCHANGE && Click) Click();
+    if (notification == LBN_DBLCLK && DblClick) DblClick();
 }
 
 // ---------------------------------------------------------------------------

@@ -340,6 +340,8 @@ public:
     // cut there shows whole in a tip while the pointer is on its line.
     double TabColumnLeft() const;
     std::function<void()> Click;
+    // A line double-clicked.
+    std::function<void()> DblClick;
 
 protected:
     void OnResized() override;

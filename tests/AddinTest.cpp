@@ -43,9 +43,12 @@ const std::wstring kDefault = L"Set Default Mem&ber";
 const std::wstring kDescription = L"Set Descri&ption";
 const std::wstring kCollection = L"New Collection Cla&ss";
 const std::wstring kFactory = L"Make Predeclared Factor&y";
+const std::wstring kReferences = L"Find Refere&nces...";
+const std::wstring kRename = L"Rena&me...";
 const std::wstring kUndo = L"&Undo Quilloras Change";
-const std::vector<std::wstring> kCommands = {kShow,    kInsert,      kEncapsulate, kImplement, kExtract, kDefault,
-                                             kDescription, kCollection, kFactory, kUndo};
+const std::vector<std::wstring> kCommands = {kShow,        kInsert,     kEncapsulate, kImplement,  kExtract, kDefault,
+                                             kDescription, kCollection, kFactory,     kReferences, kRename,
+                                             kUndo};
 const std::vector<std::wstring> kNoCommands = {};
 const wchar_t* const kEditorKey = sizeof(void*) == 8 ? L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins64\\VHQ.Connect"
                                                      : L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins\\VHQ.Connect";
@@ -1836,6 +1839,23 @@ std::wstring ClassFile(const std::wstring& name, const std::vector<std::wstring>
     return text;
 }
 
+// Presses a button that is answered by a refusal (a message box of the
+// add-in's), answers it and gives its text.
+std::wstring PressAndReadRefusal(HWND dialog, const wchar_t* button) {
+    PostMessageW(ChildWithText(dialog, L"Button", button), BM_CLICK, 0, 0);
+    HWND box = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+        box = FindWindowW(L"#32770", L"VHQ");
+        return box && IsWindowVisible(box);
+    }));
+    std::wstring text;
+    for (HWND child : ChildrenOfClass(box, L"Static"))
+        if (!WindowText(child).empty()) text = WindowText(child);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+    return text;
+}
+
 const HostCase kAttributeHosts[] = {{HostKind::VisualBasic6, Via::Extensibility},
                                     {HostKind::OfficeEditor64, Via::Extensibility2}};
 
@@ -1864,22 +1884,6 @@ protected:
     static HWND Field(HWND dialog) { return ChildrenOfClass(dialog, L"Edit")[0]; }
     static void Press(HWND dialog, const wchar_t* button) {
         SendMessageW(ChildWithText(dialog, L"Button", button), BM_CLICK, 0, 0);
-    }
-    // Presses a button that is answered by a refusal (a message box of the
-    // add-in's), answers it and gives its text.
-    static std::wstring PressAndReadRefusal(HWND dialog, const wchar_t* button) {
-        PostMessageW(ChildWithText(dialog, L"Button", button), BM_CLICK, 0, 0);
-        HWND box = nullptr;
-        EXPECT_TRUE(WaitFor([&] {
-            box = FindWindowW(L"#32770", L"VHQ");
-            return box && IsWindowVisible(box);
-        }));
-        std::wstring text;
-        for (HWND child : ChildrenOfClass(box, L"Static"))
-            if (!WindowText(child).empty()) text = WindowText(child);
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-        EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
-        return text;
     }
 };
 
@@ -2454,6 +2458,258 @@ TEST_F(AddInList, TheGeneratorEntersTheAddInAtStartAndASecondStartWritesNothing)
     Program again;
     ASSERT_TRUE(again.Started());
     EXPECT_EQ(Entry(L"Add-Ins32", L"VHQ.Connect"), L"1");
+}
+
+// ---------------------------------------------------------------------------
+// Find References: every place that names what the name at the cursor
+// names, in every module; the late-bound uses apart; a place chosen shown in
+// its code pane with the name selected; the list copied with Ctrl+C.
+
+const std::vector<StandInHost::ProjectModule> kReferencesProject = {
+    {L"Person", 2,
+     {L"Option Explicit", L"Private mName As String", L"Public Property Get Name() As String", L"    Name = mName",
+      L"End Property", L"Public Property Let Name(ByVal Value As String)", L"    mName = Value", L"End Property"}},
+    {L"Module1", 1,
+     {L"Option Explicit", L"Sub Greet(p As Person, o As Object)", L"    Debug.Print p.Name ' the Name",
+      L"    Debug.Print o.Name, \"Name\"", L"    Dim Name As String", L"End Sub"}}};
+
+class FindingReferences : public Transactions {
+protected:
+    // The dialog's two lists, as shown.
+    static std::vector<std::wstring> Lines(HWND list) {
+        std::vector<std::wstring> lines;
+        for (int i = 0; i < ListCount(list); ++i) lines.push_back(ListLine(list, i));
+        return lines;
+    }
+};
+
+TEST_F(FindingReferences, ListsEveryPlaceShowsOneAndCopiesTheList) {
+    for (const HostCase& host : kAttributeHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost& ide = Fresh(host);
+        ide.SetProject(kReferencesProject, 1);
+        ide.SelectInPane(3, 21, 3, 21);  // in p.Name
+        std::vector<std::wstring> places, possible;
+        std::wstring copied, label;
+        bool seen = false;
+        EXPECT_EQ(Choose(ide, kReferences, [&] {
+            HWND dialog = FindWindowW(nullptr, L"Find References");
+            if (seen || !dialog || !IsWindowVisible(dialog)) return;
+            seen = true;
+            std::vector<HWND> lists = ChildrenOfClass(dialog, L"ListBox");
+            places = Lines(lists[0]);
+            possible = Lines(lists[1]);
+            label = WindowText(ChildrenOfClass(dialog, L"Static")[0]);
+            // The third place: the Let, shown with its name selected.
+            SendMessageW(lists[0], LB_SETCURSEL, 2, 0);
+            SendMessageW(lists[0], WM_CHAR, L'\r', 0);
+            SendMessageW(lists[0], WM_CHAR, 3, 0);  // Ctrl+C
+            copied = ClipboardText();
+            Keyboard(VK_ESCAPE);
+            WaitFor([&] { return !IsWindow(dialog); }, 3000);
+        }), L"");
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(label, L"&References to the property Name of Person (4 places):");
+        const std::vector<std::wstring> expected = {
+            L"Person (3, 21)\tPublic Property Get Name() As String", L"Person (4, 5)\tName = mName",
+            L"Person (6, 21)\tPublic Property Let Name(ByVal Value As String)",
+            L"Module1 (3, 19)\tDebug.Print p.Name ' the Name"};
+        EXPECT_EQ(places, expected);
+        EXPECT_EQ(possible, std::vector<std::wstring>({L"Module1 (4, 19)\tDebug.Print o.Name, \"Name\""}));
+        EXPECT_EQ(ide.ModuleLines(), kReferencesProject[0].lines);
+        EXPECT_EQ(ide.Selection(), std::make_pair(6L, 21L));
+        std::wstring listing = L"References to the property Name of Person:\r\n";
+        for (const std::wstring& line : expected) listing += line + L"\r\n";
+        listing += L"\r\nPossible uses, through Object or Variant:\r\nModule1 (4, 19)\tDebug.Print o.Name, \"Name\"\r\n";
+        EXPECT_EQ(copied, listing);
+        EXPECT_EQ(ide.EditCalls(), 0);
+    }
+}
+
+// Where there is nothing to list, a message says why and no dialog opens.
+TEST_F(FindingReferences, SaysWhyWhereThereIsNothingToList) {
+    struct Case {
+        const char* what;
+        long line, column;
+        std::wstring message;
+    };
+    const Case cases[] = {
+        {"no name at the cursor", 5, 2,
+         L"There is no name at the cursor. Put the cursor into a name (or right after it), then choose Find "
+         L"References again."},
+        {"a word of a comment", 3, 31,
+         L"There is no name at the cursor. Put the cursor into a name (or right after it), then choose Find "
+         L"References again."},
+        {"a name of Visual Basic", 3, 7,
+         L"Debug is not declared in this project (it is a name of Visual Basic, the host or a library), so its "
+         L"references cannot be listed."},
+        {"a member reached through Object", 4, 20,
+         L"Name is reached here through Object or Variant: nothing says which class's member it is. Find the "
+         L"references of the member where it is declared instead."},
+    };
+    StandInHost& ide = Fresh(kPreviewHost);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ide.SetProject(kReferencesProject, 1);
+        ide.SelectInPane(c.line, c.column, c.line, c.column);
+        EXPECT_EQ(Choose(ide, kReferences), c.message);
+        EXPECT_EQ(FindWindowW(nullptr, L"Find References"), nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rename: asked for in a dialog that refuses what cannot be taken, shown
+// in the preview, carried out over every module as one transaction, undone
+// in one step.
+
+class Renaming : public Previewing {
+protected:
+    // Chooses Rename, types the names one after the other into its dialog
+    // (each refused but the last), then acts on the preview. The refusals.
+    std::vector<std::wstring> RenameTo(StandInHost& host, const std::vector<std::wstring>& names,
+                                       const std::function<void(HWND preview)>& act, std::wstring* offered = nullptr) {
+        std::vector<std::wstring> refusals;
+        std::atomic<bool> named{false}, previewed{false};
+        Choose(host, kRename, [&] {
+            HWND dialog = FindWindowW(nullptr, L"Rename");
+            if (!named && dialog && IsWindowVisible(dialog)) {
+                named = true;
+                HWND field = ChildrenOfClass(dialog, L"Edit")[0];
+                if (offered) *offered = WindowText(field);
+                for (size_t k = 0; k < names.size(); ++k) {
+                    SetWindowTextW(field, names[k].c_str());
+                    if (k + 1 < names.size()) {
+                        refusals.push_back(PressAndReadRefusal(dialog, L"OK"));
+                    } else {
+                        SendMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
+                    }
+                }
+                return;
+            }
+            HWND preview = FindWindowW(nullptr, L"Rename - Preview");
+            if (previewed || !preview || !IsWindowVisible(preview)) return;
+            previewed = true;
+            act(preview);
+            if (!WaitFor([&] { return !IsWindow(preview); }, 3000)) PostMessageW(preview, WM_CLOSE, 0, 0);
+        });
+        return refusals;
+    }
+};
+
+TEST_F(Renaming, ThePreviewShowsEveryModuleAndApplyRenamesWhatItShows) {
+    for (const HostCase& host : kAttributeHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost& ide = Fresh(host);
+        ide.SetProject(kReferencesProject, 1, true);
+        ide.SelectInPane(3, 21, 3, 21);  // in p.Name
+        std::vector<std::wstring> units;
+        std::wstring offered;
+        std::vector<std::wstring> refusals = RenameTo(ide, {L"mName", L"Print", L"FullName"}, [&](HWND preview) {
+            units = UnitLines(preview);
+            Untick(preview, 0);
+            Untick(preview, 0);  // ticked again: the references only
+            SendMessageW(ChildWithText(preview, L"Button", L"&Apply"), BM_CLICK, 0, 0);
+        }, &offered);
+        EXPECT_EQ(offered, L"Name");
+        EXPECT_EQ(refusals,
+                  std::vector<std::wstring>(
+                      {L"Person, line 2 declares mName in the same scope already (\"Duplicate declaration in current "
+                       L"scope\").",
+                       L"The name Print is a Visual Basic keyword."}));
+        EXPECT_EQ(units, std::vector<std::wstring>({L"References to the property Name of Person (4)",
+                                                    L"Late-bound: Module1, line 4", L"Comment: Module1, line 3",
+                                                    L"String: Module1, line 4"}));
+        EXPECT_EQ(ide.ModuleLinesOf(L"Person"),
+                  std::vector<std::wstring>({L"Option Explicit", L"Private mName As String",
+                                             L"Public Property Get FullName() As String", L"    FullName = mName",
+                                             L"End Property",
+                                             L"Public Property Let FullName(ByVal Value As String)",
+                                             L"    mName = Value", L"End Property"}));
+        EXPECT_EQ(ide.ModuleLinesOf(L"Module1"),
+                  std::vector<std::wstring>({L"Option Explicit", L"Sub Greet(p As Person, o As Object)",
+                                             L"    Debug.Print p.FullName ' the Name",
+                                             L"    Debug.Print o.Name, \"Name\"", L"    Dim Name As String",
+                                             L"End Sub"}));
+        // One step back, every module.
+        EXPECT_EQ(Choose(ide, kUndo), L"");
+        EXPECT_EQ(ide.ModuleLinesOf(L"Person"), kReferencesProject[0].lines);
+        EXPECT_EQ(ide.ModuleLinesOf(L"Module1"), kReferencesProject[1].lines);
+    }
+}
+
+// Without the preview, the references alone are renamed, and the message
+// names the late-bound uses left as they were.
+TEST_F(Renaming, WithoutThePreviewTheMessageNamesTheLateBoundUsesLeft) {
+    WriteRegText(kProductKey, L"Preview before changing", L"0");
+    StandInHost& ide = Fresh(kPreviewHost);
+    ide.SetProject(kReferencesProject, 1, true);
+    ide.SelectInPane(3, 21, 3, 21);
+    std::wstring said;
+    std::atomic<bool> named{false};
+    said = Choose(ide, kRename, [&] {
+        HWND dialog = FindWindowW(nullptr, L"Rename");
+        if (named || !dialog || !IsWindowVisible(dialog)) return;
+        named = true;
+        SetWindowTextW(ChildrenOfClass(dialog, L"Edit")[0], L"FullName");
+        PressKey(ChildrenOfClass(dialog, L"Edit")[0], L'\r');
+    });
+    EXPECT_EQ(said, L"Renamed. These uses through Object or Variant may mean it too and were left as they were:\r\n"
+                    L"Module1, line 4");
+    EXPECT_EQ(ide.ModuleLinesOf(L"Module1")[3], L"    Debug.Print o.Name, \"Name\"");
+    EXPECT_EQ(ide.ModuleLinesOf(L"Module1")[2], L"    Debug.Print p.FullName ' the Name");
+}
+
+// A host call failing at any step leaves every module and the module's
+// name as they were, and the message says which step failed.
+TEST_F(Renaming, AFailureAtAnyStepChangesNothing) {
+    WriteRegText(kProductKey, L"Preview before changing", L"0");
+    const std::vector<StandInHost::ProjectModule> project = {
+        {L"Shape", 2, {L"Public Sub Draw()", L"End Sub"}},
+        {L"Module1", 1, {L"Sub Main()", L"    Dim s As Shape", L"    Set s = New Shape", L"End Sub"}},
+        {L"Circle", 2, {L"Implements Shape", L"Private Sub Shape_Draw()", L"End Sub"}}};
+    struct Case {
+        const char* what;
+        std::function<void(StandInHost&)> fail;
+    } cases[] = {
+        {"the second module's edit", [](StandInHost& ide) { ide.FailCalls(StandInHost::EditMembers(), 2); }},
+        {"the module's new name", [](StandInHost& ide) { ide.FailCalls({L"VBComponent.Name(let)"}, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInHost& ide = Fresh(kPreviewHost);
+        ide.SetProject(project, 1, true);
+        ide.SelectInPane(2, 14, 2, 14);  // on Shape
+        c.fail(ide);
+        std::atomic<bool> named{false};
+        std::wstring said = Choose(ide, kRename, [&] {
+            HWND dialog = FindWindowW(nullptr, L"Rename");
+            if (named || !dialog || !IsWindowVisible(dialog)) return;
+            named = true;
+            SetWindowTextW(ChildrenOfClass(dialog, L"Edit")[0], L"Figure");
+            SendMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
+        });
+        EXPECT_NE(said.find(L"failed: Out of memory"), std::wstring::npos) << std::string(said.begin(), said.end());
+        EXPECT_EQ(ide.ModuleNames(), std::vector<std::wstring>({L"Shape", L"Module1", L"Circle"}));
+        for (const auto& m : project) EXPECT_EQ(ide.ModuleLinesOf(m.name), m.lines);
+    }
+    // And carried out: the class and every use of its name.
+    StandInHost& ide = Fresh(kPreviewHost);
+    ide.SetProject(project, 1, true);
+    ide.SelectInPane(2, 14, 2, 14);
+    std::atomic<bool> named{false};
+    Choose(ide, kRename, [&] {
+        HWND dialog = FindWindowW(nullptr, L"Rename");
+        if (named || !dialog || !IsWindowVisible(dialog)) return;
+        named = true;
+        SetWindowTextW(ChildrenOfClass(dialog, L"Edit")[0], L"Figure");
+        SendMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(ide.ModuleNames(), std::vector<std::wstring>({L"Figure", L"Module1", L"Circle"}));
+    EXPECT_EQ(ide.ModuleLinesOf(L"Circle"),
+              std::vector<std::wstring>({L"Implements Figure", L"Private Sub Figure_Draw()", L"End Sub"}));
+    EXPECT_EQ(Choose(ide, kUndo), L"");
+    EXPECT_EQ(ide.ModuleNames(), std::vector<std::wstring>({L"Shape", L"Module1", L"Circle"}));
+    for (const auto& m : project) EXPECT_EQ(ide.ModuleLinesOf(m.name), m.lines);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ const int kMargin = 120, kListWidth = 2640, kButtonWidth = 1215, kButtonHeight =
 }  // namespace
 
 frmPreview::frmPreview(PreviewSubject subject) : Form(L"frmPreview"), subject_(std::move(subject)) {
-    ticked_.assign(subject_.units.size(), true);
+    ticked_ = subject_.ticked;
+    ticked_.resize(subject_.units.size(), subject_.ticked.empty());
 }
 
 void frmPreview::CreateControls() {
@@ -61,7 +62,7 @@ void frmPreview::Form_Load() {
     for (const std::wstring& unit : subject_.units) items.push_back({unit, 0});
     lstUnits.AddItems(items);
     filling_ = true;
-    for (int i = 0; i < lstUnits.ListCount(); ++i) lstUnits.SetChecked(i, true);
+    for (int i = 0; i < lstUnits.ListCount(); ++i) lstUnits.SetChecked(i, ticked_[size_t(i)]);
     filling_ = false;
     if (lstUnits.ListCount() > 0) lstUnits.SetListIndex(0);
     ShowPlan(subject_.everything);

@@ -391,7 +391,8 @@ std::vector<Connect::ModuleCommand> Connect::ModuleCommands() {
     return {{&insert_, &Connect::InsertCode},          {&encapsulate_, &Connect::EncapsulateFields},
             {&implement_, &Connect::ImplementInterface}, {&extract_, &Connect::ExtractInterface},
             {&default_, &Connect::SetDefaultMember},     {&description_, &Connect::SetDescription},
-            {&collection_, &Connect::NewCollectionClass}, {&factory_, &Connect::MakeFactory}};
+            {&collection_, &Connect::NewCollectionClass}, {&factory_, &Connect::MakeFactory},
+            {&findReferences_, &Connect::FindReferences}, {&rename_, &Connect::RenameName}};
 }
 
 void Connect::AddCommands() {

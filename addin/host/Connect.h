@@ -177,6 +177,11 @@ private:
     // The active class made predeclared, with a Create function taking its
     // settable properties and a Self getter.
     void MakeFactory();
+    // Every place of the project that names what the name at the cursor
+    // names, listed; a place chosen there shown in its code pane.
+    void FindReferences();
+    // The name at the cursor given a new one wherever it is used.
+    void RenameName();
     // The active pane, its code module and component, the module's name
     // and kind (VBComponent.Type); false, after the message, when no pane
     // is active.
@@ -234,6 +239,9 @@ private:
     static SelectedLines PaneSelection(IDispatch* pane);
     // The active module's kind and the project's other modules.
     static ModuleContext ReadModuleContext(IDispatch* codeModule);
+    // Every module of the project, in its order, and which is this one
+    // (its lines left unread unless asked for: the caller has them).
+    static std::vector<ProjectModule> ReadProject(IDispatch* codeModule, size_t& active, bool readActive = true);
     // The active code pane; without one, a message says what to do and the
     // result holds Nothing.
     forms::Variant ActiveCodePane();
@@ -270,6 +278,11 @@ private:
     MenuCommand collection_{L"New Collection Cla&ss", L"VHQ.Connect.Collection", {}, {}};
     // "Y" is free in both menus.
     MenuCommand factory_{L"Make Predeclared Factor&y", L"VHQ.Connect.Factory", {}, {}};
+    // "N" is free in both menus; the other letters of the caption are taken.
+    MenuCommand findReferences_{L"Find Refere&nces...", L"VHQ.Connect.References", {}, {}};
+    // Every letter of "Rename" is taken in one menu or the other; "M"
+    // only by the VBA editor's Macros.
+    MenuCommand rename_{L"Rena&me...", L"VHQ.Connect.Rename", {}, {}};
     // "U" is free in both menus.
     MenuCommand undo_{L"&Undo Quilloras Change", L"VHQ.Connect.Undo", {}, {}};
     bool commandRunning_ = false;
@@ -283,6 +296,16 @@ private:
         std::vector<std::wstring> createdLines;
         // A change of a module's attributes, as carried out.
         std::shared_ptr<AttributeTransaction> attributes;
+        // The other modules a change of several touched, and a module
+        // renamed (its component, and its name before and after).
+        struct Edited {
+            forms::ObjectRef module;
+            std::wstring name;
+            std::vector<std::wstring> before, after;
+        };
+        std::vector<Edited> more;
+        forms::ObjectRef renamed;
+        std::wstring renamedFrom, renamedTo;
     } lastChange_;
     UINT_PTR paneTimer_ = 0;
     int paneCommandsEnabled_ = -1;  // as last set: 0 or 1; -1 not yet

@@ -32,29 +32,41 @@ Connect::SelectedLines Connect::PaneSelection(IDispatch* pane) {
 // that cannot be read stops the command before anything changes.
 ModuleContext Connect::ReadModuleContext(IDispatch* codeModule) {
     ModuleContext context;
+    size_t active = 0;
+    std::vector<ProjectModule> project = ReadProject(codeModule, active, false);
+    context.kind = project[active].kind;
+    for (size_t k = 0; k < project.size(); ++k)
+        if (k != active) context.others.push_back(std::move(project[k]));
+    return context;
+}
+
+std::vector<ProjectModule> Connect::ReadProject(IDispatch* codeModule, size_t& active, bool readActive) {
     Variant component = forms::CallByName(codeModule, L"Parent", forms::vbGet);
     if (!component.Object()) throw RuntimeError(91, L"The host did not say which module is active.");
-    context.kind = forms::CallByName(component.Object(), L"Type", forms::vbGet).Long();
     std::wstring own = forms::CallByName(component.Object(), L"Name", forms::vbGet).Text();
     Variant components = forms::CallByName(component.Object(), L"Collection", forms::vbGet);
     long count = forms::CallByName(components.Object(), L"Count", forms::vbGet).Long();
+    std::vector<ProjectModule> project;
+    active = size_t(-1);
     for (long i = 1; i <= count; ++i) {
         Variant other = forms::CallByName(components.Object(), L"Item", forms::vbMethod, {Variant(i)});
         if (!other.Object()) continue;
         ProjectModule module;
         module.name = forms::CallByName(other.Object(), L"Name", forms::vbGet).Text();
-        if (forms::LCase(module.name) == forms::LCase(own)) continue;
+        bool isActive = forms::LCase(module.name) == forms::LCase(own);
         try {
             module.kind = forms::CallByName(other.Object(), L"Type", forms::vbGet).Long();
             Variant otherCode = forms::CallByName(other.Object(), L"CodeModule", forms::vbGet);
-            if (otherCode.Object()) module.lines = ReadCodeModuleLines(otherCode.Object());
+            if (otherCode.Object() && (readActive || !isActive)) module.lines = ReadCodeModuleLines(otherCode.Object());
         } catch (const RuntimeError& error) {
             throw RuntimeError(error.Number, L"The module " + module.name + L" could not be read: " +
                                                  error.Description + L"\r\nNothing was changed.");
         }
-        context.others.push_back(std::move(module));
+        if (isActive) active = project.size();
+        project.push_back(std::move(module));
     }
-    return context;
+    if (active == size_t(-1)) throw RuntimeError(91, L"The active module " + own + L" is not among the project's modules.");
+    return project;
 }
 
 std::wstring Connect::ModuleName(IDispatch* codeModule) {
@@ -120,7 +132,8 @@ void Connect::RememberChange(IDispatch* module, const std::wstring& name, std::v
 }
 
 void Connect::UpdateUndo() {
-    bool any = lastChange_.module || lastChange_.created || lastChange_.attributes;
+    bool any = lastChange_.module || lastChange_.created || lastChange_.attributes || lastChange_.renamed ||
+               !lastChange_.more.empty();
     if (undo_.control)
         forms::ResumeNext([&] { forms::CallByName(undo_.control.get(), L"Enabled", forms::vbLet, {Variant(any)}); });
 }
@@ -132,7 +145,7 @@ void Connect::ForgetChange() { RememberChange(nullptr, L"", {}, {}); }
 void Connect::UndoChange() {
     try {
         Change change = lastChange_;
-        if (!change.module && !change.created && !change.attributes) {
+        if (!change.module && !change.created && !change.attributes && !change.renamed && change.more.empty()) {
             forms::MsgBox(L"There is no change of VH Quilloras to undo.", forms::vbInformation, kAppTitle);
             return;
         }
@@ -161,6 +174,31 @@ void Connect::UndoChange() {
         if (change.module) {
             if (editedSince(change.module.get(), change.after)) return;
             transaction.Change(change.module.get(), change.name, change.after, change.before);
+        }
+        for (const Change::Edited& other : change.more) {
+            if (editedSince(other.module.get(), other.after)) return;
+            transaction.Change(other.module.get(), other.name, other.after, other.before);
+        }
+        // A module renamed takes its name back first: the text is put back
+        // only when it has.
+        if (change.renamed) {
+            try {
+                forms::CallByName(change.renamed.get(), L"Name", forms::vbLet, {Variant(change.renamedFrom)});
+            } catch (const RuntimeError& error) {
+                forms::MsgBox(L"Renaming " + change.renamedTo + L" back to " + change.renamedFrom + L" failed: " +
+                                  error.Description + L"\r\nNothing was undone.",
+                              forms::vbExclamation, kAppTitle);
+                return;
+            }
+            if (!transaction.Commit()) {
+                forms::ResumeNext([&] {
+                    forms::CallByName(change.renamed.get(), L"Name", forms::vbLet, {Variant(change.renamedTo)});
+                });
+                forms::MsgBox(transaction.Failure(), forms::vbExclamation, kAppTitle);
+                return;
+            }
+            ForgetChange();
+            return;
         }
         // A module the command made goes too, if it is as the command left it.
         if (change.created) {

@@ -139,6 +139,7 @@ void Binder::DeclareParameters(size_t m, size_t logical, const std::vector<Token
         if (k >= end || st[k].kind != Token::Name) break;
         Declaration d{Declaration::Parameter};
         d.procedure = procedure;
+        d.owner = owner;
         d.isPublic = false;
         const Token& name = st[k];
         size_t after = k + 1;
@@ -676,6 +677,7 @@ void Binder::LinkImplementations(size_t m) {
             r.column = proc.column + (part == 0 ? 0 : bar + 1);
             r.length = part == 0 ? prefix.size() : suffix.size();
             r.lower = part == 0 ? prefix : suffix;
+            r.part = true;
             AddReference(r);
         }
     }

@@ -37,6 +37,7 @@ struct Declaration {
     bool isPublic = true;    // Public or Friend (or a project-wide name), not Private
     int parent = -1;         // a Type's or Enum's member: the Type or Enum; a parameter, local or label: -1
     int procedure = -1;      // a parameter, local or label: its procedure's index in the module
+    int owner = -1;          // a parameter: the procedure, property or event it belongs to
     bool function = false;   // a Function, a Property (Get), or a Declare Function: its name is its value
     bool withEvents = false; // a variable declared WithEvents
     size_t line = 0;         // where its name stands (physical line, 0-based); a module: none
@@ -55,6 +56,7 @@ struct Reference {
     bool declares = false;  // the declaration itself
     bool lateBound = false; // a member after a dot on Object, Variant or an unknown type
     bool ambiguous = false; // the project has two names it could be
+    bool part = false;      // a part of a procedure's name: `IShape` or `Area` of IShape_Area
 };
 
 class Binding {

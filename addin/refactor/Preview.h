@@ -33,9 +33,11 @@ struct PreviewSubject {
     std::wstring unitKind;            // what a unit is, plural: "Fields", "Members", "Properties"
     std::vector<std::wstring> units;  // in the module's order
     std::function<CommandPlan(const std::vector<bool>& ticked)> plan;
-    // The plan with every unit ticked, as the command first worked it out:
-    // shown first, and carried out at once without a preview.
+    // The plan with the units ticked at first, as the command first worked
+    // it out: shown first, and carried out at once without a preview.
     CommandPlan everything;
+    // Which units are ticked at first; empty: all of them.
+    std::vector<bool> ticked;
 };
 
 // The units left unticked, in lower case: what a command's request leaves out.
@@ -51,7 +53,7 @@ std::vector<std::wstring> Distinct(const std::vector<std::wstring>& names);
 template <class Request, class Result, class Run>
 PreviewSubject RerunSubject(std::wstring command, std::wstring unitKind, std::vector<std::wstring> units,
                             Request& request, Result& result, Run run, std::function<CommandPlan()> planOf) {
-    PreviewSubject subject{std::move(command), std::move(unitKind), std::move(units), {}, planOf()};
+    PreviewSubject subject{std::move(command), std::move(unitKind), std::move(units), {}, planOf(), {}};
     subject.plan = [&request, &result, run, planOf, names = subject.units](const std::vector<bool>& ticked) {
         request.leaveOut = LeftOut(names, ticked);
         result = run(request);

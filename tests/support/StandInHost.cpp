@@ -1294,7 +1294,7 @@ TableObject* MemberObject(const std::wstring& vbide, std::shared_ptr<ModuleExtra
 
 }  // namespace
 
-void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t active) {
+void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t active, bool everyModuleEditable) {
     HostWorld* world = world_;
     world->selection = {0, 0};
     world->moduleEdits = 0;
@@ -1515,7 +1515,7 @@ void StandInHost::SetProject(const std::vector<ProjectModule>& modules, size_t a
         if (m.kind == 100 && !world->Editor())
             ADD_FAILURE() << "Visual Basic 6 has no document modules (component kind 100)";
         auto text = i == active ? world->activeText : std::make_shared<std::vector<std::wstring>>(m.lines);
-        makeComponent(m.name, m.kind, text, i == active ? module : nullptr, false,
+        makeComponent(m.name, m.kind, text, i == active ? module : nullptr, everyModuleEditable,
                       i == active ? activeExtras : std::make_shared<ModuleExtras>());
     }
     components->On(L"Count", L'G', [state](std::vector<VARIANT*>&, VARIANT* r) {

@@ -92,8 +92,10 @@ public:
         std::vector<std::wstring> lines;
     };
     // A project whose module number `active` (from 0) is in the active
-    // pane; the others can be read, and an edit of them fails the test.
-    void SetProject(const std::vector<ProjectModule>& modules, size_t active);
+    // pane; the others can be read, and an edit of them fails the test
+    // unless every module is to be editable (as the hosts let every module
+    // be edited, for a command that changes several).
+    void SetProject(const std::vector<ProjectModule>& modules, size_t active, bool everyModuleEditable = false);
     void ClearActivePane();
     std::vector<std::wstring> ModuleLines() const;
     // The start line and column the add-in selected last.

@@ -1,0 +1,53 @@
+// Find References: the project read once, bound, and the places that name
+// what the name at the cursor names listed; a place chosen is shown in its
+// code pane with the name selected.
+#include "dialogs/frmReferences.h"
+#include "host/Connect.h"
+#include "refactor/References.h"
+
+#include "Forms.h"
+
+using forms::RuntimeError;
+using forms::Variant;
+
+void Connect::FindReferences() {
+    try {
+        Variant pane = ActiveCodePane();
+        if (!pane.Object()) return;
+        Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
+        long startLine = 0, startColumn = 0, endLine = 0, endColumn = 0;
+        forms::CallByName(pane.Object(), L"GetSelection", forms::vbMethod,
+                          {Variant::ByRef(&startLine), Variant::ByRef(&startColumn), Variant::ByRef(&endLine),
+                           Variant::ByRef(&endColumn)});
+        size_t active = 0;
+        std::vector<ProjectModule> project = ReadProject(module.Object(), active);
+        FoundReferences found;
+        if (startLine < 1 || size_t(startLine) > project[active].lines.size() || startColumn < 1)
+            found = ::FindReferences(project, active, size_t(-1), 0);
+        else
+            found = ::FindReferences(project, active, size_t(startLine - 1), size_t(startColumn - 1));
+        if (!found.refusal.empty()) {
+            forms::MsgBox(found.refusal, forms::vbInformation, kAppTitle);
+            return;
+        }
+        Variant component = forms::CallByName(module.Object(), L"Parent", forms::vbGet);
+        Variant components = forms::CallByName(component.Object(), L"Collection", forms::vbGet);
+        frmReferences dialog(found, [&](const ReferencePlace& place) {
+            try {
+                Variant target = forms::CallByName(components.Object(), L"Item", forms::vbMethod, {Variant(place.module)});
+                Variant code = forms::CallByName(target.Object(), L"CodeModule", forms::vbGet);
+                Variant targetPane = forms::CallByName(code.Object(), L"CodePane", forms::vbGet);
+                long line = long(place.line + 1), column = long(place.column + 1);
+                forms::CallByName(targetPane.Object(), L"Show", forms::vbMethod);
+                forms::CallByName(targetPane.Object(), L"SetSelection", forms::vbMethod,
+                                  {Variant(line), Variant(column), Variant(line), Variant(column + long(place.length))});
+            } catch (const RuntimeError& error) {
+                forms::MsgBox(L"The place in " + place.module + L" could not be shown: " + error.Description,
+                              forms::vbExclamation, kAppTitle);
+            }
+        });
+        dialog.Run(GetActiveWindow());
+    } catch (const RuntimeError& error) {
+        forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);
+    }
+}
