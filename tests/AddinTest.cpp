@@ -2712,4 +2712,41 @@ TEST_F(Renaming, AFailureAtAnyStepChangesNothing) {
     for (const auto& m : project) EXPECT_EQ(ide.ModuleLinesOf(m.name), m.lines);
 }
 
+// A renamed member keeps what VB keeps beside it (its default member, its
+// description) under its new name, in both hosts; Undo gives them back to
+// the old name.
+TEST_F(Renaming, AttributesGoWithTheMember) {
+    WriteRegText(kProductKey, L"Preview before changing", L"0");
+    for (const HostCase& host : kAttributeHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost& ide = Fresh(host);
+        ide.SetProject({{L"Persons", 2, kPersons},
+                        {L"Module1", 1, {L"Sub Show(people As Persons)", L"    Debug.Print people.Item(1) Is Nothing",
+                                         L"End Sub"}}},
+                       0, true);
+        ide.SetMemberAttribute(L"Persons", L"Item", L"VB_UserMemId", L"0");
+        ide.SetMemberAttribute(L"Persons", L"Item", L"VB_Description", L"\"The person at a place.\"");
+        std::wstring before = ide.ExportedFile(L"Persons");
+        ide.SelectInPane(5, 22, 5, 22);  // in Item
+        std::atomic<bool> named{false};
+        EXPECT_EQ(Choose(ide, kRename, [&] {
+            HWND dialog = FindWindowW(nullptr, L"Rename");
+            if (named || !dialog || !IsWindowVisible(dialog)) return;
+            named = true;
+            SetWindowTextW(ChildrenOfClass(dialog, L"Edit")[0], L"At");
+            SendMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
+        }), L"");
+        std::wstring after = ide.ExportedFile(L"Persons");
+        EXPECT_NE(after.find(L"Public Property Get At(ByVal Index As Long) As Person\r\n"
+                             L"Attribute At.VB_UserMemId = 0\r\n"),
+                  std::wstring::npos)
+            << std::string(after.begin(), after.end());
+        EXPECT_NE(after.find(L"Attribute At.VB_Description = \"The person at a place.\""), std::wstring::npos);
+        EXPECT_EQ(ide.ModuleLinesOf(L"Module1")[1], L"    Debug.Print people.At(1) Is Nothing");
+        EXPECT_EQ(Choose(ide, kUndo), L"");
+        EXPECT_EQ(ide.ExportedFile(L"Persons"), before);
+        EXPECT_EQ(ide.ModuleLinesOf(L"Module1")[1], L"    Debug.Print people.Item(1) Is Nothing");
+    }
+}
+
 }  // namespace

@@ -208,12 +208,20 @@ TEST(Extract, ATakenNameOrNoUsableMemberIsRefusedWithTheReason) {
         EXPECT_EQ(result.refusal, c.refusal);
         EXPECT_TRUE(result.interfaceLines.empty());
     }
-    // A private name of another class module is no clash.
-    ExtractRequest request;
-    request.lines = Split(area);
-    request.className = L"Square";
-    request.otherModules = {{L"Circle", 2, {L"Private ISquare As Long"}}};
-    EXPECT_EQ(ExtractInterface(request).refusal, L"");
+    // A private name of another module is no clash: a class's variable, a
+    // Private Type or a Private Enum, which no other module sees.
+    const std::vector<ProjectModule> unseen[] = {
+        {{L"Circle", 2, {L"Private ISquare As Long"}}},
+        {{L"Types", 1, {L"Private Type ISquare", L"    x As Long", L"End Type"}}},
+        {{L"Circle", 2, {L"Private Enum ISquare", L"    One", L"End Enum"}}},
+    };
+    for (const std::vector<ProjectModule>& others : unseen) {
+        ExtractRequest request;
+        request.lines = Split(area);
+        request.className = L"Square";
+        request.otherModules = others;
+        EXPECT_EQ(ExtractInterface(request).refusal, L"") << std::string(others[0].lines[0].begin(), others[0].lines[0].end());
+    }
 }
 
 }  // namespace

@@ -304,6 +304,9 @@ private:
             std::vector<std::wstring> before, after;
         };
         std::vector<Edited> more;
+        // Modules changed together with what VB keeps beside them: the
+        // changes that take them back.
+        std::vector<std::shared_ptr<AttributeTransaction>> undoAttributes;
         forms::ObjectRef renamed;
         std::wstring renamedFrom, renamedTo;
     } lastChange_;

@@ -133,7 +133,7 @@ void Connect::RememberChange(IDispatch* module, const std::wstring& name, std::v
 
 void Connect::UpdateUndo() {
     bool any = lastChange_.module || lastChange_.created || lastChange_.attributes || lastChange_.renamed ||
-               !lastChange_.more.empty();
+               !lastChange_.more.empty() || !lastChange_.undoAttributes.empty();
     if (undo_.control)
         forms::ResumeNext([&] { forms::CallByName(undo_.control.get(), L"Enabled", forms::vbLet, {Variant(any)}); });
 }
@@ -145,7 +145,8 @@ void Connect::ForgetChange() { RememberChange(nullptr, L"", {}, {}); }
 void Connect::UndoChange() {
     try {
         Change change = lastChange_;
-        if (!change.module && !change.created && !change.attributes && !change.renamed && change.more.empty()) {
+        if (!change.module && !change.created && !change.attributes && !change.renamed && change.more.empty() &&
+            change.undoAttributes.empty()) {
             forms::MsgBox(L"There is no change of VH Quilloras to undo.", forms::vbInformation, kAppTitle);
             return;
         }
@@ -179,9 +180,14 @@ void Connect::UndoChange() {
             if (editedSince(other.module.get(), other.after)) return;
             transaction.Change(other.module.get(), other.name, other.after, other.before);
         }
+        for (const auto& back : change.undoAttributes) {
+            Variant code = forms::CallByName(back->Component(), L"CodeModule", forms::vbGet);
+            if (editedSince(code.Object(), back->Before())) return;
+        }
         // A module renamed takes its name back first: the text is put back
         // only when it has.
-        if (change.renamed) {
+        if (change.renamed || !change.undoAttributes.empty()) {
+            if (change.renamed) {
             try {
                 forms::CallByName(change.renamed.get(), L"Name", forms::vbLet, {Variant(change.renamedFrom)});
             } catch (const RuntimeError& error) {
@@ -190,13 +196,25 @@ void Connect::UndoChange() {
                               forms::vbExclamation, kAppTitle);
                 return;
             }
+            }
+            auto nameAgain = [&] {
+                if (change.renamed)
+                    forms::ResumeNext([&] {
+                        forms::CallByName(change.renamed.get(), L"Name", forms::vbLet, {Variant(change.renamedTo)});
+                    });
+            };
             if (!transaction.Commit()) {
-                forms::ResumeNext([&] {
-                    forms::CallByName(change.renamed.get(), L"Name", forms::vbLet, {Variant(change.renamedTo)});
-                });
+                nameAgain();
                 forms::MsgBox(transaction.Failure(), forms::vbExclamation, kAppTitle);
                 return;
             }
+            for (const auto& back : change.undoAttributes)
+                if (!back->Commit()) {
+                    forms::MsgBox(back->Failure() + L"\r\nThe other modules were put back as they were.",
+                                  forms::vbExclamation, kAppTitle);
+                    ForgetChange();
+                    return;
+                }
             ForgetChange();
             return;
         }

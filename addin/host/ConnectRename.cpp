@@ -39,19 +39,78 @@ void Connect::RenameName() {
         bool shown = false;
         if (!Preview(subject, plan, shown)) return;
 
-        // Every module of the plan, as the command read it.
+        // Every module of the plan, as the command read it; a module whose
+        // renamed members have attributes goes with them, through the
+        // attribute writer.
         Variant component = forms::CallByName(module.Object(), L"Parent", forms::vbGet);
         Variant components = forms::CallByName(component.Object(), L"Collection", forms::vbGet);
         ModuleTransaction transaction;
         Change change;
+        std::vector<AttributeTransaction> attributed;
+        struct Back {
+            std::wstring name;
+            long kind;
+            std::vector<std::wstring> before, after;
+            AttributeEdit edit;
+        };
+        std::vector<Back> backs;
         for (const PlannedModule& planned : plan.modules) {
             Variant target = forms::CallByName(components.Object(), L"Item", forms::vbMethod, {Variant(planned.name)});
             Variant code = forms::CallByName(target.Object(), L"CodeModule", forms::vbGet);
+            AttributeEdit carried, back;
+            for (const Renaming::MemberRename& member : renaming.MemberRenames()) {
+                if (project[member.module].name != planned.name) continue;
+                long kind = project[member.module].kind;
+                for (const ModuleFile::Attribute& a : CurrentAttributes(Editor(), target.Object(), planned.name, kind))
+                    if (forms::LCase(a.member) == forms::LCase(member.from)) {
+                        carried.members.push_back({member.to, a.name, a.value});
+                        back.members.push_back({member.from, a.name, a.value});
+                    }
+            }
+            if (!carried.members.empty()) {
+                long kind = forms::CallByName(target.Object(), L"Type", forms::vbGet).Long();
+                attributed.emplace_back(Editor(), target.Object(), planned.name, kind, planned.before, planned.after,
+                                        carried);
+                // Taking it back: the old names, with the same attributes.
+                backs.push_back({planned.name, kind, planned.after, planned.before, back});
+                continue;
+            }
             transaction.Change(code.Object(), planned.name, planned.before, planned.after);
             change.more.push_back({forms::ObjectRef(code.Object()), planned.name, planned.before, planned.after});
         }
+        for (const AttributeTransaction& t : attributed)
+            if (!t.Refusal().empty()) {
+                forms::MsgBox(t.Refusal(), forms::vbExclamation, kAppTitle);
+                return;
+            }
         bool renameModule = renaming.RenamedModule() >= 0 && !plan.note.empty();
         if (!Commit(transaction)) return;
+        // All or nothing: what was done goes back when a later step fails.
+        auto putBack = [&](size_t attributesDone) {
+            std::wstring outcome = L"Nothing was changed.";
+            for (size_t k = attributesDone; k-- > 0;) {
+                AttributeTransaction undo = attributed[k].Reverse();
+                if (!undo.Commit()) outcome = undo.Failure();
+            }
+            ModuleTransaction text;
+            for (const Change::Edited& edited : change.more)
+                text.Change(edited.module.get(), edited.name, edited.after, edited.before);
+            if (!text.Commit()) outcome = text.Failure();
+            return outcome;
+        };
+        for (size_t k = 0; k < attributed.size(); ++k) {
+            if (attributed[k].Commit()) continue;
+            std::wstring failure = attributed[k].Failure();
+            std::wstring outcome = putBack(k);
+            forms::MsgBox(failure + (outcome == L"Nothing was changed." ? L"" : L"\r\n" + outcome),
+                          forms::vbExclamation, kAppTitle);
+            return;
+        }
+        // The editor's route makes a new component: the way back starts there.
+        for (size_t k = 0; k < attributed.size(); ++k)
+            change.undoAttributes.push_back(std::make_shared<AttributeTransaction>(
+                Editor(), attributed[k].Component(), backs[k].name, backs[k].kind, backs[k].before, backs[k].after,
+                backs[k].edit));
         if (renameModule) {
             const std::wstring& from = project[size_t(renaming.RenamedModule())].name;
             Variant renamed = forms::CallByName(components.Object(), L"Item", forms::vbMethod, {Variant(from)});
@@ -59,10 +118,7 @@ void Connect::RenameName() {
                 forms::CallByName(renamed.Object(), L"Name", forms::vbLet, {Variant(renaming.NewName())});
             } catch (const RuntimeError& error) {
                 // The text goes back as it was: all or nothing.
-                ModuleTransaction back;
-                for (const Change::Edited& edited : change.more)
-                    back.Change(edited.module.get(), edited.name, edited.after, edited.before);
-                std::wstring outcome = back.Commit() ? L"Nothing was changed." : back.Failure();
+                std::wstring outcome = putBack(attributed.size());
                 forms::MsgBox(L"Renaming the module " + from + L" failed: " + error.Description + L"\r\n" + outcome,
                               forms::vbExclamation, kAppTitle);
                 return;

@@ -44,6 +44,7 @@ public:
     IDispatch* Component() const { return component_.get(); }
     AttributeTransaction Reverse() const;
     const std::vector<std::wstring>& After() const { return after_; }
+    const std::vector<std::wstring>& Before() const { return before_; }
 
 private:
     bool CommitInEditor();

@@ -1,5 +1,7 @@
 #include "refactor/Interfaces.h"
 
+#include "model/Binder.h"
+
 #include "Forms.h"
 #include "refactor/InsertCode.h"
 #include "modQuillora.h"
@@ -243,12 +245,18 @@ ExtractResult ExtractInterface(const ExtractRequest& request) {
     };
     std::vector<ProjectModule> everyModule = request.otherModules;
     everyModule.push_back({request.className, request.moduleKind, request.lines});
+    // A Type or Enum takes the name where it is seen: in its own module, or
+    // everywhere when it is Public (a Private one of another module does not).
+    model::Binding binding(everyModule);
+    for (const model::Declaration& d : binding.Declarations()) {
+        if ((d.kind != model::Declaration::Type && d.kind != model::Declaration::Enum) || LCase(d.name) != lowerName)
+            continue;
+        if (d.module + 1 == everyModule.size() || d.isPublic) {
+            taken(d.kind == model::Declaration::Type ? L"a Type" : L"an Enum", everyModule[d.module].name);
+            return result;
+        }
+    }
     for (const ProjectModule& module : everyModule) {
-        for (const auto& [kind, what] : {std::pair{L"type", L"a Type"}, std::pair{L"enum", L"an Enum"}})
-            if (TypeNames({module}, kind).count(lowerName)) {
-                taken(what, module.name);
-                return result;
-            }
         bool own = &module == &everyModule.back();
         if (module.kind != kStandardModule && !own) continue;
         for (const Member& m : Members(module.lines))

@@ -187,6 +187,7 @@ std::wstring Renaming::Work(const std::wstring& newName) {
     certain_.clear();
     optional_.clear();
     units_.clear();
+    members_.clear();
     renamedModule_ = -1;
 
     // What Visual Basic refuses outright.
@@ -247,6 +248,13 @@ std::wstring Renaming::Work(const std::wstring& newName) {
             whole.replace(r->column - p.column, r->length, newName);
             renames.push_back({int(k), whole});
         }
+    }
+    members_.clear();
+    for (const auto& rename : renames) {
+        const Declaration& d = decls[size_t(rename.first)];
+        if (d.kind == Declaration::Procedure || d.kind == Declaration::Property || d.kind == Declaration::Variable ||
+            d.kind == Declaration::Event || d.kind == Declaration::Constant)
+            members_.push_back({d.module, d.name, rename.second});
     }
     std::map<Place, Edit> edits;
     for (const auto& rename : renames)

@@ -34,6 +34,13 @@ public:
     CommandPlan Plan(const std::vector<bool>& ticked) const;
     // The late-bound uses a plan leaves as they are ("Module1, line 4").
     std::vector<std::wstring> LateBoundLeft(const std::vector<bool>& ticked) const;
+    // The members renamed (procedures, properties, variables, events), each
+    // in its module, for what VB keeps beside them to go along.
+    struct MemberRename {
+        size_t module;
+        std::wstring from, to;
+    };
+    const std::vector<MemberRename>& MemberRenames() const { return members_; }
     // The module renamed (its index), or -1, and its new name.
     int RenamedModule() const { return renamedModule_; }
     const std::wstring& NewName() const { return newName_; }
@@ -56,4 +63,5 @@ private:
     std::vector<Edit> certain_, optional_;  // optional_: one per unit after the first
     std::vector<std::wstring> units_;
     int renamedModule_ = -1;
+    std::vector<MemberRename> members_;
 };
