@@ -223,6 +223,56 @@ double TimeDialog(StandInHost& host, const std::wstring& command, const std::wst
     return took;
 }
 
+// A class with a Public function, and `others` modules of 100 lines each
+// calling it through a variable of the class, `uses` times in all.
+std::vector<StandInHost::ProjectModule> ProjectUsingAClassMember(int others, int uses) {
+    std::vector<StandInHost::ProjectModule> project;
+    project.push_back({L"Account", 2, {L"Option Explicit", L"Public Function Total() As Long", L"End Function"}});
+    int perModule = uses / others;
+    for (int m = 1; m <= others; ++m) {
+        std::vector<std::wstring> lines = {L"Option Explicit", L"Public Sub Run" + std::to_wstring(m) + L"()",
+                                           L"    Dim a As New Account"};
+        for (int u = 0; u < perModule; ++u) lines.push_back(L"    Debug.Print a.Total + " + std::to_wstring(u));
+        while (lines.size() < 99) lines.push_back(L"    Debug.Print \"nothing\"");
+        lines.push_back(L"End Sub");
+        project.push_back({L"Module" + std::to_wstring(m), 1, lines});
+    }
+    return project;
+}
+
+// Rename from the click to its end: the dialog answered with a new name,
+// the change carried out without a preview.
+double TimeRename(StandInHost& host, const std::wstring& newName) {
+    std::atomic<bool> done{false}, named{false};
+    std::thread watcher([&] {
+        while (!done) {
+            HWND dialog = FindWindowW(nullptr, L"Rename");
+            if (!named && dialog && IsWindowVisible(dialog)) {
+                named = true;
+                HWND field = FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+                SetWindowTextW(field, newName.c_str());
+                PostMessageW(field, WM_CHAR, L'\r', 0);
+            }
+            HWND box = FindWindowW(L"#32770", L"VHQ");
+            if (box && IsWindowVisible(box)) {
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                while (IsWindow(box)) Sleep(1);
+            }
+            Sleep(1);
+        }
+    });
+    double started = NowMs();
+    int reached = host.Click(L"Rena&me...");
+    double took = NowMs() - started;
+    done = true;
+    watcher.join();
+    if (reached != 1 || !named) {
+        fprintf(stderr, "Rename did not reach the add-in.\n");
+        ExitProcess(1);
+    }
+    return took;
+}
+
 // An interface class of `members` functions, and a class implementing it.
 std::vector<StandInHost::ProjectModule> InterfaceProject(int members) {
     std::vector<std::wstring> shape;
@@ -436,6 +486,46 @@ int wmain(int argc, wchar_t** argv) {
             table += "| Find References, a Public function of a standard module, " + size.what +
                      ": click to the list painted and answering | " + Spread(open) + " |  |  |  | " + target + " |\n";
             fprintf(stderr, "Find References, %s\n", size.what.c_str());
+        }
+    }
+
+    // Rename of that function, and of a class's member used through typed
+    // variables: the add-in's share, and an edit call per changed line.
+    {
+        struct Size {
+            std::string what;
+            std::vector<StandInHost::ProjectModule> project;
+            long line, column;
+            int changedLines;
+        };
+        const Size sizes[] = {
+            {"a Public function of a standard module used 10,000 times in 300 modules of 100 lines",
+             ProjectUsingOneFunction(300, 10000), 3, 17, 10001},
+            {"a class's member used 1,000 times through typed variables in 100 modules of 100 lines",
+             ProjectUsingAClassMember(100, 1000), 4, 19, 1001},
+        };
+        for (const Size& size : sizes) {
+            Figures figures;
+            for (int round = 0; round < kRounds; ++round) {
+                StandInHost host(kind);
+                LoadedAddIn addIn(kProgId, LoadedAddIn::Via::Extensibility2);
+                addIn.Connect(host, 0);
+                host.SetProject(size.project, 1, true);
+                host.SelectInPane(size.line, size.column, size.line, size.column);
+                int editsBefore = host.EditCalls();
+                double hostBefore = StandInHost::HostMilliseconds();
+                figures.total.push_back(TimeRename(host, L"GrandTotal"));
+                figures.host.push_back(StandInHost::HostMilliseconds() - hostBefore);
+                figures.edits = host.EditCalls() - editsBefore;
+                addIn.Disconnect();
+            }
+            std::vector<double> own;
+            for (size_t k = 0; k < figures.total.size(); ++k) own.push_back(figures.total[k] - figures.host[k]);
+            std::string target = "own share <= 1,000 ms, <= " + std::to_string(size.changedLines) + " edit calls";
+            target += Quartile(own, 2) <= 1000 && figures.edits <= size.changedLines ? " (met)" : " (missed)";
+            table += "| Rename, " + size.what + " | " + Spread(figures.total) + " | " + Spread(figures.host) + " | " +
+                     Spread(own) + " | " + std::to_string(figures.edits) + " | " + target + " |\n";
+            fprintf(stderr, "Rename, %s\n", size.what.c_str());
         }
     }
 

@@ -992,7 +992,29 @@ std::wstring LinesView::Text() const {
     return text;
 }
 
+int LinesView::ListIndex() const {
+    if (!hwnd_) return -1;
+    LRESULT row = SendMessageW(hwnd_, LB_GETCURSEL, 0, 0);
+    return row >= 0 && size_t(row) < rows_.size() ? int(rows_[size_t(row)].line) : -1;
+}
+
+void LinesView::SetListIndex(int index) {
+    if (!hwnd_) return;
+    for (size_t r = 0; r < rows_.size(); ++r)
+        if (int(rows_[r].line) == index) {
+            SendMessageW(hwnd_, LB_SETCURSEL, WPARAM(r), 0);
+            return;
+        }
+    SendMessageW(hwnd_, LB_SETCURSEL, WPARAM(-1), 0);
+}
+
+void LinesView::OnCommand(int notification) {
+    if (notification == LBN_DBLCLK && DblClick) DblClick();
+}
+
 bool LinesView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) && Selectable && hwnd_)
+        InvalidateRect(hwnd_, nullptr, FALSE);
     // A new width wraps the notes again, the view staying where it was.
     if (message == WM_SIZE && int(LOWORD(lParam)) != wrappedWidth_ && wrappedWidth_ >= 0) {
         bool anyNote = false;
@@ -1043,6 +1065,14 @@ bool LinesView::OnDrawItem(const DRAWITEMSTRUCT& item) {
     case Heading: back = GetSysColor(COLOR_BTNFACE); break;
     default: break;
     }
+    bool selected = Selectable && (item.itemState & ODS_SELECTED) != 0;
+    bool focused = GetFocus() == hwnd_;
+    if (selected) {
+        COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW);
+        back = focused ? GetSysColor(COLOR_HIGHLIGHT)
+                       : RGB((GetRValue(face) + GetRValue(shadow)) / 2, (GetGValue(face) + GetGValue(shadow)) / 2,
+                             (GetBValue(face) + GetBValue(shadow)) / 2);
+    }
     SetBkColor(dc, back);
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
     SetBkMode(dc, TRANSPARENT);
@@ -1051,6 +1081,7 @@ bool LinesView::OnDrawItem(const DRAWITEMSTRUCT& item) {
     // white was too faint to read.
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     if (line.kind == Removed || line.kind == Added) SetTextColor(dc, RGB(0, 0, 0));
+    if (selected && focused) SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
     HGDIOBJ old = SelectObject(dc, line.kind == Heading ? bold_ : line.kind == Note ? note_ : font_);
     std::wstring piece = line.text.substr(row.start, row.length);
     std::wstring text = plain ? piece : sign + piece;

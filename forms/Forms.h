@@ -381,12 +381,21 @@ public:
     // after "+ ", a kept one after two blanks; what Ctrl+C (or WM_COPY)
     // puts on the clipboard.
     std::wstring Text() const;
+    // Design time: a line can be selected (drawn in the highlight colour
+    // while the view has the focus, grey otherwise), as in a list.
+    bool Selectable = false;
+    // The selected line (-1: none), and selecting one (scrolled into view).
+    int ListIndex() const;
+    void SetListIndex(int index);
+    // A line double-clicked.
+    std::function<void()> DblClick;
 
 protected:
     Control::Design GetDesign() const override;
     void AfterCreate() override;
     bool OnDrawItem(const DRAWITEMSTRUCT& item) override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void OnCommand(int notification) override;
 
 private:
     // What one row of the list shows: a line, or a piece of a wrapped note.

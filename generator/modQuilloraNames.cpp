@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <unordered_set>
 
 #include <windows.h>
 
@@ -166,7 +168,11 @@ std::vector<std::wstring> SplitPropertyNames(const std::wstring& sText) {
     return names;
 }
 
-bool IsVbKeyword(const std::wstring& sLower) { return IsReserved(sLower); }
+// Looked up for every word of a project by the add-in: hashed once.
+bool IsVbKeyword(const std::wstring& sLower) {
+    static const std::unordered_set<std::wstring> keywords(std::begin(kKeywords), std::end(kKeywords));
+    return keywords.count(sLower) > 0;
+}
 
 std::wstring IdentifierFault(const std::wstring& sIdentifier) {
     if (sIdentifier.empty() || !IsLetter(sIdentifier[0])) return L"must start with a letter";

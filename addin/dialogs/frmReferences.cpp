@@ -24,6 +24,7 @@ void frmReferences::CreateControls() {
                      true);
     lblPlaces.TabIndex = 0;
     lstPlaces.Design(kMargin, 360, 8160, 2880);
+    lstPlaces.Selectable = true;
     lstPlaces.TabIndex = 0;
     lblPossible.Design(kMargin, 3360, 8160, kLabelHeight,
                        L"&Possible uses, through Object or Variant (" + std::to_wstring(found_.possible.size()) +
@@ -31,6 +32,7 @@ void frmReferences::CreateControls() {
                        true);
     lblPossible.TabIndex = 1;
     lstPossible.Design(kMargin, 3600, 8160, 1200);
+    lstPossible.Selectable = true;
     lstPossible.TabIndex = 1;
     cmdShow.Design(8400 - 2 * kMargin - 2 * kButtonWidth, 4920, kButtonWidth, kButtonHeight, L"&Show");
     cmdShow.Default = true;
@@ -52,17 +54,29 @@ void frmReferences::CreateControls() {
     cmdClose.Click = [this] { Unload(); };
 }
 
+// Each place as "Module (line, column)", padded so that the lines' texts
+// line up in the fixed-pitch font, then the line.
 void frmReferences::Form_Load() {
-    std::vector<std::pair<std::wstring, int32_t>> places, possible;
-    for (size_t k = 0; k < found_.certain.size(); ++k) places.push_back({PlaceLine(found_.certain[k]), int32_t(k)});
-    for (size_t k = 0; k < found_.possible.size(); ++k)
-        possible.push_back({PlaceLine(found_.possible[k]), int32_t(k)});
-    lstPlaces.AddItems(places);
-    lstPossible.AddItems(possible);
-    lstPlaces.FitTabStop();
-    lstPossible.FitTabStop();
-    if (lstPlaces.ListCount() > 0) lstPlaces.SetListIndex(0);
-    lstPossible.SetEnabled(lstPossible.ListCount() > 0);
+    size_t width = 0;
+    auto where = [](const ReferencePlace& place) {
+        return place.module + L" (" + std::to_wstring(place.line + 1) + L", " + std::to_wstring(place.column + 1) +
+               L")";
+    };
+    for (const auto* places : {&found_.certain, &found_.possible})
+        for (const ReferencePlace& place : *places) width = std::max(width, where(place).size());
+    auto lines = [&](const std::vector<ReferencePlace>& places) {
+        std::vector<forms::LinesView::Line> shown;
+        shown.reserve(places.size());
+        for (const ReferencePlace& place : places) {
+            std::wstring at = where(place);
+            shown.push_back({forms::LinesView::Kept, at + std::wstring(width - at.size() + 2, L' ') + place.text});
+        }
+        return shown;
+    };
+    lstPlaces.SetLines(lines(found_.certain));
+    lstPossible.SetLines(lines(found_.possible));
+    if (!found_.certain.empty()) lstPlaces.SetListIndex(0);
+    lstPossible.SetEnabled(!found_.possible.empty());
 }
 
 void frmReferences::Form_Resize() {
@@ -105,6 +119,5 @@ void frmReferences::ShowSelected() {
     int index = current_->ListIndex();
     if (index < 0) return;
     const std::vector<ReferencePlace>& places = current_ == &lstPlaces ? found_.certain : found_.possible;
-    size_t k = size_t(current_->ItemData(index));
-    if (k < places.size() && show_) show_(places[k]);
+    if (size_t(index) < places.size() && show_) show_(places[size_t(index)]);
 }

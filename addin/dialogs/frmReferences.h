@@ -1,5 +1,6 @@
 // "Find References": every place that names what the name at the cursor
-// names, and apart the possible uses through Object or Variant. Enter or a
+// names, and apart the possible uses through Object or Variant; lists that
+// draw only the lines in sight, so that ten thousand places open at once. Enter or a
 // double-click shows a place in its code pane, the name selected; the list
 // stays for the next one. Ctrl+C copies it; Escape closes.
 #pragma once
@@ -17,9 +18,9 @@ public:
     void Run(HWND owner);
 
     forms::Label lblPlaces{*this};
-    forms::ListBox lstPlaces{*this};
+    forms::LinesView lstPlaces{*this};
     forms::Label lblPossible{*this};
-    forms::ListBox lstPossible{*this};
+    forms::LinesView lstPossible{*this};
     forms::CommandButton cmdShow{*this};
     forms::CommandButton cmdClose{*this};
 
@@ -35,5 +36,5 @@ private:
     void ShowSelected();
     FoundReferences found_;
     std::function<void(const ReferencePlace&)> show_;
-    forms::ListBox* current_ = &lstPlaces;
+    forms::LinesView* current_ = &lstPlaces;
 };

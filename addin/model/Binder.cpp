@@ -56,6 +56,58 @@ size_t AfterClosing(const std::vector<Token>& st, size_t open) {
     return st.size();
 }
 
+// The first word of a line's code, lower case.
+std::wstring FirstWord(const std::wstring& code) {
+    size_t start = code.find_first_not_of(L" \t");
+    if (start == std::wstring::npos) return L"";
+    size_t end = start;
+    while (end < code.size() && IsIdentChar(code[end])) ++end;
+    return forms::LCase(code.substr(start, end - start));
+}
+
+// Where each procedure starts and ends, its first word telling a line
+// apart at little cost (the model's procedures read their declarations too).
+std::vector<model::Procedure> ProcedureRanges(const std::vector<LogicalLine>& logical) {
+    std::vector<model::Procedure> procedures;
+    bool inside = false;
+    for (const LogicalLine& l : logical) {
+        std::wstring first = FirstWord(l.code);
+        if (!inside) {
+            bool may = first == L"sub" || first == L"function" || first == L"property" || kModifiers.count(first);
+            if (may && !ProcedureKind(l.code).empty()) {
+                model::Procedure p;
+                p.first = l.first;
+                procedures.push_back(p);
+                inside = true;
+            }
+            continue;
+        }
+        if (first == L"end" && EndsProcedure(l.code)) {
+            procedures.back().last = l.last;
+            inside = false;
+        }
+    }
+    if (inside) procedures.back().last = logical.empty() ? 0 : logical.back().last;
+    return procedures;
+}
+
+// Whether a line of a procedure's body matters to a binding about some
+// names: one of them in it (as a whole word, any case), or a first word
+// that declares, opens or closes a With block, or a colon (a label, or
+// statements after one another).
+bool Wanted(const std::wstring& code, const std::vector<std::wstring>& focus) {
+    std::wstring lower = forms::LCase(code);
+    for (const std::wstring& name : focus)
+        for (size_t at = lower.find(name); at != std::wstring::npos; at = lower.find(name, at + 1)) {
+            bool before = at > 0 && IsIdentChar(lower[at - 1]);
+            bool after = at + name.size() < lower.size() && IsIdentChar(lower[at + name.size()]);
+            if (!before && !after) return true;
+        }
+    if (lower.find(L':') != std::wstring::npos) return true;
+    std::wstring first = FirstWord(lower);
+    return first == L"dim" || first == L"static" || first == L"const" || first == L"with" || first == L"end";
+}
+
 }  // namespace
 
 // The binding is worked out in two passes over every module: first what
@@ -82,7 +134,7 @@ private:
         std::unordered_map<std::wstring, std::vector<int>> names;  // module level
         std::vector<std::wstring> implements;
         std::map<std::pair<size_t, size_t>, int> sites;  // (logical line, column) of a declared name
-        std::vector<std::wstring> withObject;              // per logical line
+        std::vector<std::vector<Token>> withObject;        // per logical line: the innermost With's object
     };
 
     int Declare(Declaration d, size_t module, size_t logical, const Token& name);
@@ -96,7 +148,7 @@ private:
     int Member(const Qualifier& q, const std::wstring& lower, size_t fromModule) const;
     Qualifier QualifierOf(int declaration) const;
     Qualifier QualifierOfType(const std::wstring& type, size_t m) const;
-    Qualifier QualifierOfText(const std::wstring& text, size_t m, int procedure) const;
+    Qualifier QualifierOfTokens(std::vector<Token> tokens, size_t m, int procedure) const;
     std::pair<size_t, size_t> Physical(size_t m, size_t logical, size_t column) const;
     void AddReference(Reference r);
 
@@ -413,10 +465,9 @@ Binder::Qualifier Binder::QualifierOf(int declaration) const {
 
 // A With block's object as written ("this.Address", "people(1)"): followed
 // name by name.
-Binder::Qualifier Binder::QualifierOfText(const std::wstring& text, size_t m, int procedure) const {
+Binder::Qualifier Binder::QualifierOfTokens(std::vector<Token> tokens, size_t m, int procedure) const {
     Qualifier q;
     q.kind = Qualifier::External;
-    std::vector<Token> tokens = Tokens(text);
     if (tokens.empty()) return q;
     if (Is(tokens[0], L"new")) {
         size_t at = 0;
@@ -545,7 +596,7 @@ void Binder::BindStatement(size_t m, size_t logical, const std::vector<Token>& s
                 q = k > 0 && st[k - 1].kind == Token::Name ? qualifiers[k - 1] : Qualifier{Qualifier::External, -1};
             } else {
                 // Inside With: the block's object.
-                q = QualifierOfText(scan.withObject[logical], m, procedure);
+                q = QualifierOfTokens(scan.withObject[logical], m, procedure);
             }
             if (q.kind == Qualifier::LateBound) {
                 r.lateBound = true;
@@ -689,27 +740,51 @@ void Binder::Run() {
         Scan& scan = scans_[m];
         const std::vector<std::wstring>& lines = mods_[m].lines;
         scan.logical = LogicalLines(lines);
-        std::vector<model::Procedure> procedures = model::Procedures(scan.logical);
+        std::vector<model::Procedure> procedures = ProcedureRanges(scan.logical);
         scan.locals.resize(procedures.size());
         scan.labels.resize(procedures.size());
         scan.procedureDecl.assign(procedures.size(), -1);
-        ModuleModel model(mods_[m].name, mods_[m].kind, lines);
+        std::vector<std::vector<Token>> withs;  // the With blocks open, innermost last
         size_t p = 0;
         for (size_t k = 0; k < scan.logical.size(); ++k) {
             const LogicalLine& l = scan.logical[k];
             while (p < procedures.size() && procedures[p].last < l.first) ++p;
             scan.procedureOf.push_back(p < procedures.size() && procedures[p].first <= l.first ? int(p) : -1);
-            scan.statements.push_back(Statements(Tokens(l.code)));
+            // A line of a procedure's body is read only when it may declare
+            // something or open a With block, or names what is asked for.
+            bool body = scan.procedureOf.back() >= 0 && k > 0 && scan.procedureOf[k - 1] == scan.procedureOf.back();
+            if (body && !b_.focus_.empty() && !Wanted(l.code, b_.focus_)) {
+                scan.statements.emplace_back();
+                scan.withObject.push_back(withs.empty() ? std::vector<Token>() : withs.back());
+                scan.pieces.push_back({{0, l.first}});
+                continue;
+            }
+            // The line's statements, split at ":" (the tokens moved, not copied).
+            std::vector<Token> tokens = Tokens(l.code);
+            std::vector<std::vector<Token>> statements(1);
+            for (Token& token : tokens) {
+                if (token.kind == Token::Symbol && token.text == L":")
+                    statements.emplace_back();
+                else
+                    statements.back().push_back(std::move(token));
+            }
+            scan.statements.push_back(std::move(statements));
+            // The line stands in the With blocks open before it.
+            scan.withObject.push_back(withs.empty() ? std::vector<Token>() : withs.back());
+            for (const std::vector<Token>& st : scan.statements.back()) {
+                if (!st.empty() && Is(st[0], L"with")) withs.emplace_back(st.begin() + 1, st.end());
+                if (st.size() > 1 && Is(st[0], L"end") && Is(st[1], L"with") && !withs.empty()) withs.pop_back();
+            }
             std::vector<std::pair<size_t, size_t>> pieces;
             size_t offset = 0;
-            for (size_t i = l.first; i <= l.last && i < lines.size(); ++i) {
+            if (l.first == l.last) pieces.push_back({0, l.first});
+            for (size_t i = l.first; l.first != l.last && i <= l.last && i < lines.size(); ++i) {
                 pieces.push_back({offset, i});
                 std::wstring code = CodeOf(lines[i]);
                 if (i < l.last && EndsContinued(code)) code.erase(code.rfind(L'_'));
                 offset += code.size();
             }
             scan.pieces.push_back(std::move(pieces));
-            scan.withObject.push_back(model.WithObject(k));
         }
     }
     for (size_t m = 0; m < mods_.size(); ++m) DeclareModule(m);
@@ -718,6 +793,12 @@ void Binder::Run() {
 }
 
 Binding::Binding(const std::vector<ProjectModule>& modules) : modules_(&modules) {
+    Binder binder(*this);
+    binder.Run();
+}
+
+Binding::Binding(const std::vector<ProjectModule>& modules, std::vector<std::wstring> focus)
+    : modules_(&modules), focus_(std::move(focus)) {
     Binder binder(*this);
     binder.Run();
 }

@@ -62,6 +62,10 @@ struct Reference {
 class Binding {
 public:
     explicit Binding(const std::vector<ProjectModule>& modules);
+    // Only the uses of these names (lower case) are bound, besides every
+    // declaration: what a command about one name needs, at a fraction of
+    // the cost. A statement without one of them binds nothing.
+    Binding(const std::vector<ProjectModule>& modules, std::vector<std::wstring> focus);
     const std::vector<ProjectModule>& Modules() const { return *modules_; }
     const std::vector<Declaration>& Declarations() const { return declarations_; }
     const std::vector<Reference>& References() const { return references_; }
@@ -78,6 +82,7 @@ public:
 
 private:
     const std::vector<ProjectModule>* modules_;
+    std::vector<std::wstring> focus_;  // empty: every name
     std::vector<Declaration> declarations_;
     std::vector<Reference> references_;
     std::unordered_map<int, std::vector<size_t>> byDeclaration_;

@@ -73,12 +73,13 @@ std::wstring CodeWordAt(const std::wstring& line, size_t column) {
 FoundReferences FindReferences(const std::vector<ProjectModule>& project, size_t module, size_t line,
                                size_t column) {
     FoundReferences found;
-    model::Binding binding(project);
-    const model::Reference* at = binding.ReferenceAt(module, line, column);
+    // Only the uses of the word at the cursor are bound.
+    std::wstring word = line < project[module].lines.size() ? CodeWordAt(project[module].lines[line], column) : L"";
+    model::Binding binding(project, {forms::LCase(word)});
+    const model::Reference* at = word.empty() ? nullptr : binding.ReferenceAt(module, line, column);
     if (!at) {
         // A word of the code the binding has no use of names Visual Basic,
         // the host or a library; a comment's or a string's is no name.
-        std::wstring word = line < project[module].lines.size() ? CodeWordAt(project[module].lines[line], column) : L"";
         found.refusal = word.empty() ? L"There is no name at the cursor. Put the cursor into a name (or right after "
                                        L"it), then choose Find References again."
                                      : word + L" is not declared in this project (it is a name of Visual Basic, "

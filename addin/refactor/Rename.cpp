@@ -74,13 +74,36 @@ void WordsInText(const std::wstring& line, const std::wstring& lower, std::vecto
     if (code.size() < line.size()) scan(code.size(), line.size(), true);
 }
 
+// The procedures whose names are made with the declaration's (IShape_Area
+// of IShape's Area, btn_Click of btn's Click), each with its new name.
+std::vector<std::pair<int, std::wstring>> NamesMadeWith(const Binding& b, int declaration, const std::wstring& newName) {
+    std::vector<std::pair<int, std::wstring>> made;
+    const auto& decls = b.Declarations();
+    for (const Reference* r : b.ReferencesTo(declaration)) {
+        if (!r->part) continue;
+        for (size_t k = 0; k < decls.size(); ++k) {
+            const Declaration& p = decls[k];
+            if (p.kind != Declaration::Procedure || p.module != r->module || p.line != r->line || !p.positioned ||
+                r->column < p.column || r->column >= p.column + p.name.size())
+                continue;
+            std::wstring whole = p.name;
+            whole.replace(r->column - p.column, r->length, newName);
+            made.push_back({int(k), whole});
+        }
+    }
+    return made;
+}
+
 }  // namespace
 
 Renaming::Renaming(const std::vector<ProjectModule>& project, size_t module, size_t line, size_t column)
-    : project_(project), binding_(std::make_unique<Binding>(project)) {
-    const Reference* at = binding_->ReferenceAt(module, line, column);
+    : project_(project) {
+    // Only the uses of the word at the cursor are bound, until the new name
+    // is known.
+    std::wstring word = line < project[module].lines.size() ? CodeWordAt(project[module].lines[line], column) : L"";
+    binding_ = std::make_unique<Binding>(project, std::vector<std::wstring>{Lower(word)});
+    const Reference* at = word.empty() ? nullptr : binding_->ReferenceAt(module, line, column);
     if (!at) {
-        std::wstring word = line < project[module].lines.size() ? CodeWordAt(project[module].lines[line], column) : L"";
         refusal_ = word.empty() ? L"There is no name at the cursor. Put the cursor into a name (or right after it), "
                                   L"then choose Rename again."
                                 : word + L" is not declared in this project (it is a name of Visual Basic, the host "
@@ -179,10 +202,24 @@ std::vector<std::wstring> Renaming::Apply(size_t module, const std::vector<Edit>
 }
 
 std::wstring Renaming::Work(const std::wstring& newName) {
+    std::wstring lower = Lower(newName);
+    // Bound again for both names: a use of either may change its meaning.
+    // A module's, Type's or Enum's name decides what other names mean
+    // through the types declared with it: then every use is bound.
+    const Declaration::Kind kind = binding_->Declarations()[size_t(declaration_)].kind;
+    std::vector<std::wstring> focus = {Lower(binding_->Declarations()[size_t(declaration_)].name), lower};
+    for (const auto& derived : NamesMadeWith(*binding_, declaration_, newName)) {
+        focus.push_back(Lower(binding_->Declarations()[size_t(derived.first)].name));
+        focus.push_back(Lower(derived.second));
+    }
+    bool whole = kind == Declaration::Module || kind == Declaration::Type || kind == Declaration::Enum;
+    if (whole)
+        binding_ = std::make_unique<Binding>(project_);
+    else
+        binding_ = std::make_unique<Binding>(project_, focus);
     const Binding& b = *binding_;
     const auto& decls = b.Declarations();
     const Declaration& target = decls[size_t(declaration_)];
-    std::wstring lower = Lower(newName);
     newName_ = newName;
     certain_.clear();
     optional_.clear();
@@ -237,18 +274,7 @@ std::wstring Renaming::Work(const std::wstring& newName) {
             if (int(k) != declaration_ && decls[k].kind == Declaration::Parameter && decls[k].owner == target.owner &&
                 Lower(decls[k].name) == Lower(target.name))
                 renames.push_back({int(k), newName});
-    for (const Reference* r : b.ReferencesTo(declaration_)) {
-        if (!r->part) continue;
-        for (size_t k = 0; k < decls.size(); ++k) {
-            const Declaration& p = decls[k];
-            if (p.kind != Declaration::Procedure || p.module != r->module || p.line != r->line || !p.positioned ||
-                r->column < p.column || r->column >= p.column + p.name.size())
-                continue;
-            std::wstring whole = p.name;
-            whole.replace(r->column - p.column, r->length, newName);
-            renames.push_back({int(k), whole});
-        }
-    }
+    for (const auto& derived : NamesMadeWith(b, declaration_, newName)) renames.push_back(derived);
     members_.clear();
     for (const auto& rename : renames) {
         const Declaration& d = decls[size_t(rename.first)];
@@ -272,7 +298,7 @@ std::wstring Renaming::Work(const std::wstring& newName) {
     for (const Edit& e : certain_) touched.insert(e.module);
     for (size_t m : touched) after[m].lines = Apply(m, certain_);
     if (renamedModule_ >= 0) after[size_t(renamedModule_)].name = newName;
-    Binding again(after);
+    Binding again = whole ? Binding(after) : Binding(after, focus);
     // Columns move on the lines edited.
     std::map<std::pair<size_t, size_t>, std::vector<const Edit*>> byLine;
     for (const Edit& e : certain_) byLine[{e.module, e.line}].push_back(&e);
