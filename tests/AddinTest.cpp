@@ -2608,9 +2608,8 @@ TEST_F(Renaming, ThePreviewShowsEveryModuleAndApplyRenamesWhatItShows) {
                       {L"Person, line 2 declares mName in the same scope already (\"Duplicate declaration in current "
                        L"scope\").",
                        L"The name Print is a Visual Basic keyword."}));
-        EXPECT_EQ(units, std::vector<std::wstring>({L"References to the property Name of Person (4)",
-                                                    L"Late-bound: Module1, line 4", L"Comment: Module1, line 3",
-                                                    L"String: Module1, line 4"}));
+        EXPECT_EQ(units, std::vector<std::wstring>({L"References (4)", L"Late-bound: Module1 4", L"Comment: Module1 3",
+                                                    L"String: Module1 4"}));
         EXPECT_EQ(ide.ModuleLinesOf(L"Person"),
                   std::vector<std::wstring>({L"Option Explicit", L"Private mName As String",
                                              L"Public Property Get FullName() As String", L"    FullName = mName",

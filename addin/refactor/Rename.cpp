@@ -223,6 +223,7 @@ std::wstring Renaming::Work(const std::wstring& newName) {
     newName_ = newName;
     certain_.clear();
     optional_.clear();
+    lateBound_.clear();
     units_.clear();
     members_.clear();
     renamedModule_ = -1;
@@ -360,11 +361,15 @@ std::wstring Renaming::Work(const std::wstring& newName) {
 
     // The uses that may be meant: through Object or Variant, and the words
     // in comments and strings.
-    units_.push_back(L"References to " + Describe(b, target) + L" (" + std::to_wstring(certain_.size()) + L")");
+    // Short, so that the preview's boxes show them whole: the listing
+    // beside them shows each change in full.
+    units_.push_back(L"References (" + std::to_wstring(certain_.size()) + L")");
+    auto at = [&](size_t module, size_t line) { return project_[module].name + L" " + std::to_wstring(line + 1); };
     if (ReachableLateBound(b, target))
         for (const Reference* r : b.LateBoundUses(Lower(target.name))) {
             optional_.push_back({r->module, r->line, r->column, r->length, newName});
-            units_.push_back(L"Late-bound: " + Where(r->module, r->line));
+            lateBound_.push_back(true);
+            units_.push_back(L"Late-bound: " + at(r->module, r->line));
         }
     std::wstring old = Lower(target.name);
     bool everywhere = target.isPublic && ModuleScope(target.kind);
@@ -375,7 +380,8 @@ std::wstring Renaming::Work(const std::wstring& newName) {
             WordsInText(project_[m].lines[line], old, words);
             for (const auto& w : words) {
                 optional_.push_back({m, line, w.first, old.size(), newName});
-                units_.push_back(std::wstring(w.second ? L"Comment: " : L"String: ") + Where(m, line));
+                lateBound_.push_back(false);
+                units_.push_back(std::wstring(w.second ? L"Comment: " : L"String: ") + at(m, line));
             }
         }
     }
@@ -407,8 +413,8 @@ CommandPlan Renaming::Plan(const std::vector<bool>& ticked) const {
 
 std::vector<std::wstring> Renaming::LateBoundLeft(const std::vector<bool>& ticked) const {
     std::vector<std::wstring> left;
-    for (size_t k = 0; k + 1 < units_.size(); ++k)
-        if (units_[k + 1].rfind(L"Late-bound: ", 0) == 0 && !(k + 1 < ticked.size() && ticked[k + 1]))
-            left.push_back(units_[k + 1].substr(12));
+    for (size_t k = 0; k < optional_.size(); ++k)
+        if (lateBound_[k] && !(k + 1 < ticked.size() && ticked[k + 1]))
+            left.push_back(Where(optional_[k].module, optional_[k].line));
     return left;
 }

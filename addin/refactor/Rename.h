@@ -61,6 +61,7 @@ private:
     int declaration_ = -1;   // what the cursor's name names
     int handler_ = -1;       // the handler or implementation at the cursor, if that is what was chosen
     std::vector<Edit> certain_, optional_;  // optional_: one per unit after the first
+    std::vector<bool> lateBound_;           // per optional unit: a late-bound use (else a comment or string)
     std::vector<std::wstring> units_;
     int renamedModule_ = -1;
     std::vector<MemberRename> members_;
