@@ -2740,4 +2740,30 @@ TEST_F(Renaming, AttributesGoWithTheMember) {
     }
 }
 
+// In the VBA editor the member's module goes through its exported file:
+// a failed import there puts every module back as it was.
+TEST_F(Renaming, AFailedAttributeRouteChangesNothing) {
+    WriteRegText(kProductKey, L"Preview before changing", L"0");
+    StandInHost& ide = Fresh(kPreviewHost);
+    const std::vector<std::wstring> user = {L"Sub Show(people As Persons)", L"    Debug.Print people.Item(1) Is Nothing",
+                                            L"End Sub"};
+    ide.SetProject({{L"Persons", 2, kPersons}, {L"Module1", 1, user}}, 0, true);
+    ide.SetMemberAttribute(L"Persons", L"Item", L"VB_UserMemId", L"0");
+    std::wstring before = ide.ExportedFile(L"Persons");
+    ide.SelectInPane(5, 22, 5, 22);
+    ide.FailCalls({L"VBComponents.Import"}, 1);
+    std::atomic<bool> named{false};
+    std::wstring said = Choose(ide, kRename, [&] {
+        HWND dialog = FindWindowW(nullptr, L"Rename");
+        if (named || !dialog || !IsWindowVisible(dialog)) return;
+        named = true;
+        SetWindowTextW(ChildrenOfClass(dialog, L"Edit")[0], L"At");
+        SendMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(said.substr(0, 37), L"Importing the changed Persons failed:") << std::string(said.begin(), said.end());
+    EXPECT_EQ(ide.ExportedFile(L"Persons"), before);
+    EXPECT_EQ(ide.ModuleLinesOf(L"Module1"), user);
+    EXPECT_EQ(Choose(ide, kUndo), L"There is no change of VH Quilloras to undo.");
+}
+
 }  // namespace

@@ -200,7 +200,9 @@ TEST(Rename, ANameThatWouldChangeWhatTheCodeMeansIsRefused) {
         {L"Module2", 1, {L"Public Function Average() As Long", L"End Function"}},
         {L"Module3", 1, {L"Sub Show()", L"    Debug.Print Sum", L"End Sub"}},
         {L"Person", 2, {L"Public Event Changed()"}},
-        {L"Form1", 2, {L"Private Sub Class_Initialize()", L"End Sub"}}};
+        {L"Form1", 2,
+         {L"Private Sub Class_Initialize()", L"End Sub", L"Private WithEvents mPerson As Person",
+          L"Private Sub mPerson_Changed()", L"End Sub"}}};
     struct Refusal {
         const char* what;
         At at;
@@ -224,6 +226,9 @@ TEST(Rename, ANameThatWouldChangeWhatTheCodeMeansIsRefused) {
          L"name before it everywhere else."},
         {"an underscore in an event", {L"Person", 1, 14}, L"Was_Changed",
          L"An event's name may not hold \"_\": Was_Changed cannot name the event Changed."},
+        {"a handler's name changed in both its parts", {L"Form1", 4, 13}, L"mOwner_Renamed",
+         L"The name of mPerson_Changed is made of two: mPerson and Changed. Keep one of them and change the other "
+         L"(such as mPerson_NewName), and both are renamed everywhere."},
         {"a handler the host names", {L"Form1", 1, 13}, L"Setup",
          L"Class_Initialize is a handler whose name the host gives; renaming it would stop the host from calling "
          L"it."},
