@@ -2556,6 +2556,18 @@ TEST_F(FindingReferences, SaysWhyWhereThereIsNothingToList) {
 
 class Renaming : public Previewing {
 protected:
+    // Chooses Rename and answers its dialog with a new name and OK; what the
+    // add-in said afterwards.
+    std::wstring RenameWith(StandInHost& host, const wchar_t* newName) {
+        std::atomic<bool> named{false};
+        return Choose(host, kRename, [&] {
+            HWND dialog = FindWindowW(nullptr, L"Rename");
+            if (named || !dialog || !IsWindowVisible(dialog)) return;
+            named = true;
+            SetWindowTextW(ChildrenOfClass(dialog, L"Edit")[0], newName);
+            SendMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
+        });
+    }
     // Chooses Rename, types the names one after the other into its dialog
     // (each refused but the last), then acts on the preview. The refusals.
     std::vector<std::wstring> RenameTo(StandInHost& host, const std::vector<std::wstring>& names,
@@ -2671,14 +2683,7 @@ TEST_F(Renaming, AFailureAtAnyStepChangesNothing) {
         ide.SetProject(project, 1, true);
         ide.SelectInPane(2, 14, 2, 14);  // on Shape
         c.fail(ide);
-        std::atomic<bool> named{false};
-        std::wstring said = Choose(ide, kRename, [&] {
-            HWND dialog = FindWindowW(nullptr, L"Rename");
-            if (named || !dialog || !IsWindowVisible(dialog)) return;
-            named = true;
-            SetWindowTextW(ChildrenOfClass(dialog, L"Edit")[0], L"Figure");
-            SendMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
-        });
+        std::wstring said = RenameWith(ide, L"Figure");
         EXPECT_NE(said.find(L"failed: Out of memory"), std::wstring::npos) << std::string(said.begin(), said.end());
         EXPECT_EQ(ide.ModuleNames(), std::vector<std::wstring>({L"Shape", L"Module1", L"Circle"}));
         for (const auto& m : project) EXPECT_EQ(ide.ModuleLinesOf(m.name), m.lines);
@@ -2687,14 +2692,7 @@ TEST_F(Renaming, AFailureAtAnyStepChangesNothing) {
     StandInHost& ide = Fresh(kPreviewHost);
     ide.SetProject(project, 1, true);
     ide.SelectInPane(2, 14, 2, 14);
-    std::atomic<bool> named{false};
-    Choose(ide, kRename, [&] {
-        HWND dialog = FindWindowW(nullptr, L"Rename");
-        if (named || !dialog || !IsWindowVisible(dialog)) return;
-        named = true;
-        SetWindowTextW(ChildrenOfClass(dialog, L"Edit")[0], L"Figure");
-        SendMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
-    });
+    RenameWith(ide, L"Figure");
     EXPECT_EQ(ide.ModuleNames(), std::vector<std::wstring>({L"Figure", L"Module1", L"Circle"}));
     EXPECT_EQ(ide.ModuleLinesOf(L"Circle"),
               std::vector<std::wstring>({L"Implements Figure", L"Private Sub Figure_Draw()", L"End Sub"}));
@@ -2719,14 +2717,7 @@ TEST_F(Renaming, AttributesGoWithTheMember) {
         ide.SetMemberAttribute(L"Persons", L"Item", L"VB_Description", L"\"The person at a place.\"");
         std::wstring before = ide.ExportedFile(L"Persons");
         ide.SelectInPane(5, 22, 5, 22);  // in Item
-        std::atomic<bool> named{false};
-        EXPECT_EQ(Choose(ide, kRename, [&] {
-            HWND dialog = FindWindowW(nullptr, L"Rename");
-            if (named || !dialog || !IsWindowVisible(dialog)) return;
-            named = true;
-            SetWindowTextW(ChildrenOfClass(dialog, L"Edit")[0], L"At");
-            SendMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
-        }), L"");
+        EXPECT_EQ(RenameWith(ide, L"At"), L"");
         std::wstring after = ide.ExportedFile(L"Persons");
         EXPECT_NE(after.find(L"Public Property Get At(ByVal Index As Long) As Person\r\n"
                              L"Attribute At.VB_UserMemId = 0\r\n"),
@@ -2752,14 +2743,7 @@ TEST_F(Renaming, AFailedAttributeRouteChangesNothing) {
     std::wstring before = ide.ExportedFile(L"Persons");
     ide.SelectInPane(5, 22, 5, 22);
     ide.FailCalls({L"VBComponents.Import"}, 1);
-    std::atomic<bool> named{false};
-    std::wstring said = Choose(ide, kRename, [&] {
-        HWND dialog = FindWindowW(nullptr, L"Rename");
-        if (named || !dialog || !IsWindowVisible(dialog)) return;
-        named = true;
-        SetWindowTextW(ChildrenOfClass(dialog, L"Edit")[0], L"At");
-        SendMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
-    });
+    std::wstring said = RenameWith(ide, L"At");
     EXPECT_EQ(said.substr(0, 37), L"Importing the changed Persons failed:") << std::string(said.begin(), said.end());
     EXPECT_EQ(ide.ExportedFile(L"Persons"), before);
     EXPECT_EQ(ide.ModuleLinesOf(L"Module1"), user);

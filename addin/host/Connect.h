@@ -177,6 +177,17 @@ private:
     // The active class made predeclared, with a Create function taking its
     // settable properties and a Self getter.
     void MakeFactory();
+    // The name at the cursor and the whole project, as Find References and
+    // Rename read them: the pane, its module, every module in the
+    // project's order (`active` the pane's) and the cursor's line and
+    // column (0-based; the line past the end when the cursor is in none).
+    struct CursorInProject {
+        forms::Variant pane, module, components;
+        std::vector<ProjectModule> project;
+        size_t active = 0, line = 0, column = 0;
+    };
+    // False when no code pane is active (after the message saying so).
+    bool ReadCursorInProject(CursorInProject& at);
     // Every place of the project that names what the name at the cursor
     // names, listed; a place chosen there shown in its code pane.
     void FindReferences();

@@ -10,28 +10,33 @@
 using forms::RuntimeError;
 using forms::Variant;
 
+bool Connect::ReadCursorInProject(CursorInProject& at) {
+    at.pane = ActiveCodePane();
+    if (!at.pane.Object()) return false;
+    at.module = forms::CallByName(at.pane.Object(), L"CodeModule", forms::vbGet);
+    long startLine = 0, startColumn = 0, endLine = 0, endColumn = 0;
+    forms::CallByName(at.pane.Object(), L"GetSelection", forms::vbMethod,
+                      {Variant::ByRef(&startLine), Variant::ByRef(&startColumn), Variant::ByRef(&endLine),
+                       Variant::ByRef(&endColumn)});
+    at.project = ReadProject(at.module.Object(), at.active);
+    Variant component = forms::CallByName(at.module.Object(), L"Parent", forms::vbGet);
+    at.components = forms::CallByName(component.Object(), L"Collection", forms::vbGet);
+    bool inside = startLine >= 1 && size_t(startLine) <= at.project[at.active].lines.size() && startColumn >= 1;
+    at.line = inside ? size_t(startLine - 1) : at.project[at.active].lines.size();
+    at.column = inside ? size_t(startColumn - 1) : 0;
+    return true;
+}
+
 void Connect::FindReferences() {
     try {
-        Variant pane = ActiveCodePane();
-        if (!pane.Object()) return;
-        Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
-        long startLine = 0, startColumn = 0, endLine = 0, endColumn = 0;
-        forms::CallByName(pane.Object(), L"GetSelection", forms::vbMethod,
-                          {Variant::ByRef(&startLine), Variant::ByRef(&startColumn), Variant::ByRef(&endLine),
-                           Variant::ByRef(&endColumn)});
-        size_t active = 0;
-        std::vector<ProjectModule> project = ReadProject(module.Object(), active);
-        FoundReferences found;
-        if (startLine < 1 || size_t(startLine) > project[active].lines.size() || startColumn < 1)
-            found = ::FindReferences(project, active, size_t(-1), 0);
-        else
-            found = ::FindReferences(project, active, size_t(startLine - 1), size_t(startColumn - 1));
+        CursorInProject at;
+        if (!ReadCursorInProject(at)) return;
+        FoundReferences found = ::FindReferences(at.project, at.active, at.line, at.column);
         if (!found.refusal.empty()) {
             forms::MsgBox(found.refusal, forms::vbInformation, kAppTitle);
             return;
         }
-        Variant component = forms::CallByName(module.Object(), L"Parent", forms::vbGet);
-        Variant components = forms::CallByName(component.Object(), L"Collection", forms::vbGet);
+        const Variant& components = at.components;
         frmReferences dialog(found, [&](const ReferencePlace& place) {
             try {
                 Variant target = forms::CallByName(components.Object(), L"Item", forms::vbMethod, {Variant(place.module)});

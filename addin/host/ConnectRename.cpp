@@ -13,18 +13,10 @@ using forms::Variant;
 
 void Connect::RenameName() {
     try {
-        Variant pane = ActiveCodePane();
-        if (!pane.Object()) return;
-        Variant module = forms::CallByName(pane.Object(), L"CodeModule", forms::vbGet);
-        long startLine = 0, startColumn = 0, endLine = 0, endColumn = 0;
-        forms::CallByName(pane.Object(), L"GetSelection", forms::vbMethod,
-                          {Variant::ByRef(&startLine), Variant::ByRef(&startColumn), Variant::ByRef(&endLine),
-                           Variant::ByRef(&endColumn)});
-        size_t active = 0;
-        std::vector<ProjectModule> project = ReadProject(module.Object(), active);
-        bool inside = startLine >= 1 && size_t(startLine) <= project[active].lines.size() && startColumn >= 1;
-        Renaming renaming(project, active, inside ? size_t(startLine - 1) : size_t(-1),
-                          inside ? size_t(startColumn - 1) : 0);
+        CursorInProject at;
+        if (!ReadCursorInProject(at)) return;
+        const std::vector<ProjectModule>& project = at.project;
+        Renaming renaming(project, at.active, at.line, at.column);
         if (!renaming.Refusal().empty()) {
             forms::MsgBox(renaming.Refusal(), forms::vbInformation, kAppTitle);
             return;
@@ -42,8 +34,7 @@ void Connect::RenameName() {
         // Every module of the plan, as the command read it; a module whose
         // renamed members have attributes goes with them, through the
         // attribute writer.
-        Variant component = forms::CallByName(module.Object(), L"Parent", forms::vbGet);
-        Variant components = forms::CallByName(component.Object(), L"Collection", forms::vbGet);
+        const Variant& components = at.components;
         ModuleTransaction transaction;
         Change change;
         std::vector<AttributeTransaction> attributed;

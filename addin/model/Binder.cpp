@@ -56,6 +56,18 @@ size_t AfterClosing(const std::vector<Token>& st, size_t open) {
     return st.size();
 }
 
+// Where the next item of a comma list starts: past the first comma outside
+// parentheses in [from, end), or end.
+size_t PastComma(const std::vector<Token>& st, size_t from, size_t end) {
+    int depth = 0;
+    for (size_t k = from; k < end; ++k) {
+        if (IsSymbol(st[k], L"(")) ++depth;
+        if (IsSymbol(st[k], L")")) --depth;
+        if (depth == 0 && IsSymbol(st[k], L",")) return k + 1;
+    }
+    return end;
+}
+
 // The first word of a line's code, lower case.
 std::wstring FirstWord(const std::wstring& code) {
     size_t start = code.find_first_not_of(L" \t");
@@ -202,15 +214,7 @@ void Binder::DeclareParameters(size_t m, size_t logical, const std::vector<Token
         if (procedure >= 0) scans_[m].locals[size_t(procedure)][name.lower] = index;
         if (owner >= 0) parametersOf_[owner].push_back(index);
         // On to the next parameter, past a default value.
-        int depth = 0;
-        for (k = after; k + 1 < end; ++k) {
-            if (IsSymbol(st[k], L"(")) ++depth;
-            if (IsSymbol(st[k], L")")) --depth;
-            if (depth == 0 && IsSymbol(st[k], L",")) {
-                ++k;
-                break;
-            }
-        }
+        k = PastComma(st, after, end - 1);
     }
 }
 
@@ -269,15 +273,7 @@ void Binder::DeclareModule(size_t m) {
                         d.type = TypeAfterAs(st, after);
                         if (d.type.empty()) d.type = SuffixType(name);
                         scan.locals[size_t(procedure)][name.lower] = Declare(d, m, k, name);
-                        int depth = 0;
-                        for (i = after; i < st.size(); ++i) {
-                            if (IsSymbol(st[i], L"(")) ++depth;
-                            if (IsSymbol(st[i], L")")) --depth;
-                            if (depth == 0 && IsSymbol(st[i], L",")) {
-                                ++i;
-                                break;
-                            }
-                        }
+                        i = PastComma(st, after, st.size());
                     }
                 }
                 continue;
@@ -370,15 +366,7 @@ void Binder::DeclareModule(size_t m) {
                     int index = Declare(d, m, k, name);
                     scan.names[name.lower].push_back(index);
                     if (standard && d.isPublic) project_[name.lower].push_back(index);
-                    int depth = 0;
-                    for (i = after; i < st.size(); ++i) {
-                        if (IsSymbol(st[i], L"(")) ++depth;
-                        if (IsSymbol(st[i], L")")) --depth;
-                        if (depth == 0 && IsSymbol(st[i], L",")) {
-                            ++i;
-                            break;
-                        }
-                    }
+                    i = PastComma(st, after, st.size());
                 }
             }
         }
