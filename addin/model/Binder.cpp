@@ -207,7 +207,8 @@ void Binder::DeclareParameters(size_t m, size_t logical, const std::vector<Token
         d.isPublic = false;
         const Token& name = st[k];
         size_t after = k + 1;
-        if (after < end && IsSymbol(st[after], L"(")) after = AfterClosing(st, after);
+        d.array = after < end && IsSymbol(st[after], L"(");
+        if (d.array) after = AfterClosing(st, after);
         d.type = TypeAfterAs(st, after);
         if (d.type.empty()) d.type = SuffixType(name);
         int index = Declare(d, m, logical, name);
@@ -249,7 +250,8 @@ void Binder::DeclareModule(size_t m) {
                 d.parent = block;
                 d.isPublic = b_.declarations_[size_t(block)].isPublic;
                 size_t after = 1;
-                if (after < st.size() && IsSymbol(st[after], L"(")) after = AfterClosing(st, after);
+                d.array = after < st.size() && IsSymbol(st[after], L"(");
+                if (d.array) after = AfterClosing(st, after);
                 d.type = d.kind == Declaration::EnumMember ? std::wstring() : TypeAfterAs(st, after);
                 int index = Declare(d, m, k, st[0]);
                 if (d.kind == Declaration::EnumMember) {
@@ -269,7 +271,8 @@ void Binder::DeclareModule(size_t m) {
                         d.isPublic = false;
                         const Token& name = st[i];
                         size_t after = i + 1;
-                        if (after < st.size() && IsSymbol(st[after], L"(")) after = AfterClosing(st, after);
+                        d.array = after < st.size() && IsSymbol(st[after], L"(");
+                        if (d.array) after = AfterClosing(st, after);
                         d.type = TypeAfterAs(st, after);
                         if (d.type.empty()) d.type = SuffixType(name);
                         scan.locals[size_t(procedure)][name.lower] = Declare(d, m, k, name);
@@ -360,7 +363,8 @@ void Binder::DeclareModule(size_t m) {
                     d.withEvents = withEvents;
                     const Token& name = st[i];
                     size_t after = i + 1;
-                    if (after < st.size() && IsSymbol(st[after], L"(")) after = AfterClosing(st, after);
+                    d.array = after < st.size() && IsSymbol(st[after], L"(");
+                    if (d.array) after = AfterClosing(st, after);
                     d.type = TypeAfterAs(st, after);
                     if (d.type.empty()) d.type = SuffixType(name);
                     int index = Declare(d, m, k, name);
@@ -582,6 +586,16 @@ void Binder::BindStatement(size_t m, size_t logical, const std::vector<Token>& s
                     if (k == 0) break;
                 }
                 q = k > 0 && st[k - 1].kind == Token::Name ? qualifiers[k - 1] : Qualifier{Qualifier::External, -1};
+                // An index of an array names an element; parentheses after
+                // an object that is no array call its default member, which
+                // the text does not tell: nothing is bound through it.
+                int called = k > 0 ? named[k - 1] : -1;
+                if (called >= 0) {
+                    const Declaration& d = b_.declarations_[size_t(called)];
+                    bool value = d.kind == Declaration::Variable || d.kind == Declaration::Local ||
+                                 d.kind == Declaration::Parameter || d.kind == Declaration::TypeMember;
+                    if (value && !d.array && q.kind != Qualifier::LateBound) q = Qualifier{Qualifier::External, -1};
+                }
             } else {
                 // Inside With: the block's object.
                 q = QualifierOfTokens(scan.withObject[logical], m, procedure);

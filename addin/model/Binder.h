@@ -40,6 +40,7 @@ struct Declaration {
     int owner = -1;          // a parameter: the procedure, property or event it belongs to
     bool function = false;   // a Function, a Property (Get), or a Declare Function: its name is its value
     bool withEvents = false; // a variable declared WithEvents
+    bool array = false;      // a variable, parameter or member declared with "()"
     size_t line = 0;         // where its name stands (physical line, 0-based); a module: none
     size_t column = 0;
     bool positioned = true;  // false for a module, whose name is not in its text
