@@ -75,6 +75,13 @@ double Click(StandInHost& host, const std::wstring& command) {
 }
 
 
+// Until a window of another thread has painted and answers a message.
+void WaitUntilPainted(HWND window) {
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
+}
+
 // The preview of a command as its user waits for it: from the click until
 // the preview has painted and answers, then from a field's box cleared (the
 // Space key on its line) until the listing has painted again. The preview
@@ -90,18 +97,13 @@ PreviewTimes TimePreview(StandInHost& host, const std::wstring& command, const s
         while (!done) {
             HWND dialog = FindWindowW(nullptr, caption.c_str());
             if (dialog && IsWindowVisible(dialog)) {
-                auto painted = [&] {
-                    RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-                    DWORD_PTR answer = 0;
-                    SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
-                };
-                painted();
+                WaitUntilPainted(dialog);
                 times.open = NowMs() - started;
                 HWND units = FindWindowExW(dialog, nullptr, L"ListBox", nullptr);
                 double begin = NowMs();
                 SendMessageW(units, LB_SETCURSEL, 0, 0);
                 SendMessageW(units, WM_CHAR, L' ', 0);
-                painted();
+                WaitUntilPainted(dialog);
                 times.toggle = NowMs() - begin;
                 PostMessageW(dialog, WM_CLOSE, 0, 0);
                 while (IsWindow(dialog)) Sleep(1);
@@ -202,9 +204,7 @@ double TimeDialog(StandInHost& host, const std::wstring& command, const std::wst
         while (!done) {
             HWND dialog = FindWindowW(nullptr, caption.c_str());
             if (dialog && IsWindowVisible(dialog)) {
-                RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-                DWORD_PTR answer = 0;
-                SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
+                WaitUntilPainted(dialog);
                 took = NowMs() - started;
                 PostMessageW(dialog, WM_CLOSE, 0, 0);
                 while (IsWindow(dialog)) Sleep(1);

@@ -42,6 +42,15 @@ private:
     HGDIOBJ old_;
 };
 
+// A list's selection while the list has not the focus: a grey half-way
+// between the face and its shadow, plain to see, plainly not where the keys
+// go.
+COLORREF InactiveSelectionColor() {
+    COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW);
+    return RGB((GetRValue(face) + GetRValue(shadow)) / 2, (GetGValue(face) + GetGValue(shadow)) / 2,
+               (GetBValue(face) + GetBValue(shadow)) / 2);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -659,14 +668,9 @@ bool ListBox::OnDrawItem(const DRAWITEMSTRUCT& item) {
     // who opened the list from the keyboard needs to see where he is.
     bool focused = GetFocus() == hwnd_;
     bool caret = focused && int(item.itemID) >= 0 && int(item.itemID) == int(SendMessageW(hwnd_, LB_GETCARETINDEX, 0, 0));
-    // Unfocused, the selection is a grey half-way between the face and
-    // its shadow: plain to see, plainly not where the keys go.
-    COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW);
-    COLORREF grey = RGB((GetRValue(face) + GetRValue(shadow)) / 2, (GetGValue(face) + GetGValue(shadow)) / 2,
-                        (GetBValue(face) + GetBValue(shadow)) / 2);
     auto fill = [&](const RECT& area, bool marked) {
         if (marked && !focused) {
-            SetDCBrushColor(dc, grey);
+            SetDCBrushColor(dc, InactiveSelectionColor());
             FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
         } else {
             FillRect(dc, &area, GetSysColorBrush(marked ? COLOR_HIGHLIGHT : COLOR_WINDOW));
@@ -1067,12 +1071,7 @@ bool LinesView::OnDrawItem(const DRAWITEMSTRUCT& item) {
     }
     bool selected = Selectable && (item.itemState & ODS_SELECTED) != 0;
     bool focused = GetFocus() == hwnd_;
-    if (selected) {
-        COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW);
-        back = focused ? GetSysColor(COLOR_HIGHLIGHT)
-                       : RGB((GetRValue(face) + GetRValue(shadow)) / 2, (GetGValue(face) + GetGValue(shadow)) / 2,
-                             (GetBValue(face) + GetBValue(shadow)) / 2);
-    }
+    if (selected) back = focused ? GetSysColor(COLOR_HIGHLIGHT) : InactiveSelectionColor();
     SetBkColor(dc, back);
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
     SetBkMode(dc, TRANSPARENT);

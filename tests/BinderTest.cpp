@@ -44,6 +44,15 @@ const ProjectModule kPerson = {L"Person", 2,
                                 L"    RaiseEvent Changed",                         // 9
                                 L"End Property"}};                                 // 10
 
+// A class, a collection class of it with a member of the same name, and
+// uses through an object's parentheses and an array's.
+const std::vector<ProjectModule> kPeople = {
+    {L"Person", 2, {L"Public Name As String"}},
+    {L"Persons", 2, {L"Public Name As String", L"Public Function Item(i As Long) As Person", L"End Function"}},
+    {L"Module1", 1,
+     {L"Sub Show(people As Persons, list() As Person)", L"    Debug.Print people(1).Name, list(1).Name",
+      L"    Debug.Print people.Name", L"End Sub"}}};
+
 TEST(Binder, EachNameIsBoundToWhatItNames) {
     const Case cases[] = {
         {"a module variable: its own uses, not a local's of the same name, nor a string or a comment",
@@ -132,20 +141,12 @@ TEST(Binder, EachNameIsBoundToWhatItNames) {
          {"Module1 2:14", "Module1 3:17", "Module1 4:20", "Circle 1:12", "Circle 2:13"},
          {}},
         {"an array's element is of its type",
-         {{L"Person", 2, {L"Public Name As String"}},
-          {L"Persons", 2, {L"Public Name As String", L"Public Function Item(i As Long) As Person", L"End Function"}},
-          {L"Module1", 1,
-           {L"Sub Show(people As Persons, list() As Person)", L"    Debug.Print people(1).Name, list(1).Name",
-            L"    Debug.Print people.Name", L"End Sub"}}},
+         kPeople,
          L"Person", 1, 9,
          {"Person 1:8", "Module1 2:41"},
          {}},
         {"an object's default member is not guessed: people(1).Name is not people.Name",
-         {{L"Person", 2, {L"Public Name As String"}},
-          {L"Persons", 2, {L"Public Name As String", L"Public Function Item(i As Long) As Person", L"End Function"}},
-          {L"Module1", 1,
-           {L"Sub Show(people As Persons, list() As Person)", L"    Debug.Print people(1).Name, list(1).Name",
-            L"    Debug.Print people.Name", L"End Sub"}}},
+         kPeople,
          L"Persons", 1, 9,
          {"Persons 1:8", "Module1 3:24"},
          {}},

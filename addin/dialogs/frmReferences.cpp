@@ -58,17 +58,13 @@ void frmReferences::CreateControls() {
 // line up in the fixed-pitch font, then the line.
 void frmReferences::Form_Load() {
     size_t width = 0;
-    auto where = [](const ReferencePlace& place) {
-        return place.module + L" (" + std::to_wstring(place.line + 1) + L", " + std::to_wstring(place.column + 1) +
-               L")";
-    };
     for (const auto* places : {&found_.certain, &found_.possible})
-        for (const ReferencePlace& place : *places) width = std::max(width, where(place).size());
+        for (const ReferencePlace& place : *places) width = std::max(width, PlaceName(place).size());
     auto lines = [&](const std::vector<ReferencePlace>& places) {
         std::vector<forms::LinesView::Line> shown;
         shown.reserve(places.size());
         for (const ReferencePlace& place : places) {
-            std::wstring at = where(place);
+            std::wstring at = PlaceName(place);
             shown.push_back({forms::LinesView::Kept, at + std::wstring(width - at.size() + 2, L' ') + place.text});
         }
         return shown;

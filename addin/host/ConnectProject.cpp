@@ -186,8 +186,7 @@ void Connect::UndoChange() {
         }
         // A module renamed takes its name back first: the text is put back
         // only when it has.
-        if (change.renamed || !change.undoAttributes.empty()) {
-            if (change.renamed) {
+        if (change.renamed) {
             try {
                 forms::CallByName(change.renamed.get(), L"Name", forms::vbLet, {Variant(change.renamedFrom)});
             } catch (const RuntimeError& error) {
@@ -196,27 +195,6 @@ void Connect::UndoChange() {
                               forms::vbExclamation, kAppTitle);
                 return;
             }
-            }
-            auto nameAgain = [&] {
-                if (change.renamed)
-                    forms::ResumeNext([&] {
-                        forms::CallByName(change.renamed.get(), L"Name", forms::vbLet, {Variant(change.renamedTo)});
-                    });
-            };
-            if (!transaction.Commit()) {
-                nameAgain();
-                forms::MsgBox(transaction.Failure(), forms::vbExclamation, kAppTitle);
-                return;
-            }
-            for (const auto& back : change.undoAttributes)
-                if (!back->Commit()) {
-                    forms::MsgBox(back->Failure() + L"\r\nThe other modules were put back as they were.",
-                                  forms::vbExclamation, kAppTitle);
-                    ForgetChange();
-                    return;
-                }
-            ForgetChange();
-            return;
         }
         // A module the command made goes too, if it is as the command left it.
         if (change.created) {
@@ -229,7 +207,20 @@ void Connect::UndoChange() {
             }
             transaction.Remove(change.created.get(), change.createdName, change.createdLines);
         }
-        if (!Commit(transaction)) return;
+        if (!Commit(transaction)) {
+            if (change.renamed)
+                forms::ResumeNext([&] {
+                    forms::CallByName(change.renamed.get(), L"Name", forms::vbLet, {Variant(change.renamedTo)});
+                });
+            return;
+        }
+        // Then the modules whose members' attributes went along.
+        for (const auto& back : change.undoAttributes)
+            if (!back->Commit()) {
+                forms::MsgBox(back->Failure() + L"\r\nThe other modules were put back as they were.",
+                              forms::vbExclamation, kAppTitle);
+                break;
+            }
         ForgetChange();
     } catch (const RuntimeError& error) {
         forms::MsgBox(error.Description, forms::vbOKOnly, kAppTitle);

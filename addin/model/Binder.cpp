@@ -56,6 +56,18 @@ size_t AfterClosing(const std::vector<Token>& st, size_t open) {
     return st.size();
 }
 
+// What a declared name's declaration says of it: "()" after it (an
+// array), and its type (after As, else by its type character). The index
+// past the declaration's type.
+size_t ReadShape(Declaration& d, const std::vector<Token>& st, size_t name, size_t end) {
+    size_t after = name + 1;
+    d.array = after < end && IsSymbol(st[after], L"(");
+    if (d.array) after = AfterClosing(st, after);
+    d.type = TypeAfterAs(st, after);
+    if (d.type.empty()) d.type = SuffixType(st[name]);
+    return after;
+}
+
 // Where the next item of a comma list starts: past the first comma outside
 // parentheses in [from, end), or end.
 size_t PastComma(const std::vector<Token>& st, size_t from, size_t end) {
@@ -206,11 +218,7 @@ void Binder::DeclareParameters(size_t m, size_t logical, const std::vector<Token
         d.owner = owner;
         d.isPublic = false;
         const Token& name = st[k];
-        size_t after = k + 1;
-        d.array = after < end && IsSymbol(st[after], L"(");
-        if (d.array) after = AfterClosing(st, after);
-        d.type = TypeAfterAs(st, after);
-        if (d.type.empty()) d.type = SuffixType(name);
+        size_t after = ReadShape(d, st, k, end);
         int index = Declare(d, m, logical, name);
         if (procedure >= 0) scans_[m].locals[size_t(procedure)][name.lower] = index;
         if (owner >= 0) parametersOf_[owner].push_back(index);
@@ -249,10 +257,7 @@ void Binder::DeclareModule(size_t m) {
                                                                                          : Declaration::EnumMember};
                 d.parent = block;
                 d.isPublic = b_.declarations_[size_t(block)].isPublic;
-                size_t after = 1;
-                d.array = after < st.size() && IsSymbol(st[after], L"(");
-                if (d.array) after = AfterClosing(st, after);
-                d.type = d.kind == Declaration::EnumMember ? std::wstring() : TypeAfterAs(st, after);
+                ReadShape(d, st, 0, st.size());
                 int index = Declare(d, m, k, st[0]);
                 if (d.kind == Declaration::EnumMember) {
                     scan.names[st[0].lower].push_back(index);
@@ -270,11 +275,7 @@ void Binder::DeclareModule(size_t m) {
                         d.procedure = procedure;
                         d.isPublic = false;
                         const Token& name = st[i];
-                        size_t after = i + 1;
-                        d.array = after < st.size() && IsSymbol(st[after], L"(");
-                        if (d.array) after = AfterClosing(st, after);
-                        d.type = TypeAfterAs(st, after);
-                        if (d.type.empty()) d.type = SuffixType(name);
+                        size_t after = ReadShape(d, st, i, st.size());
                         scan.locals[size_t(procedure)][name.lower] = Declare(d, m, k, name);
                         i = PastComma(st, after, st.size());
                     }
@@ -362,11 +363,7 @@ void Binder::DeclareModule(size_t m) {
                     d.isPublic = isPublic && modified && !(st[0].lower == L"dim");
                     d.withEvents = withEvents;
                     const Token& name = st[i];
-                    size_t after = i + 1;
-                    d.array = after < st.size() && IsSymbol(st[after], L"(");
-                    if (d.array) after = AfterClosing(st, after);
-                    d.type = TypeAfterAs(st, after);
-                    if (d.type.empty()) d.type = SuffixType(name);
+                    size_t after = ReadShape(d, st, i, st.size());
                     int index = Declare(d, m, k, name);
                     scan.names[name.lower].push_back(index);
                     if (standard && d.isPublic) project_[name.lower].push_back(index);

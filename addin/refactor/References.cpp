@@ -113,10 +113,11 @@ FoundReferences FindReferences(const std::vector<ProjectModule>& project, size_t
     return found;
 }
 
-std::wstring PlaceLine(const ReferencePlace& place) {
-    return place.module + L" (" + std::to_wstring(place.line + 1) + L", " + std::to_wstring(place.column + 1) +
-           L")\t" + place.text;
+std::wstring PlaceName(const ReferencePlace& place) {
+    return place.module + L" (" + std::to_wstring(place.line + 1) + L", " + std::to_wstring(place.column + 1) + L")";
 }
+
+std::wstring PlaceLine(const ReferencePlace& place) { return PlaceName(place) + L"\t" + place.text; }
 
 std::wstring ReferencesListing(const FoundReferences& found) {
     std::wstring text = L"References to " + found.what + L":\r\n";

@@ -28,7 +28,9 @@ struct FoundReferences {
 FoundReferences FindReferences(const std::vector<ProjectModule>& project, size_t module, size_t line,
                                size_t column);
 
-// A place as a line of the list: "Module1 (12, 5)", a tab, the line's text.
+// Where a place is: "Module1 (12, 5)", line and column from 1.
+std::wstring PlaceName(const ReferencePlace& place);
+// A place as a line of the list: its name, a tab, the line's text.
 std::wstring PlaceLine(const ReferencePlace& place);
 // The whole list as text, for the clipboard.
 std::wstring ReferencesListing(const FoundReferences& found);
