@@ -262,7 +262,7 @@ double TimeRename(StandInHost& host, const std::wstring& newName) {
         }
     });
     double started = NowMs();
-    int reached = host.Click(L"Rena&me...");
+    int reached = host.Click(L"&Rename...");
     double took = NowMs() - started;
     done = true;
     watcher.join();
@@ -362,8 +362,8 @@ int wmain(int argc, wchar_t** argv) {
             Click(host, command);
         };
     };
-    const std::wstring encapsulate = L"Encapsulate &Fields", implement = L"Implement Interfa&ce",
-                       extract = L"E&xtract Interface", insert = L"Insert Quilloras Cod&e",
+    const std::wstring encapsulate = L"&Encapsulate Fields", implement = L"I&mplement Interface",
+                       extract = L"E&xtract Interface", insert = L"&Insert Quilloras Code",
                        undo = L"&Undo Quilloras Change";
     std::vector<Scenario> scenarios = {
         {"Encapsulate Fields, a class of 2,000 lines with 100 fields used throughout", encapsulate,
@@ -478,7 +478,7 @@ int wmain(int argc, wchar_t** argv) {
                 addIn.Connect(host, 0);
                 host.SetProject(project, 1);
                 host.SelectInPane(3, 17, 3, 17);  // on Total
-                open.push_back(TimeDialog(host, L"Find Refere&nces...", L"Find References"));
+                open.push_back(TimeDialog(host, L"&Find References...", L"Find References"));
                 addIn.Disconnect();
             }
             std::string target = size.target;

@@ -428,6 +428,40 @@ private:
     bool autoSize_ = false;
 };
 
+// A key combination as the user presses it: a virtual key and the
+// modifiers RegisterHotKey takes (MOD_CONTROL, MOD_SHIFT, MOD_ALT). No key
+// when key is 0.
+struct ShortcutKey {
+    UINT modifiers = 0;
+    UINT key = 0;
+    bool operator==(const ShortcutKey& other) const { return modifiers == other.modifiers && key == other.key; }
+    bool operator!=(const ShortcutKey& other) const { return !(*this == other); }
+};
+// As menus show it: "Ctrl+Shift+R", "Alt+F5"; "" for no key.
+std::wstring KeyText(const ShortcutKey& key);
+// The reverse; false for a text that names no key ("" is no key, true).
+bool ParseKeyText(const std::wstring& text, ShortcutKey& key);
+
+// A field that shows the key combination pressed in it (Windows' hot key
+// control); Backspace clears it.
+class KeyBox : public Control {
+public:
+    KeyBox(Form& form, Control* container = nullptr) : Control(form, container) {}
+    void Design(double left, double top, double width, double height);
+    ShortcutKey Key() const;
+    void SetKey(const ShortcutKey& key);
+
+protected:
+    Control::Design GetDesign() const override;
+    void AfterCreate() override;
+    // Every key is the field's to show, Enter and Escape included.
+    bool WantsEnterKey() const override { return true; }
+    bool SelectsAllWhenTabbedTo() const override { return false; }
+
+private:
+    ShortcutKey key_;
+};
+
 // A read-only rich-text view.
 class RichTextBox : public Control {
 public:
@@ -711,6 +745,47 @@ public:
     // The pieces one after the other, as one text.
     static bool SetText(std::initializer_list<std::wstring_view> pieces);
     static std::wstring GetText();
+};
+
+// Keys bound to commands while a program's own window is active: each is
+// registered with the system (RegisterHotKey on that window) when the
+// window's application becomes active and released when it stops being
+// active, so that other programs keep their keys; all are released when
+// the window goes or this object does. The window is subclassed, and must
+// belong to the calling thread.
+class HotKeys {
+public:
+    explicit HotKeys(HWND window);
+    ~HotKeys();
+    HotKeys(const HotKeys&) = delete;
+    HotKeys& operator=(const HotKeys&) = delete;
+
+    // The keys, by index (a key with no key is skipped); registered at once
+    // when the application is active.
+    void Set(const std::vector<ShortcutKey>& keys);
+    // While suspended nothing is registered (a dialog that reads keys).
+    void Suspend(bool suspended);
+    // Which keys are registered now.
+    bool Registered(size_t index) const;
+    HWND Window() const { return window_; }
+
+    // A key was pressed while the application was active.
+    std::function<void(size_t index)> Pressed;
+    // Keys that another program holds, raised once per key for each Set,
+    // from the message loop after the activation that found them.
+    std::function<void(const std::vector<size_t>& indexes)> Taken;
+
+private:
+    void Update();
+    void RegisterAll();
+    void ReleaseAll();
+    void Detach();
+    static LRESULT CALLBACK Subclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    HWND window_ = nullptr;
+    std::vector<ShortcutKey> keys_;
+    std::vector<bool> registered_, reported_;
+    std::vector<size_t> toReport_;
+    bool active_ = false, suspended_ = false, reportPosted_ = false;
 };
 
 enum MsgBoxStyle { vbOKOnly = 0, vbRetryCancel = 5, vbExclamation = 48, vbInformation = 64 };

@@ -33,23 +33,34 @@ const wchar_t kProgId[] = L"VHQ.Connect";
 // The add-in as built for this process's bitness, and where the VBA editor
 // of that bitness looks for add-ins.
 const std::wstring kAddinFile = sizeof(void*) == 8 ? L"\\VHQ64.dll" : L"\\VHQ.dll";
-// The two commands, in the order they are added.
+// The commands, in the order they are added: the generator's, then the
+// menu of ours with the module commands in it.
 const std::wstring kShow = L"VH &Quilloras";
-const std::wstring kInsert = L"Insert Quilloras Cod&e";
-const std::wstring kEncapsulate = L"Encapsulate &Fields";
-const std::wstring kImplement = L"Implement Interfa&ce";
+const std::wstring kOurMenu = L"VH Quilloras &Commands";
+const std::wstring kOurContextMenu = L"VH Quilloras Co&mmands";
+const std::wstring kInsert = L"&Insert Quilloras Code";
+const std::wstring kRename = L"&Rename...";
+const std::wstring kReferences = L"&Find References...";
+const std::wstring kEncapsulate = L"&Encapsulate Fields";
+const std::wstring kImplement = L"I&mplement Interface";
 const std::wstring kExtract = L"E&xtract Interface";
-const std::wstring kDefault = L"Set Default Mem&ber";
+const std::wstring kDefault = L"Set &Default Member";
 const std::wstring kDescription = L"Set Descri&ption";
-const std::wstring kCollection = L"New Collection Cla&ss";
+const std::wstring kCollection = L"New &Collection Class";
 const std::wstring kFactory = L"Make Predeclared Factor&y";
-const std::wstring kReferences = L"Find Refere&nces...";
-const std::wstring kRename = L"Rena&me...";
 const std::wstring kUndo = L"&Undo Quilloras Change";
-const std::vector<std::wstring> kCommands = {kShow,        kInsert,     kEncapsulate, kImplement,  kExtract, kDefault,
-                                             kDescription, kCollection, kFactory,     kReferences, kRename,
-                                             kUndo};
+const std::wstring kKeys = L"Shortcut &Keys...";
+const std::vector<std::wstring> kCommands = {kShow,    kOurMenu,     kInsert,       kRename,
+                                             kReferences, kEncapsulate, kImplement,  kExtract,
+                                             kDefault, kDescription, kCollection,   kFactory,
+                                             kUndo,    kKeys};
+// Those at the cursor, in the code window's right-click menu.
+const std::vector<std::wstring> kContextCommands = {kOurContextMenu, kInsert,  kRename,      kReferences,
+                                                    kEncapsulate,    kImplement, kExtract,   kDefault,
+                                                    kDescription,    kFactory, kUndo};
 const std::vector<std::wstring> kNoCommands = {};
+// Every control of ours but the two menus raises a Click.
+const int kClickedControls = int(kCommands.size() + kContextCommands.size()) - 2;
 const wchar_t* const kEditorKey = sizeof(void*) == 8 ? L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins64\\VHQ.Connect"
                                                      : L"Software\\Microsoft\\VBA\\VBE\\6.0\\Addins\\VHQ.Connect";
 const wchar_t kIdeKey[] = L"Software\\Microsoft\\Visual Basic\\6.0\\Addins\\VHQ.Connect";
@@ -314,6 +325,7 @@ TEST_F(Addin, EachConnectModeInEachHost) {
                 }
                 bool menu = mode == 0 || mode == 1;
                 EXPECT_EQ(ide.Commands(), menu ? kCommands : kNoCommands);
+                EXPECT_EQ(ide.ContextCommands(), menu ? kContextCommands : kNoCommands);
                 if (menu) {
                     for (const std::wstring& command : kCommands) {
                         EXPECT_EQ(ide.MenuOf(command), L"Add-Ins");
@@ -323,14 +335,15 @@ TEST_F(Addin, EachConnectModeInEachHost) {
                     for (const std::wstring& command : kCommands) tags.insert(ide.TagOf(command));
                     EXPECT_EQ(tags.size(), kCommands.size());  // one each
                     EXPECT_EQ(tags.count(L""), 0u);
-                    EXPECT_EQ(ide.Subscribers(), int(kCommands.size()));
+                    EXPECT_EQ(ide.Subscribers(), kClickedControls);
                 }
                 // Clicks come through VBE.Events in the IDE only.
-                EXPECT_EQ(ide.EventsRequests(), host.kind == HostKind::VisualBasic6 && menu ? int(kCommands.size()) : 0);
+                EXPECT_EQ(ide.EventsRequests(), host.kind == HostKind::VisualBasic6 && menu ? kClickedControls : 0);
                 EXPECT_EQ(loaded.AddInsUpdate(byDispatch), S_OK);
                 EXPECT_EQ(ide.Commands(), menu ? kCommands : kNoCommands);
                 EXPECT_EQ(loaded.Disconnect(byDispatch ? 0 : 1, byDispatch), S_OK);
                 EXPECT_EQ(ide.Commands(), kNoCommands);
+                EXPECT_EQ(ide.ContextCommands(), kNoCommands);
                 EXPECT_EQ(ide.Subscribers(), 0);
                 EXPECT_EQ(ReadRegText(kSettingsKey, L"DisplayOnConnect"), L"0");
             }
@@ -578,7 +591,8 @@ TEST_F(Addin, OnConnectionRefusesWhatIsNoHostAndConnectsOnce) {
             EXPECT_EQ(loaded.Connect(ide, 0, byDispatch), S_OK);
             EXPECT_EQ(loaded.Connect(ide, 0, byDispatch), S_OK);
             EXPECT_EQ(ide.Commands(), kCommands);
-            EXPECT_EQ(ide.Subscribers(), int(kCommands.size()));  // one set, each listened to once
+            EXPECT_EQ(ide.Subscribers(), kClickedControls);  // one set, each listened to once
+            ide.SetActiveModule({L"Option Explicit"});
             PutOnClipboard(L"just words");
             int reached = 0;
             EXPECT_TRUE(ShowsABox([&] { reached = ide.Click(kInsert); }));  // no code to insert: a message
@@ -889,8 +903,10 @@ TEST_F(Inserting, MessagesSayWhyNothingChanged) {
     LoadedAddIn& loaded = Load(Via::Extensibility2);
     loaded.Connect(ide, 0);
     PutOnClipboard(kDeclarations);
-    EXPECT_EQ(Insert(ide), L"No code window is active.\r\n"
-                           L"Click into the code window of the module, then choose this command again.");
+    // No code window: the command is disabled, and the host raises nothing.
+    EXPECT_FALSE(ide.IsEnabled(kInsert));
+    EXPECT_FALSE(ide.IsEnabledInContextMenu(kInsert));
+    EXPECT_EQ(ide.Click(kInsert), 0);
     ide.SetActiveModule({L"Option Explicit"});
     PutOnClipboard(L"just words");
     EXPECT_EQ(Insert(ide), L"The clipboard holds no code from VH Quilloras.\r\n"
@@ -1061,7 +1077,8 @@ TEST_F(Inserting, UndoPutsTheModuleBackWhileNobodyEditedIt) {
         EXPECT_EQ(Choose(ide, kUndo), L"");
         EXPECT_EQ(Text(ide.ModuleLines()), module);
         EXPECT_FALSE(ide.IsEnabled(kUndo));
-        EXPECT_EQ(Choose(ide, kUndo), L"There is no change of VH Quilloras to undo.");
+        EXPECT_FALSE(ide.IsEnabledInContextMenu(kUndo));
+        EXPECT_EQ(ide.Click(kUndo), 0);  // disabled: the host raises nothing
 
         // Inserted into an empty module, then edited by the user: nothing
         // is undone, and the user's edit stays.
@@ -1449,6 +1466,7 @@ TEST_F(Transactions, OneCommandAtATime) {
         gSecondClicks = gReadsBySecond = -1;
         // The second click arrives through the message box's own loop, as
         // the host's menu would deliver it.
+        ASSERT_TRUE(WaitFor([&] { return ide.IsEnabled(kEncapsulate); }, 3000));
         UINT_PTR timer = SetTimer(nullptr, 0, 1, ClickAgain);
         std::wstring message = Choose(ide, kEncapsulate);
         KillTimer(nullptr, timer);
@@ -1938,7 +1956,7 @@ TEST_F(Attributes, SetDefaultMemberForTheMemberAtTheCursor) {
             EXPECT_EQ(verdict.problems, std::vector<std::string>());
             EXPECT_EQ(Choose(ide, kUndo), L"");
             EXPECT_EQ(ide.ExportedFile(L"Persons"), before);
-            EXPECT_EQ(Choose(ide, kUndo), L"There is no change of VH Quilloras to undo.");
+            EXPECT_FALSE(ide.IsEnabled(kUndo));  // nothing to undo
         }
 }
 
@@ -1979,7 +1997,7 @@ TEST_F(Attributes, EveryFailureOfTheEditorsRouteLeavesTheModuleAndItsAttributes)
             EXPECT_EQ(ide.ModuleNames().size(), 2u);
             EXPECT_EQ(ide.InstancingOf(L"Persons"), 2);
             // Nothing failed was remembered: Undo has nothing to do.
-            EXPECT_EQ(Choose(ide, kUndo), L"There is no change of VH Quilloras to undo.");
+            EXPECT_FALSE(ide.IsEnabled(kUndo));  // nothing to undo
             continue;
         }
         // Neither the changed module nor the original could be imported:
@@ -2747,7 +2765,7 @@ TEST_F(Renaming, AFailedAttributeRouteChangesNothing) {
     EXPECT_EQ(said.substr(0, 37), L"Importing the changed Persons failed:") << std::string(said.begin(), said.end());
     EXPECT_EQ(ide.ExportedFile(L"Persons"), before);
     EXPECT_EQ(ide.ModuleLinesOf(L"Module1"), user);
-    EXPECT_EQ(Choose(ide, kUndo), L"There is no change of VH Quilloras to undo.");
+    EXPECT_FALSE(ide.IsEnabled(kUndo));  // nothing to undo
 }
 
 }  // namespace

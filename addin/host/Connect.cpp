@@ -14,6 +14,7 @@ using forms::Variant;
 namespace {
 
 const short kButtonControl = 1;
+const short kPopupControl = 10;  // msoControlPopup
 // The VBA editor's menus by their built-in Ids, the same in every language:
 // the Add-Ins menu where the editor has one, else Tools.
 const long kAddInsMenuId = 30038;
@@ -327,19 +328,20 @@ ObjectRef Connect::EditorMenu(long id) {
 
 // Temporary: the host forgets the control when it ends, also when it ends
 // without disconnecting us.
-ObjectRef Connect::AddCommand(const std::wstring& sCaption, const wchar_t* tag) {
+ObjectRef Connect::AddControl(IDispatch* controls, const std::wstring& caption, const std::wstring& tag, bool popup,
+                              long before) {
+    if (!controls) return ObjectRef();
     try {
-        ObjectRef controls = CommandMenuControls();
-        if (!controls) return ObjectRef();
-        Variant control = forms::CallByName(
-            controls.get(), L"Add", forms::vbMethod,
-            {Variant(kButtonControl), Variant::Missing(), Variant::Missing(), Variant::Missing(), Variant(true)});
+        Variant control = forms::CallByName(controls, L"Add", forms::vbMethod,
+                                            {Variant(popup ? kPopupControl : kButtonControl), Variant::Missing(),
+                                             Variant::Missing(), before > 0 ? Variant(before) : Variant::Missing(),
+                                             Variant(true)});
         if (!control.Object()) return ObjectRef();
         ObjectRef added(control.Object());
         // A control the host gave us is ours to delete if it cannot be made ours.
         try {
-            forms::CallByName(added.get(), L"Caption", forms::vbLet, {Variant(sCaption)});
-            if (tag) forms::CallByName(added.get(), L"Tag", forms::vbLet, {Variant(tag)});
+            forms::CallByName(added.get(), L"Caption", forms::vbLet, {Variant(caption)});
+            if (!tag.empty()) forms::CallByName(added.get(), L"Tag", forms::vbLet, {Variant(tag)});
         } catch (const RuntimeError&) {
             forms::ResumeNext([&] { forms::CallByName(added.get(), L"Delete", forms::vbMethod); });
             return ObjectRef();
@@ -350,19 +352,47 @@ ObjectRef Connect::AddCommand(const std::wstring& sCaption, const wchar_t* tag) 
     }
 }
 
+ObjectRef Connect::AddCommand(const std::wstring& sCaption, const wchar_t* tag) {
+    try {
+        ObjectRef controls = CommandMenuControls();
+        return AddControl(controls.get(), sCaption, tag ? tag : L"");
+    } catch (const RuntimeError&) {
+        return ObjectRef();
+    }
+}
+
+namespace {
+
+// A separator above the control; a host that draws none loses nothing.
+void BeginGroup(IDispatch* control) {
+    forms::ResumeNext([&] { forms::CallByName(control, L"BeginGroup", forms::vbLet, {Variant(true)}); });
+}
+
+ObjectRef ControlsOf(IDispatch* popup) {
+    ObjectRef controls;
+    forms::ResumeNext([&] { controls = ObjectRef(forms::CallByName(popup, L"Controls", forms::vbGet).Object()); });
+    return controls;
+}
+
+}  // namespace
+
 // A host that ended without disconnecting us (a crash, a killed process)
 // may have kept our controls: dead ones, since no one listens to them.
+// Menus first: deleting one takes its entries with it.
 void Connect::DeleteLeftovers() {
-    std::vector<const MenuCommand*> commands = {&show_, &undo_};
-    for (const ModuleCommand& entry : ModuleCommands()) commands.push_back(entry.command);
-    for (const MenuCommand* command : commands) {
+    std::vector<std::wstring> tags = {commandsMenu_.tag, codeWindowMenu_.tag, show_.tag, keysCommand_.tag};
+    for (const ModuleCommand& entry : ModuleCommands()) {
+        tags.push_back(entry.command->tag);
+        tags.push_back(entry.command->ContextTag());
+    }
+    for (const std::wstring& tag : tags) {
         try {
             Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
             // Bounded: a host that keeps finding a control it cannot delete
             // must not hold the connection forever.
             for (int i = 0; i < 100; ++i) {
                 Variant found = forms::CallByName(bars.Object(), L"FindControl", forms::vbMethod,
-                                                  {Variant::Missing(), Variant::Missing(), Variant(command->tag)});
+                                                  {Variant::Missing(), Variant::Missing(), Variant(tag)});
                 if (!found.Object()) break;
                 forms::CallByName(found.Object(), L"Delete", forms::vbMethod);
             }
@@ -372,27 +402,42 @@ void Connect::DeleteLeftovers() {
 }
 
 void Connect::SubscribeClick(MenuCommand& command, std::function<void()> onClick) {
+    SubscribeClick(command.control, command.click, command.caption, std::move(onClick));
+}
+
+void Connect::SubscribeClick(const ObjectRef& control, MenuSubscription& click, const wchar_t* caption,
+                             std::function<void()> onClick) {
     if (host_ == HostKind::VisualBasicIde) {
         // Asked even for a control that could not be added: the IDE's answer
         // then says what went wrong.
         Variant events = forms::CallByName(VBInstance.get(), L"Events", forms::vbGet);
-        Variant source = forms::CallByName(events.Object(), L"CommandBarEvents", forms::vbGet,
-                                           {Variant(command.control.get())});
-        command.click.Subscribe(source.Object(), {kIdeCommandBarEvents}, std::move(onClick));
+        Variant source =
+            forms::CallByName(events.Object(), L"CommandBarEvents", forms::vbGet, {Variant(control.get())});
+        click.Subscribe(source.Object(), {kIdeCommandBarEvents}, std::move(onClick));
     } else {
-        if (!command.control)
+        if (!control)
             throw RuntimeError(5, L"The VBA editor has no Add-Ins or Tools menu to put the command \"" +
-                                      std::wstring(command.caption) + L"\" in.");
-        command.click.Subscribe(command.control.get(), {kCommandBarButtonEvents}, std::move(onClick));
+                                      std::wstring(caption) + L"\" in.");
+        click.Subscribe(control.get(), {kCommandBarButtonEvents}, std::move(onClick));
     }
 }
 
+// In the order a user reaches for them: code in; the refactorings; what VB
+// keeps beside the text; Undo.
 std::vector<Connect::ModuleCommand> Connect::ModuleCommands() {
-    return {{&insert_, &Connect::InsertCode},          {&encapsulate_, &Connect::EncapsulateFields},
-            {&implement_, &Connect::ImplementInterface}, {&extract_, &Connect::ExtractInterface},
-            {&default_, &Connect::SetDefaultMember},     {&description_, &Connect::SetDescription},
-            {&collection_, &Connect::NewCollectionClass}, {&factory_, &Connect::MakeFactory},
-            {&findReferences_, &Connect::FindReferences}, {&rename_, &Connect::RenameName}};
+    return {
+        {&insert_, &Connect::InsertCode, false, true, L"Insert", L""},
+        {&rename_, &Connect::RenameName, true, true, L"Rename", L"Ctrl+Shift+R"},
+        {&findReferences_, &Connect::FindReferences, false, true, L"FindReferences", L"Ctrl+Shift+F"},
+        {&encapsulate_, &Connect::EncapsulateFields, false, true, L"Encapsulate", L""},
+        {&implement_, &Connect::ImplementInterface, false, true, L"Implement", L""},
+        {&extract_, &Connect::ExtractInterface, false, true, L"Extract", L""},
+        {&default_, &Connect::SetDefaultMember, true, true, L"DefaultMember", L""},
+        {&description_, &Connect::SetDescription, false, true, L"Description", L""},
+        {&collection_, &Connect::NewCollectionClass, false, false, L"Collection", L""},
+        {&factory_, &Connect::MakeFactory, false, true, L"Factory", L""},
+        {&undo_, &Connect::UndoChange, true, true, L"Undo", L""},
+    };
 }
 
 void Connect::AddCommands() {
@@ -400,30 +445,121 @@ void Connect::AddCommands() {
     DeleteLeftovers();
     show_.control = AddCommand(show_.caption, show_.tag);
     SubscribeClick(show_, [this] { MenuHandler_Click(); });
-    // The module commands beside the first; a host that refuses the first
-    // of them keeps the generator's command alone.
+    // The module commands in a menu of ours beside the first; a host that
+    // takes no menu of ours gets them in its own.
+    ObjectRef hostMenu = CommandMenuControls();
+    commandsMenu_.control = AddControl(hostMenu.get(), commandsMenu_.caption, commandsMenu_.tag, true);
+    ObjectRef ours = commandsMenu_.control ? ControlsOf(commandsMenu_.control.get()) : ObjectRef();
+    if (commandsMenu_.control && !ours) RemoveCommand(commandsMenu_);
+    AddModuleCommands(ours ? ours.get() : hostMenu.get());
+    if (insert_.control) AddCodeWindowCommands();
+    ForgetChange();  // nothing to undo yet
+    BindKeys();
+    WatchPanes();
+}
+
+void Connect::AddModuleCommands(IDispatch* controls) {
     for (const ModuleCommand& entry : ModuleCommands()) {
         MenuCommand& command = *entry.command;
-        command.control = AddCommand(command.caption, command.tag);
+        command.control = AddControl(controls, command.caption, command.tag);
+        // A host that refuses the first keeps the generator's command alone.
         if (!command.control) {
             if (&command == &insert_) return;
             continue;
         }
-        void (Connect::*run)() = entry.run;
-        SubscribeClick(command, [this, run] { RunModuleCommand([this, run] { (this->*run)(); }); });
+        if (entry.beginsGroup) BeginGroup(command.control.get());
+        SubscribeClick(command, [this, entry] { RunCommand(entry); });
     }
-    undo_.control = AddCommand(undo_.caption, undo_.tag);
-    if (undo_.control) {
-        SubscribeClick(undo_, [this] { RunModuleCommand([this] { UndoChange(); }); });
-        ForgetChange();  // nothing to undo yet
+    keysCommand_.control = AddControl(controls, keysCommand_.caption, keysCommand_.tag);
+    if (keysCommand_.control) {
+        BeginGroup(keysCommand_.control.get());
+        SubscribeClick(keysCommand_, [this] {
+            if (!commandRunning_) ChangeKeys();
+        });
     }
-    WatchPanes();
+}
+
+ObjectRef Connect::CodeWindowMenu(long& listMembersAt) {
+    const long kListMembersId = 2529;  // "List Properties/Methods"
+    const long kIdeCodeWindowIndex = 15;
+    listMembersAt = 0;
+    try {
+        Variant bars = forms::CallByName(VBInstance.get(), L"CommandBars", forms::vbGet);
+        Variant bar;
+        forms::ResumeNext([&] {
+            bar = forms::CallDefault(bars.Object(), {host_ == HostKind::VisualBasicIde ? Variant(kIdeCodeWindowIndex)
+                                                                                   : Variant(L"Code Window")});
+        });
+        if (!bar.Object()) return ObjectRef();
+        ObjectRef controls(forms::CallByName(bar.Object(), L"Controls", forms::vbGet).Object());
+        long count = forms::CallByName(controls.get(), L"Count", forms::vbGet).Long();
+        for (long i = 1; i <= count && !listMembersAt; ++i) {
+            Variant control = forms::CallDefault(controls.get(), {Variant(i)});
+            if (forms::CallByName(control.Object(), L"Id", forms::vbGet).Long() == kListMembersId) listMembersAt = i;
+        }
+        // The IDE's bar by index is the code window's only when it holds the
+        // code window's own command.
+        if (host_ == HostKind::VisualBasicIde && !listMembersAt) return ObjectRef();
+        return controls;
+    } catch (const RuntimeError&) {
+        return ObjectRef();
+    }
+}
+
+void Connect::AddCodeWindowCommands() {
+    long before = 0;
+    ObjectRef bar = CodeWindowMenu(before);
+    if (!bar) return;
+    codeWindowMenu_.control = AddControl(bar.get(), codeWindowMenu_.caption, codeWindowMenu_.tag, true, before);
+    if (!codeWindowMenu_.control) return;
+    BeginGroup(codeWindowMenu_.control.get());
+    bool complete = true;
+    try {
+        ObjectRef controls = ControlsOf(codeWindowMenu_.control.get());
+        bool first = true;
+        for (const ModuleCommand& entry : ModuleCommands()) {
+            if (!entry.atCursor) continue;
+            MenuCommand& command = *entry.command;
+            command.contextControl = AddControl(controls.get(), command.caption, command.ContextTag());
+            if (!command.contextControl) {
+                complete = false;
+                break;
+            }
+            if (entry.beginsGroup && !first) BeginGroup(command.contextControl.get());
+            first = false;
+            SubscribeClick(command.contextControl, command.contextClick, command.caption,
+                           [this, entry] { RunCommand(entry); });
+        }
+    } catch (const RuntimeError&) {
+        complete = false;
+    }
+    if (complete) return;
+    // All of it or nothing: the menu goes with every entry in it.
+    for (const ModuleCommand& entry : ModuleCommands()) {
+        entry.command->contextClick.End();
+        entry.command->contextControl = ObjectRef();
+    }
+    RemoveCommand(codeWindowMenu_);
+}
+
+void Connect::RunCommand(const ModuleCommand& entry) {
+    void (Connect::*run)() = entry.run;
+    RunModuleCommand([this, run] { (this->*run)(); });
+}
+
+void Connect::SetCommandEnabled(MenuCommand& command, bool enabled) {
+    for (IDispatch* control : {command.control.get(), command.contextControl.get()})
+        if (control)
+            forms::ResumeNext([&] { forms::CallByName(control, L"Enabled", forms::vbLet, {Variant(enabled)}); });
 }
 
 void Connect::RemoveCommand(MenuCommand& command) {
     command.click.End();
-    forms::ResumeNext([&] { forms::CallByName(command.control.get(), L"Delete", forms::vbMethod); });
-    command.control = ObjectRef();
+    command.contextClick.End();
+    for (ObjectRef* control : {&command.contextControl, &command.control}) {
+        forms::ResumeNext([&] { forms::CallByName(control->get(), L"Delete", forms::vbMethod); });
+        *control = ObjectRef();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -460,10 +596,13 @@ HRESULT Connect::Connected(IDispatch* host, LONG nConnectMode, HostKind guess) {
 void Connect::RemoveCommands() {
     commandsPending_ = false;
     StopWatchingPanes();
+    hotKeys_.reset();
     lastChange_ = Change();
-    RemoveCommand(undo_);
+    RemoveCommand(keysCommand_);
     std::vector<ModuleCommand> commands = ModuleCommands();
     for (auto entry = commands.rbegin(); entry != commands.rend(); ++entry) RemoveCommand(*entry->command);
+    RemoveCommand(codeWindowMenu_);
+    RemoveCommand(commandsMenu_);
     RemoveCommand(show_);
 }
 

@@ -10,10 +10,12 @@
 #include "refactor/Preview.h"
 
 #include "Automation.h"
+#include "Forms.h"
 
 #include <ocidl.h>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -55,16 +57,21 @@ private:
     DWORD cookie_ = 0;
 };
 
-// One command of the add-in in the host's menu.
+// One command of the add-in in the host's menus: in the menu of ours (or
+// the host's own), and for a command at the cursor also in the code
+// window's right-click menu.
 struct MenuCommand {
     const wchar_t* caption;
     // Marks the control as ours, so that a copy left behind by a session
     // that ended without disconnecting can be found and deleted. One per
-    // command: the editor raises Click on every control with the clicked
-    // control's Tag.
+    // control: the editor raises Click on every control with the clicked
+    // control's Tag, so the right-click entry has this Tag and ".CodeWindow".
     const wchar_t* tag;
     forms::ObjectRef control;
     MenuSubscription click;
+    forms::ObjectRef contextControl;
+    MenuSubscription contextClick;
+    std::wstring ContextTag() const { return std::wstring(tag) + L".CodeWindow"; }
 };
 
 // A connection interface the hosts call: IDTExtensibility (the IDE) or
@@ -140,25 +147,64 @@ public:
 
 private:
     ~Connect();
-    // Both commands, after deleting any copies a crashed session left.
+    // Every command and menu of ours, after deleting any copies a crashed
+    // session left, and the keys.
     void AddCommands();
-    // The commands that work on the active code pane, in menu order, each
-    // with what it runs; enabled while a pane is active.
+    // The commands that work on the active code pane (and Undo), in menu
+    // order, each with what it runs: where a group begins, whether it acts
+    // at the cursor (and so stands in the code window's menu too), the name
+    // its key is stored under and the key it has until the user sets one.
+    // Every menu, right-click entry and key is made from this one list.
     struct ModuleCommand {
         MenuCommand* command;
         void (Connect::*run)();
+        bool beginsGroup;
+        bool atCursor;
+        const wchar_t* keyName;
+        const wchar_t* defaultKey;
     };
     std::vector<ModuleCommand> ModuleCommands();
     void DeleteLeftovers();
-    // A temporary control with the caption (and tag) at the end of the
+    // A temporary button (or popup) with the caption and tag at the end of
+    // the controls, or before the control at `before` (from 1); empty when
+    // the host refuses it.
+    static forms::ObjectRef AddControl(IDispatch* controls, const std::wstring& caption, const std::wstring& tag,
+                                       bool popup = false, long before = 0);
+    // A temporary button with the caption (and tag) at the end of the
     // host's menu for add-ins; empty when there is none.
     forms::ObjectRef AddCommand(const std::wstring& sCaption, const wchar_t* tag);
     forms::ObjectRef CommandMenuControls();
     forms::ObjectRef EditorMenu(long id);
-    // Subscribes to a command's Click the way the host raises it.
+    // The module commands in our menu (in the host's own when it takes no
+    // menu of ours), then the shortcut keys' dialog.
+    void AddModuleCommands(IDispatch* controls);
+    // The commands at the cursor in a menu of ours in the code window's
+    // right-click menu; a host without that menu, or one that refuses a
+    // step, keeps none of it.
+    void AddCodeWindowCommands();
+    // The code window's right-click menu: by name in the VBA editor, by its
+    // index in the IDE (whose names are in its language); the place of the
+    // host's "List Properties/Methods" in it (0 when it has none).
+    forms::ObjectRef CodeWindowMenu(long& listMembersAt);
+    // Subscribes to a control's Click the way the host raises it.
     void SubscribeClick(MenuCommand& command, std::function<void()> onClick);
+    void SubscribeClick(const forms::ObjectRef& control, MenuSubscription& click, const wchar_t* caption,
+                        std::function<void()> onClick);
     void RemoveCommand(MenuCommand& command);
     void RemoveCommands();
+    // A module command as a click or its key runs it: not while it is
+    // disabled, and one at a time.
+    void RunCommand(const ModuleCommand& entry);
+    void SetCommandEnabled(MenuCommand& command, bool enabled);
+    // The keys: read from the user's settings, shown beside the commands,
+    // bound to the host's main window while it is active.
+    std::vector<forms::ShortcutKey> StoredKeys(std::wstring& unreadable);
+    void BindKeys();
+    void ShowKeys(const std::vector<forms::ShortcutKey>& keys);
+    void KeyPressed(size_t index);
+    void KeysTaken(const std::vector<size_t>& indexes);
+    // "Shortcut Keys...": the keys changed in a dialog and stored.
+    void ChangeKeys();
     // The second command: the generator's code into the active module.
     void InsertCode();
     // The third: the fields of the active module made properties.
@@ -230,7 +276,7 @@ private:
     // (Shift held with the click shows it all the same). False when he
     // cancelled; otherwise the plan to carry out, every unit or those he
     // left ticked, and whether it was shown.
-    static bool Preview(const PreviewSubject& subject, CommandPlan& plan, bool& shown);
+    bool Preview(const PreviewSubject& subject, CommandPlan& plan, bool& shown);
     // Remembers a module as a command found and left it, for UndoChange.
     void RememberChange(IDispatch* module, const std::wstring& name, std::vector<std::wstring> before,
                         std::vector<std::wstring> after);
@@ -258,7 +304,7 @@ private:
     forms::Variant ActiveCodePane();
     // The second and third commands are enabled while a code pane is
     // active; the hosts tell no one when that changes, so it is looked at
-    // twice a second.
+    // four times a second.
     void WatchPanes();
     void StopWatchingPanes();
     void UpdatePaneCommands();
@@ -274,28 +320,32 @@ private:
     // Connected at the host's start-up: its menus are complete, and the
     // commands built, when start-up is.
     bool commandsPending_ = false;
-    MenuCommand show_{L"VH &Quilloras", L"VHQ.Connect.Show", {}, {}};  // m_MenuCommand and MenuHandler
-    // "I" is taken in the VBA editor's Tools menu (Properties), "Q" by the
-    // first command.
-    MenuCommand insert_{L"Insert Quilloras Cod&e", L"VHQ.Connect.Insert", {}, {}};
-    // "F" is free in the IDE's Add-Ins menu and the editor's Tools menu.
-    MenuCommand encapsulate_{L"Encapsulate &Fields", L"VHQ.Connect.Encapsulate", {}, {}};
-    // "I" and "M" are taken in the editor's Tools menu; "C" is free.
-    MenuCommand implement_{L"Implement Interfa&ce", L"VHQ.Connect.Implement", {}, {}};
-    MenuCommand extract_{L"E&xtract Interface", L"VHQ.Connect.Extract", {}, {}};
-    // "B", "P" and "S" are free in both menus.
-    MenuCommand default_{L"Set Default Mem&ber", L"VHQ.Connect.Default", {}, {}};
-    MenuCommand description_{L"Set Descri&ption", L"VHQ.Connect.Description", {}, {}};
-    MenuCommand collection_{L"New Collection Cla&ss", L"VHQ.Connect.Collection", {}, {}};
-    // "Y" is free in both menus.
-    MenuCommand factory_{L"Make Predeclared Factor&y", L"VHQ.Connect.Factory", {}, {}};
-    // "N" is free in both menus; the other letters of the caption are taken.
-    MenuCommand findReferences_{L"Find Refere&nces...", L"VHQ.Connect.References", {}, {}};
-    // Every letter of "Rename" is taken in one menu or the other; "M"
-    // only by the VBA editor's Macros.
-    MenuCommand rename_{L"Rena&me...", L"VHQ.Connect.Rename", {}, {}};
-    // "U" is free in both menus.
-    MenuCommand undo_{L"&Undo Quilloras Change", L"VHQ.Connect.Undo", {}, {}};
+    MenuCommand show_{L"VH &Quilloras", L"VHQ.Connect.Show", {}, {}, {}, {}};  // m_MenuCommand and MenuHandler
+    // The menu of ours beside it, and its sibling in the code window's
+    // right-click menu: "C" is free in the IDE's Add-Ins menu and the
+    // editor's Tools and Add-Ins menus, "M" in the code window's menu
+    // (whose "C" is Copy).
+    MenuCommand commandsMenu_{L"VH Quilloras &Commands", L"VHQ.Connect.Commands", {}, {}, {}, {}};
+    MenuCommand codeWindowMenu_{L"VH Quilloras Co&mmands", L"VHQ.Connect.CodeWindowMenu", {}, {}, {}, {}};
+    MenuCommand keysCommand_{L"Shortcut &Keys...", L"VHQ.Connect.Keys", {}, {}, {}, {}};
+    std::unique_ptr<forms::HotKeys> hotKeys_;
+    std::vector<forms::ShortcutKey> keys_;  // by module command
+    // Set while a command runs from a key that holds Shift, which then does
+    // not ask for the preview as a Shift-click does.
+    bool keyHoldsShift_ = false;
+    // The module commands stand in menus of ours, so each caption's access
+    // key need only differ from the others'.
+    MenuCommand insert_{L"&Insert Quilloras Code", L"VHQ.Connect.Insert", {}, {}, {}, {}};
+    MenuCommand rename_{L"&Rename...", L"VHQ.Connect.Rename", {}, {}, {}, {}};
+    MenuCommand findReferences_{L"&Find References...", L"VHQ.Connect.References", {}, {}, {}, {}};
+    MenuCommand encapsulate_{L"&Encapsulate Fields", L"VHQ.Connect.Encapsulate", {}, {}, {}, {}};
+    MenuCommand implement_{L"I&mplement Interface", L"VHQ.Connect.Implement", {}, {}, {}, {}};
+    MenuCommand extract_{L"E&xtract Interface", L"VHQ.Connect.Extract", {}, {}, {}, {}};
+    MenuCommand default_{L"Set &Default Member", L"VHQ.Connect.Default", {}, {}, {}, {}};
+    MenuCommand description_{L"Set Descri&ption", L"VHQ.Connect.Description", {}, {}, {}, {}};
+    MenuCommand collection_{L"New &Collection Class", L"VHQ.Connect.Collection", {}, {}, {}, {}};
+    MenuCommand factory_{L"Make Predeclared Factor&y", L"VHQ.Connect.Factory", {}, {}, {}, {}};
+    MenuCommand undo_{L"&Undo Quilloras Change", L"VHQ.Connect.Undo", {}, {}, {}, {}};
     bool commandRunning_ = false;
     struct Change {
         forms::ObjectRef module;

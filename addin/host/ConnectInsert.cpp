@@ -103,7 +103,7 @@ void Connect::WatchPanes() {
     StopWatchingPanes();
     paneCommandsEnabled_ = -1;
     UpdatePaneCommands();
-    paneTimer_ = SetTimer(nullptr, 0, 500, PaneTimer);
+    paneTimer_ = SetTimer(nullptr, 0, 250, PaneTimer);
     if (paneTimer_) gPaneWatchers[paneTimer_] = this;
 }
 
@@ -130,9 +130,9 @@ void Connect::UpdatePaneCommands() {
         Variant pane = forms::CallByName(VBInstance.get(), L"ActiveCodePane", forms::vbGet);
         int enabled = pane.Object() ? 1 : 0;
         if (enabled == paneCommandsEnabled_) return;
+        // Undo follows the change it would undo instead.
         for (const ModuleCommand& entry : ModuleCommands())
-            if (entry.command->control)
-                forms::CallByName(entry.command->control.get(), L"Enabled", forms::vbLet, {Variant(enabled == 1)});
+            if (entry.command != &undo_) SetCommandEnabled(*entry.command, enabled == 1);
         paneCommandsEnabled_ = enabled;
     });
 }

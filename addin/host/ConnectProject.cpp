@@ -107,7 +107,7 @@ bool Connect::CommitChange(IDispatch* module, const std::wstring& name, const st
 }
 
 bool Connect::Preview(const PreviewSubject& subject, CommandPlan& plan, bool& shown) {
-    shown = PreviewBeforeChanging() || GetKeyState(VK_SHIFT) < 0;
+    shown = PreviewBeforeChanging() || (GetKeyState(VK_SHIFT) < 0 && !keyHoldsShift_);
     if (!shown) {
         plan = subject.everything;
         return true;
@@ -134,8 +134,7 @@ void Connect::RememberChange(IDispatch* module, const std::wstring& name, std::v
 void Connect::UpdateUndo() {
     bool any = lastChange_.module || lastChange_.created || lastChange_.attributes || lastChange_.renamed ||
                !lastChange_.more.empty() || !lastChange_.undoAttributes.empty();
-    if (undo_.control)
-        forms::ResumeNext([&] { forms::CallByName(undo_.control.get(), L"Enabled", forms::vbLet, {Variant(any)}); });
+    SetCommandEnabled(undo_, any);
 }
 
 void Connect::ForgetChange() { RememberChange(nullptr, L"", {}, {}); }

@@ -36,6 +36,7 @@ const IID kEditorCommandBarEvents = {0x0002E131, 0x0000, 0x0000, {0xC0, 0x00, 0x
 const IID kCommandBarButtonEvents = {0x000C0351, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 const long msoControlButton = 1;
+const long msoControlPopup = 10;
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
@@ -468,24 +469,29 @@ HRESULT ReturnNewObject(VARIANT* result, TableObject* object) {
 // ---------------------------------------------------------------------------
 // The host's state.
 
-struct HostControl;
+struct HostBar;
 
-struct HostMenu {
-    std::wstring name;
-    long id;
-    TableObject* popup;     // its control on the menu bar
-    TableObject* bar;       // its command bar
-    TableObject* controls;  // the bar's controls
-    std::vector<HostControl*> items;
-};
-
+// A control on a command bar: a button, or a popup (a menu) with a bar of
+// its own.
 struct HostControl {
-    std::wstring caption, tag;
+    std::wstring caption, tag, shortcutText;
     long id = 1;
-    bool builtIn = false, temporary = false, enabled = true, deleted = false;
-    HostMenu* menu = nullptr;
+    long type = msoControlButton;
+    bool builtIn = false, temporary = false, enabled = true, deleted = false, beginGroup = false;
+    HostBar* bar = nullptr;       // the bar it stands on
+    HostBar* own = nullptr;       // a popup's bar
     TableObject* object = nullptr;
     ConnectionPoint* clicks = nullptr;  // the editor's buttons raise their own Click
+};
+
+// A command bar: the menu bar, a menu's bar, a toolbar or the code window's
+// right-click menu.
+struct HostBar {
+    std::wstring name;
+    TableObject* bar = nullptr;
+    TableObject* controls = nullptr;
+    std::vector<HostControl*> items;
+    HostControl* popup = nullptr;  // whose bar this is, for a popup's
 };
 
 // What a host keeps of a module beside its text: its members' attributes
@@ -537,11 +543,15 @@ struct HostWorld {
     std::wstring vbide, office;  // the libraries' names in the member table
     TableObject* vbe = nullptr;
     TableObject* commandBars = nullptr;
-    TableObject* menuBar = nullptr;
-    TableObject* menuBarControls = nullptr;
     TableObject* events = nullptr;
     TableObject* addInObject = nullptr;
-    std::vector<HostMenu*> menus;
+    TableObject* mainWindowObject = nullptr;
+    HWND mainWindow = nullptr;
+    // CommandBars in their order (the menus' bars among them); menuBar and
+    // codeWindow are two of them.
+    std::vector<HostBar*> bars;
+    HostBar* menuBar = nullptr;
+    HostBar* codeWindow = nullptr;
     // VBE.Events.CommandBarEvents(control): one source per request.
     std::vector<std::pair<HostControl*, ConnectionPoint*>> eventSources;
     int eventsRequests = 0;
@@ -557,10 +567,16 @@ struct HostWorld {
     int moduleEdits = 0;
 
     bool Editor() const { return kind != HostKind::VisualBasic6; }
-    HostMenu* AddMenu(const std::wstring& name, long id, std::vector<std::wstring> builtIns);
-    HostControl* AddControl(HostMenu* menu, const std::wstring& caption, bool builtIn, bool temporary, long before);
+    HostBar* AddBar(const std::wstring& name, bool listed = true);
+    HostControl* AddControl(HostBar* bar, const std::wstring& caption, long type, bool builtIn, bool temporary,
+                            long before, long id = 1);
+    // Every control of the bars that stand on their own (not a popup's),
+    // depth first through popups, in CommandBars order.
+    void ForEachControl(const std::function<void(HostControl*)>& visit) const;
     HostControl* ControlOf(IDispatch* object) const;
-    HostControl* Find(const std::wstring& caption) const;
+    // The first control with this caption under a bar (all: the menus).
+    HostControl* Find(const std::wstring& caption, const HostBar* under = nullptr) const;
+    void DeleteControl(HostControl* control);
     void SetModule(const std::vector<std::wstring>& lines);
 };
 
@@ -574,112 +590,152 @@ struct MenuOfHost {
     std::vector<std::wstring> builtIns;
 };
 
+void VisitBar(const HostBar* bar, const std::function<void(HostControl*)>& visit) {
+    for (HostControl* control : std::vector<HostControl*>(bar->items)) {
+        visit(control);
+        if (control->own) VisitBar(control->own, visit);
+    }
+}
+
 }  // namespace
 
-HostMenu* HostWorld::AddMenu(const std::wstring& name, long id, std::vector<std::wstring> builtIns) {
-    auto* menu = new HostMenu{name, id, new TableObject(office + L" Popup"), new TableObject(office + L" CommandBar"),
-                              new TableObject(office + L" Controls"), {}};
-    menus.push_back(menu);
-    menu->popup->On(L"Id", L'G', [id](std::vector<VARIANT*>&, VARIANT* r) { return ReturnLong(r, id); });
-    menu->popup->On(L"Caption", L'G', [name](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, L"&" + name); });
-    menu->popup->On(L"Tag", L'G', [](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, L""); });
-    menu->popup->On(L"Controls", L'G', [menu](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, menu->controls); });
-    menu->popup->On(L"CommandBar", L'G', [menu](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, menu->bar); });
-    menu->bar->On(L"Name", L'G', [name](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, name); });
-    menu->bar->On(L"Controls", L'G', [menu](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, menu->controls); });
-    menu->controls->On(L"Count", L'G', [menu](std::vector<VARIANT*>&, VARIANT* r) {
-        return ReturnLong(r, long(menu->items.size()));
+HostBar* HostWorld::AddBar(const std::wstring& name, bool listed) {
+    auto* bar = new HostBar;
+    bar->name = name;
+    bar->bar = new TableObject(office + L" CommandBar");
+    bar->controls = new TableObject(office + L" Controls");
+    if (listed) bars.push_back(bar);
+    bar->bar->On(L"Name", L'G', [bar](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, bar->name); });
+    bar->bar->On(L"Controls", L'G', [bar](std::vector<VARIANT*>&, VARIANT* r) { return ReturnObject(r, bar->controls); });
+    bar->controls->On(L"Count", L'G', [bar](std::vector<VARIANT*>&, VARIANT* r) {
+        return ReturnLong(r, long(bar->items.size()));
     });
-    menu->controls->On(L"Item", L'G', [menu](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+    bar->controls->On(L"Item", L'G', [bar](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
         long index = 0;
-        if (a.size() != 1 || !AsLong(a[0], index) || index < 1 || index > long(menu->items.size()))
+        if (a.size() != 1 || !AsLong(a[0], index) || index < 1 || index > long(bar->items.size()))
             return DISP_E_EXCEPTION;
-        return ReturnObject(r, menu->items[size_t(index - 1)]->object);
+        return ReturnObject(r, bar->items[size_t(index - 1)]->object);
     });
-    // Add(Type, Id, Parameter, Before, Temporary): a button, at the end
-    // unless Before says where.
-    menu->controls->On(L"Add", L'M', [this, menu](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
+    // Add(Type, Id, Parameter, Before, Temporary): a button or a popup, at
+    // the end unless Before says where.
+    bar->controls->On(L"Add", L'M', [this, bar](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
         long type = msoControlButton, before = 0;
         bool temporary = false;
         if (a.size() > 0 && !IsMissing(a[0]) && !AsLong(a[0], type)) return DISP_E_TYPEMISMATCH;
-        if (type != msoControlButton) return DISP_E_EXCEPTION;  // only buttons are modelled
+        if (type != msoControlButton && type != msoControlPopup) return DISP_E_EXCEPTION;  // others not modelled
         if (a.size() > 3 && !IsMissing(a[3]) && !AsLong(a[3], before)) return DISP_E_TYPEMISMATCH;
         if (a.size() > 4 && !IsMissing(a[4]) && !AsBool(a[4], temporary)) return DISP_E_TYPEMISMATCH;
-        return ReturnObject(r, AddControl(menu, L"", false, temporary, before)->object);
+        return ReturnObject(r, AddControl(bar, L"", type, false, temporary, before)->object);
     });
-    for (const std::wstring& caption : builtIns) AddControl(menu, caption, true, false, 0);
-    return menu;
+    return bar;
 }
 
-HostControl* HostWorld::AddControl(HostMenu* menu, const std::wstring& caption, bool builtIn, bool temporary,
-                                   long before) {
+HostControl* HostWorld::AddControl(HostBar* bar, const std::wstring& caption, long type, bool builtIn,
+                                   bool temporary, long before, long id) {
     auto* control = new HostControl;
     control->caption = caption;
+    control->type = type;
     control->builtIn = builtIn;
     control->temporary = temporary;
-    control->id = builtIn ? 1000 + long(menu->items.size()) : 1;
-    control->menu = menu;
-    control->object = new TableObject(office + L" Button");
-    if (Editor()) control->clicks = control->object->OfferEvents(kCommandBarButtonEvents);
-    if (before >= 1 && before <= long(menu->items.size()))
-        menu->items.insert(menu->items.begin() + (before - 1), control);
+    control->id = id;
+    control->bar = bar;
+    bool popup = type == msoControlPopup;
+    control->object = new TableObject(office + (popup ? L" Popup" : L" Button"));
+    if (popup) {
+        control->own = AddBar(caption, false);
+        control->own->popup = control;
+    } else if (Editor()) {
+        control->clicks = control->object->OfferEvents(kCommandBarButtonEvents);
+    }
+    if (before >= 1 && before <= long(bar->items.size()))
+        bar->items.insert(bar->items.begin() + (before - 1), control);
     else
-        menu->items.push_back(control);
+        bar->items.push_back(control);
 
     TableObject* object = control->object;
     // A deleted control's object refuses everything, as the host's does.
     auto alive = [control](const std::function<HRESULT()>& then) -> HRESULT {
         return control->deleted ? DISP_E_EXCEPTION : then();
     };
-    object->On(L"Caption", L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
-        return alive([&] { return ReturnText(r, control->caption); });
-    });
-    object->On(L"Caption", L'P', [=](std::vector<VARIANT*>& a, VARIANT*) {
-        return alive([&] { return AsText(a.back(), control->caption) ? S_OK : DISP_E_TYPEMISMATCH; });
-    });
-    object->On(L"Tag", L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
-        return alive([&] { return ReturnText(r, control->tag); });
-    });
-    object->On(L"Tag", L'P', [=](std::vector<VARIANT*>& a, VARIANT*) {
-        return alive([&] { return AsText(a.back(), control->tag) ? S_OK : DISP_E_TYPEMISMATCH; });
-    });
-    object->On(L"Enabled", L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
-        return alive([&] { return ReturnBool(r, control->enabled); });
-    });
-    object->On(L"Enabled", L'P', [=](std::vector<VARIANT*>& a, VARIANT*) {
-        return alive([&] { return AsBool(a.back(), control->enabled) ? S_OK : DISP_E_TYPEMISMATCH; });
-    });
+    auto text = [=](const wchar_t* name, std::wstring HostControl::*field) {
+        object->On(name, L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
+            return alive([&] { return ReturnText(r, control->*field); });
+        });
+        object->On(name, L'P', [=](std::vector<VARIANT*>& a, VARIANT*) {
+            return alive([&] { return AsText(a.back(), control->*field) ? S_OK : DISP_E_TYPEMISMATCH; });
+        });
+    };
+    auto flag = [=](const wchar_t* name, bool HostControl::*field) {
+        object->On(name, L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
+            return alive([&] { return ReturnBool(r, control->*field); });
+        });
+        object->On(name, L'P', [=](std::vector<VARIANT*>& a, VARIANT*) {
+            return alive([&] { return AsBool(a.back(), control->*field) ? S_OK : DISP_E_TYPEMISMATCH; });
+        });
+    };
+    text(L"Caption", &HostControl::caption);
+    text(L"Tag", &HostControl::tag);
+    flag(L"Enabled", &HostControl::enabled);
+    flag(L"BeginGroup", &HostControl::beginGroup);
+    // Only a button shows a key; a popup has no ShortcutText.
+    if (!popup) text(L"ShortcutText", &HostControl::shortcutText);
     object->On(L"Id", L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
         return alive([&] { return ReturnLong(r, control->id); });
+    });
+    object->On(L"Type", L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
+        return alive([&] { return ReturnLong(r, control->type); });
     });
     object->On(L"BuiltIn", L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
         return alive([&] { return ReturnBool(r, control->builtIn); });
     });
+    if (popup) {
+        object->On(L"Controls", L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
+            return alive([&] { return ReturnObject(r, control->own->controls); });
+        });
+        object->On(L"CommandBar", L'G', [=](std::vector<VARIANT*>&, VARIANT* r) {
+            return alive([&] { return ReturnObject(r, control->own->bar); });
+        });
+    }
     // Delete(Temporary): the argument is about customisation files only.
+    // A popup goes with everything on it.
     object->On(L"Delete", L'M', [=](std::vector<VARIANT*>&, VARIANT*) {
         return alive([&] {
-            auto& items = control->menu->items;
+            auto& items = control->bar->items;
             items.erase(std::find(items.begin(), items.end(), control));
-            control->deleted = true;
-            if (control->clicks) control->clicks->DropAll();
+            DeleteControl(control);
             return S_OK;
         });
     });
     return control;
 }
 
-HostControl* HostWorld::ControlOf(IDispatch* object) const {
-    for (HostMenu* menu : menus)
-        for (HostControl* control : menu->items)
-            if (static_cast<IDispatch*>(control->object) == object) return control;
-    return nullptr;
+void HostWorld::DeleteControl(HostControl* control) {
+    control->deleted = true;
+    if (control->clicks) control->clicks->DropAll();
+    if (!control->own) return;
+    for (HostControl* child : control->own->items) DeleteControl(child);
+    control->own->items.clear();
 }
 
-HostControl* HostWorld::Find(const std::wstring& caption) const {
-    for (HostMenu* menu : menus)
-        for (HostControl* control : menu->items)
-            if (control->caption == caption) return control;
-    return nullptr;
+void HostWorld::ForEachControl(const std::function<void(HostControl*)>& visit) const {
+    for (HostBar* bar : bars)
+        if (!bar->popup) VisitBar(bar, visit);
+}
+
+HostControl* HostWorld::ControlOf(IDispatch* object) const {
+    HostControl* found = nullptr;
+    ForEachControl([&](HostControl* control) {
+        if (!found && static_cast<IDispatch*>(control->object) == object) found = control;
+    });
+    return found;
+}
+
+HostControl* HostWorld::Find(const std::wstring& caption, const HostBar* under) const {
+    HostControl* found = nullptr;
+    VisitBar(under ? under : menuBar, [&](HostControl* control) {
+        if (!found && control->caption == caption) found = control;
+    });
+    return found;
 }
 
 // ---------------------------------------------------------------------------
@@ -692,65 +748,93 @@ StandInHost::StandInHost(HostKind kind, HostMenus menus) : world_(new HostWorld)
     w.office = w.Editor() ? L"Office (VBA editor) CommandBars" : L"Office 8 (VB6 IDE) CommandBars";
     w.vbe = new TableObject(w.vbide + L" VBE");
     w.commandBars = new TableObject(w.office + L" CommandBars");
-    w.menuBar = new TableObject(w.office + L" CommandBar");
-    w.menuBarControls = new TableObject(w.office + L" Controls");
     w.events = new TableObject(w.vbide + L" Events");
     w.addInObject = new TableObject(w.vbide + L" AddIn");
+    w.mainWindowObject = new TableObject(w.vbide + L" Window");
+    // The host's main window: a real one, for the keys bound to it.
+    w.mainWindow = CreateWindowExW(0, L"STATIC", w.Editor() ? L"Microsoft Visual Basic for Applications"
+                                                           : L"Project1 - Microsoft Visual Basic [design]",
+                                   WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
 
     std::vector<MenuOfHost> menuList;
     if (w.Editor()) {
         menuList = {{L"File", 30002, {L"&Save"}}, {L"Edit", 30003, {L"&Undo"}}, {L"View", 30004, {L"&Code"}},
                     {L"Insert", 30005, {L"&Module"}}};
-        if (menus != HostMenus::None) menuList.push_back({L"Tools", 30007, {L"&References...", L"&Options..."}});
-        if (menus == HostMenus::Usual) menuList.push_back({L"Add-Ins", 30038, {L"&Add-In Manager..."}});
+        if (menus != HostMenus::None)
+            menuList.push_back({L"Tools", 30007, {L"&References...", L"Additional Co&ntrols...", L"&Macros...",
+                                                  L"&Options...", L"VBAProject Propert&ies...",
+                                                  L"&Digital Signature..."}});
+        if (menus != HostMenus::NoAddInsMenu && menus != HostMenus::None)
+            menuList.push_back({L"Add-Ins", 30038, {L"&Add-In Manager..."}});
         menuList.push_back({L"Window", 30009, {L"&Cascade"}});
         menuList.push_back({L"Help", 30010, {L"&Microsoft Visual Basic Help"}});
     } else {
         menuList = {{L"File", 30002, {L"&Save Project"}}, {L"Edit", 30003, {L"&Undo"}},
                     {L"Tools", 30007, {L"&Options..."}}};
-        if (menus == HostMenus::Usual)
+        if (menus != HostMenus::NoAddInsMenu && menus != HostMenus::None)
             menuList.push_back({L"Add-Ins", 30038, {L"&Visual Data Manager...", L"&Add-In Manager..."}});
         menuList.push_back({L"Help", 30010, {L"&Contents"}});
     }
-    for (const MenuOfHost& menu : menuList) w.AddMenu(menu.name, menu.id, menu.builtIns);
+    w.menuBar = w.AddBar(L"Menu Bar");
+    for (const MenuOfHost& menu : menuList) {
+        HostControl* popup = w.AddControl(w.menuBar, L"&" + std::wstring(menu.name), msoControlPopup, true, false, 0,
+                                          menu.id);
+        popup->own->name = menu.name;
+        w.bars.push_back(popup->own);  // CommandBars("Add-Ins") and the like
+        long id = 1000;
+        for (const std::wstring& caption : menu.builtIns)
+            w.AddControl(popup->own, caption, msoControlButton, true, false, 0, id++);
+    }
+    // The toolbars up to the code window's right-click menu, which is the
+    // IDE's 15th bar (its names are in its language) and stands elsewhere
+    // in the editor, found there by name; the break-mode one beside it.
+    for (const wchar_t* toolbar : {L"Standard", L"Edit", L"Debug", L"UserForm"}) w.AddBar(toolbar);
+    while (!w.Editor() && w.bars.size() < 14) w.AddBar(L"Toolbar " + std::to_wstring(w.bars.size() + 1));
+    if (menus != HostMenus::NoCodeWindow) {
+        for (const wchar_t* name : {L"Code Window", L"Code Window (Break)"}) {
+            HostBar* bar = w.AddBar(name);
+            if (!w.codeWindow) w.codeWindow = bar;
+            struct Entry {
+                const wchar_t* caption;
+                long id;
+                bool beginGroup;
+            };
+            for (const Entry& entry : {Entry{L"Cu&t", 21, false}, Entry{L"&Copy", 19, false},
+                                       Entry{L"&Paste", 22, false}, Entry{L"List Properties/Meth&ods", 2529, true},
+                                       Entry{L"List Co&nstants", 2530, false}, Entry{L"&Quick Info", 2531, false},
+                                       Entry{L"P&arameter Info", 2532, false}, Entry{L"Complete &Word", 2533, false},
+                                       Entry{L"Object &Browser", 473, true}, Entry{L"Add &Watch...", 2537, false},
+                                       Entry{L"&Definition", 2538, false}, Entry{L"&Last Position", 2539, false},
+                                       Entry{L"&Hide", 2540, true}})
+                w.AddControl(bar, entry.caption, msoControlButton, true, false, 0, entry.id)->beginGroup =
+                    entry.beginGroup;
+        }
+    }
 
     HostWorld* world = world_;
-    w.menuBar->On(L"Name", L'G', [](std::vector<VARIANT*>&, VARIANT* r) { return ReturnText(r, L"Menu Bar"); });
-    w.menuBar->On(L"Controls", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) {
-        return ReturnObject(r, world->menuBarControls);
-    });
-    w.menuBarControls->On(L"Count", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) {
-        return ReturnLong(r, long(world->menus.size()));
-    });
-    w.menuBarControls->On(L"Item", L'G', [world](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
-        long index = 0;
-        if (a.size() != 1 || !AsLong(a[0], index) || index < 1 || index > long(world->menus.size()))
-            return DISP_E_EXCEPTION;
-        return ReturnObject(r, world->menus[size_t(index - 1)]->popup);
-    });
-
-    // CommandBars(index or name): the menu bar first, then each menu's bar;
-    // a name the host has no bar for is an error.
+    // CommandBars(index or name): in their order, the menu bar first; a
+    // name the host has no bar for is an error.
     w.commandBars->On(L"Item", L'G', [world](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
         if (a.size() != 1) return DISP_E_BADPARAMCOUNT;
         long index = 0;
         std::wstring name;
         if (Deref(a[0])->vt != VT_BSTR && AsLong(a[0], index)) {
-            if (index == 1) return ReturnObject(r, world->menuBar);
-            if (index < 2 || index > long(world->menus.size()) + 1) return DISP_E_EXCEPTION;
-            return ReturnObject(r, world->menus[size_t(index - 2)]->bar);
+            if (index < 1 || index > long(world->bars.size())) return DISP_E_EXCEPTION;
+            return ReturnObject(r, world->bars[size_t(index - 1)]->bar);
         }
         if (!AsText(a[0], name)) return DISP_E_TYPEMISMATCH;
-        if (lstrcmpiW(name.c_str(), L"Menu Bar") == 0) return ReturnObject(r, world->menuBar);
-        for (HostMenu* menu : world->menus)
-            if (lstrcmpiW(name.c_str(), menu->name.c_str()) == 0) return ReturnObject(r, menu->bar);
+        for (HostBar* bar : world->bars)
+            if (lstrcmpiW(name.c_str(), bar->name.c_str()) == 0) return ReturnObject(r, bar->bar);
         return DISP_E_EXCEPTION;
     });
-    w.commandBars->On(L"ActiveMenuBar", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) {
-        return ReturnObject(r, world->menuBar);
+    w.commandBars->On(L"Count", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) {
+        return ReturnLong(r, long(world->bars.size()));
     });
-    // FindControl(Type, Id, Tag, Visible): the first control on any bar
-    // that matches every criterion given, or Nothing.
+    w.commandBars->On(L"ActiveMenuBar", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) {
+        return ReturnObject(r, world->menuBar->bar);
+    });
+    // FindControl(Type, Id, Tag, Visible): the first control on any bar,
+    // popups' included, that matches every criterion given, or Nothing.
     w.commandBars->On(L"FindControl", L'M', [world](std::vector<VARIANT*>& a, VARIANT* r) -> HRESULT {
         long type = 0, id = 0;
         std::wstring tag;
@@ -758,18 +842,24 @@ StandInHost::StandInHost(HostKind kind, HostMenus menus) : world_(new HostWorld)
              byTag = a.size() > 2 && !IsMissing(a[2]);
         if ((byType && !AsLong(a[0], type)) || (byId && !AsLong(a[1], id)) || (byTag && !AsText(a[2], tag)))
             return DISP_E_TYPEMISMATCH;
-        for (HostMenu* menu : world->menus) {
-            if ((!byType || type == 10) && (!byId || id == menu->id) && !byTag) return ReturnObject(r, menu->popup);
-            for (HostControl* control : menu->items)
-                if ((!byType || type == msoControlButton) && (!byId || id == control->id) &&
-                    (!byTag || tag == control->tag))
-                    return ReturnObject(r, control->object);
-        }
-        return ReturnObject(r, nullptr);
+        HostControl* found = nullptr;
+        world->ForEachControl([&](HostControl* control) {
+            if (!found && (!byType || type == control->type) && (!byId || id == control->id) &&
+                (!byTag || tag == control->tag))
+                found = control;
+        });
+        return ReturnObject(r, found ? found->object : nullptr);
     });
 
     w.vbe->On(L"CommandBars", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) {
         return ReturnObject(r, world->commandBars);
+    });
+    w.vbe->On(L"MainWindow", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) {
+        return ReturnObject(r, world->mainWindowObject);
+    });
+    // Window.HWnd is a Long in both libraries.
+    w.mainWindowObject->On(L"HWnd", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) {
+        return ReturnLong(r, long(LONG_PTR(world->mainWindow)));
     });
     w.vbe->On(L"Events", L'G', [world](std::vector<VARIANT*>&, VARIANT* r) -> HRESULT {
         ++world->eventsRequests;
@@ -799,15 +889,46 @@ IDispatch* StandInHost::Object() const { return world_->vbe; }
 
 std::vector<std::wstring> StandInHost::Commands() const {
     std::vector<std::wstring> captions;
-    for (HostMenu* menu : world_->menus)
-        for (HostControl* control : menu->items)
-            if (!control->builtIn) captions.push_back(control->caption);
+    VisitBar(world_->menuBar, [&](HostControl* control) {
+        if (!control->builtIn) captions.push_back(control->caption);
+    });
     return captions;
+}
+
+std::vector<std::wstring> StandInHost::ContextCommands() const {
+    std::vector<std::wstring> captions;
+    if (world_->codeWindow)
+        VisitBar(world_->codeWindow, [&](HostControl* control) {
+            if (!control->builtIn) captions.push_back(control->caption);
+        });
+    return captions;
+}
+
+std::vector<std::wstring> StandInHost::Layout(const std::wstring& name) const {
+    const HostBar* bar = nullptr;
+    for (HostBar* candidate : world_->bars)
+        if (candidate->name == name && !bar) bar = candidate;
+    if (!bar) {
+        HostControl* popup = world_->Find(name);
+        if (!popup && world_->codeWindow) popup = world_->Find(name, world_->codeWindow);
+        if (popup) bar = popup->own;
+    }
+    std::vector<std::wstring> lines;
+    if (!bar) return {L"<no such menu>"};
+    for (HostControl* control : bar->items) {
+        if (control->beginGroup && !lines.empty()) lines.push_back(L"-");
+        lines.push_back(control->caption + (control->shortcutText.empty() ? L"" : L"\t" + control->shortcutText) +
+                        (control->enabled ? L"" : L" (disabled)"));
+    }
+    return lines;
 }
 
 std::wstring StandInHost::MenuOf(const std::wstring& caption) const {
     HostControl* control = world_->Find(caption);
-    return control ? control->menu->name : L"<none>";
+    if (!control) return L"<none>";
+    HostBar* bar = control->bar;
+    while (bar->popup && bar->popup->bar != world_->menuBar) bar = bar->popup->bar;
+    return bar->name;
 }
 
 std::wstring StandInHost::TagOf(const std::wstring& caption) const {
@@ -825,9 +946,27 @@ bool StandInHost::IsEnabled(const std::wstring& caption) const {
     return control && control->enabled;
 }
 
-int StandInHost::Click(const std::wstring& caption) {
-    HostControl* clicked = world_->Find(caption);
-    if (!clicked) return 0;
+bool StandInHost::IsEnabledInContextMenu(const std::wstring& caption) const {
+    HostControl* control = world_->codeWindow ? world_->Find(caption, world_->codeWindow) : nullptr;
+    return control && control->enabled;
+}
+
+namespace {
+
+int ClickControl(HostWorld& world, HostControl* clicked) {
+    if (!clicked || clicked->deleted) return 0;
+    // A user waits for a disabled command to come alive (the add-in looks
+    // at the panes four times a second), then gives up: the host raises nothing
+    // for a disabled command.
+    for (DWORD start = GetTickCount(); !clicked->enabled && GetTickCount() - start < 1500;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(10);
+    }
+    if (!clicked->enabled) return 0;
     int reached = 0;
     VARIANT_BOOL handled = VARIANT_FALSE, cancel = VARIANT_FALSE;
     VARIANT control, handledArg, cancelArg;
@@ -842,46 +981,61 @@ int StandInHost::Click(const std::wstring& caption) {
     cancelArg.pboolVal = &cancel;
     // Click(CommandBarControl, handled, CancelDefault) to the sources asked
     // for this control.
-    auto sources = world_->eventSources;
+    auto sources = world.eventSources;
     for (auto& source : sources)
         if (source.first == clicked) reached += source.second->Fire({control, handledArg, cancelArg});
     // The editor's buttons: Click(Ctrl, CancelDefault) to the clicked one,
     // and to every other control that carries its Tag.
-    if (world_->Editor()) {
+    if (world.Editor()) {
         std::vector<HostControl*> raised;
-        for (HostMenu* menu : world_->menus)
-            for (HostControl* other : menu->items)
-                if (other == clicked || (!clicked->tag.empty() && other->tag == clicked->tag)) raised.push_back(other);
+        world.ForEachControl([&](HostControl* other) {
+            if (other->clicks && (other == clicked || (!clicked->tag.empty() && other->tag == clicked->tag)))
+                raised.push_back(other);
+        });
         for (HostControl* other : raised) reached += other->clicks->Fire({control, cancelArg});
     }
     return reached;
 }
 
+}  // namespace
+
+int StandInHost::Click(const std::wstring& caption) { return ClickControl(*world_, world_->Find(caption)); }
+
+int StandInHost::ClickInContextMenu(const std::wstring& caption) {
+    return world_->codeWindow ? ClickControl(*world_, world_->Find(caption, world_->codeWindow)) : 0;
+}
+
 int StandInHost::Subscribers() const {
     int count = 0;
     for (auto& source : world_->eventSources) count += source.second->Count();
-    for (HostMenu* menu : world_->menus)
-        for (HostControl* control : menu->items)
-            if (control->clicks) count += control->clicks->Count();
+    world_->ForEachControl([&](HostControl* control) {
+        if (control->clicks) count += control->clicks->Count();
+    });
     return count;
 }
 
 int StandInHost::EventsRequests() const { return world_->eventsRequests; }
 
+HWND StandInHost::MainWindow() const { return world_->mainWindow; }
+
 void StandInHost::Crash(bool temporaryKept) {
     for (auto& source : world_->eventSources) source.second->DropAll();
     world_->eventSources.clear();
-    for (HostMenu* menu : world_->menus) {
+    std::function<void(HostBar*)> crash = [&](HostBar* bar) {
         std::vector<HostControl*> kept;
-        for (HostControl* control : menu->items) {
+        for (HostControl* control : bar->items) {
             if (control->clicks) control->clicks->DropAll();
-            if (control->temporary && !temporaryKept)
-                control->deleted = true;
-            else
-                kept.push_back(control);
+            if (control->temporary && !temporaryKept) {
+                world_->DeleteControl(control);
+                continue;
+            }
+            kept.push_back(control);
+            if (control->own) crash(control->own);
         }
-        menu->items = kept;
-    }
+        bar->items = kept;
+    };
+    for (HostBar* bar : world_->bars)
+        if (!bar->popup) crash(bar);
     ClearActivePane();
 }
 

@@ -22,8 +22,9 @@ enum class HostKind { VisualBasic6, OfficeEditor32, OfficeEditor64 };
 const char* HostName(HostKind kind);
 
 // Which menus a host has: the usual ones; the editor without its Add-Ins
-// menu; or none for add-ins at all (neither Add-Ins nor Tools).
-enum class HostMenus { Usual, NoAddInsMenu, None };
+// menu; none for add-ins at all (neither Add-Ins nor Tools); or no right-
+// click menu in the code window.
+enum class HostMenus { Usual, NoAddInsMenu, None, NoCodeWindow };
 
 // The interfaces a host calls on an add-in, declared as the hosts' type
 // libraries have them (the vtable order is the DISPID order).
@@ -58,17 +59,28 @@ public:
     IDispatch* Object() const;
 
     // The controls on the host's menus that are not built in, by caption,
-    // in menu order.
+    // in menu order (a popup, then what is on it); the same of the code
+    // window's right-click menu.
     std::vector<std::wstring> Commands() const;
-    // The menu a command is in ("Add-Ins", "Tools"); its Tag; whether it
+    std::vector<std::wstring> ContextCommands() const;
+    // A bar (by name: "Code Window", "Add-Ins") or popup (by caption) as a
+    // user sees it: each control's caption, a tab and its ShortcutText when
+    // it shows one, " (disabled)" when it is; "-" where a group begins.
+    std::vector<std::wstring> Layout(const std::wstring& name) const;
+    // The menu a command is under ("Add-Ins", "Tools"); its Tag; whether it
     // was added as temporary; whether it is enabled.
     std::wstring MenuOf(const std::wstring& caption) const;
     std::wstring TagOf(const std::wstring& caption) const;
     bool IsTemporary(const std::wstring& caption) const;
     bool IsEnabled(const std::wstring& caption) const;
-    // Chooses a command from the menu (the first with this caption); the
-    // number of event handlers the click reached.
+    bool IsEnabledInContextMenu(const std::wstring& caption) const;
+    // Chooses a command from the menus (the first with this caption), or
+    // from the code window's right-click menu; the number of event
+    // handlers the click reached (none for a disabled command).
     int Click(const std::wstring& caption);
+    int ClickInContextMenu(const std::wstring& caption);
+    // The host's main window (VBE.MainWindow.HWnd).
+    HWND MainWindow() const;
     // Event handlers connected to any click event, and how often VBE.Events
     // was asked for.
     int Subscribers() const;
