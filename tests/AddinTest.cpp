@@ -7,6 +7,7 @@
 #include "modAddToINI.h"
 
 #include <gtest/gtest.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <functional>
@@ -855,6 +856,11 @@ protected:
     // returns the message's text. Meanwhile runs on the watcher's thread at
     // every turn, to act on a window the command shows.
     std::wstring Choose(StandInHost& host, const std::wstring& command, const std::function<void()>& meanwhile = {}) {
+        return ChooseBy([&] { return host.Click(command); }, meanwhile);
+    }
+    // The same for a command chosen another way (the right-click menu, a
+    // key): `choose` gives the number of handlers it reached, 1 expected.
+    std::wstring ChooseBy(const std::function<int()>& choose, const std::function<void()>& meanwhile = {}) {
         std::atomic<bool> done{false};
         std::wstring text;
         std::thread watcher([&] {
@@ -870,7 +876,7 @@ protected:
                 Sleep(10);
             }
         });
-        EXPECT_EQ(host.Click(command), 1);
+        EXPECT_EQ(choose(), 1);
         done = true;
         watcher.join();
         return text;
@@ -2769,3 +2775,349 @@ TEST_F(Renaming, AFailedAttributeRouteChangesNothing) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The commands where the user's hands are: a menu of ours, the code
+// window's right-click menu, and keys.
+
+namespace {
+
+// The keys pressed on the keyboard together, as the user does it: held
+// down, or let go (the last first).
+void KeysDown(std::initializer_list<WORD> keys, bool up = false) {
+    std::vector<INPUT> inputs;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = up ? keys.begin()[keys.size() - 1 - i] : keys.begin()[i];
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    }
+    SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+void PressKeys(std::initializer_list<WORD> keys) {
+    KeysDown(keys);
+    KeysDown(keys, true);
+}
+
+// Whether another program could have the key now.
+bool KeyIsFree(UINT modifiers, UINT key) {
+    if (!RegisterHotKey(nullptr, 0x3FFF, modifiers, key)) return false;
+    UnregisterHotKey(nullptr, 0x3FFF);
+    return true;
+}
+
+// Another program's window, on a thread of its own, that can be made the
+// active one.
+class OtherProgram {
+public:
+    OtherProgram() {
+        std::atomic<bool> ready{false};
+        thread_ = std::thread([this, &ready] {
+            window_ = CreateWindowExW(0, L"STATIC", L"Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 700, 0, 200,
+                                      100, nullptr, nullptr, nullptr, nullptr);
+            threadId_ = GetCurrentThreadId();
+            ready = true;
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+            DestroyWindow(window_);
+        });
+        while (!ready) Sleep(5);
+    }
+    ~OtherProgram() {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    HWND Window() const { return window_; }
+
+private:
+    std::thread thread_;
+    HWND window_ = nullptr;
+    DWORD threadId_ = 0;
+};
+
+// Makes a window the active one and lets the activation's messages run.
+bool ActivateWindow(HWND window) {
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    return WaitFor([&] { return GetForegroundWindow() == window; }, 3000);
+}
+
+}  // namespace
+
+class Reaching : public Transactions {};
+
+// Our menu holds each module command once, in groups, with the keys it
+// has; the right-click menu holds those at the cursor, before the host's
+// "List Properties/Methods"; both follow the active pane.
+TEST_F(Reaching, EachCommandStandsOnceInOurMenuAndTheRightClickMenu) {
+    for (const HostCase& host : kHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost& ide = Fresh(host);
+        ide.SetActiveModule({L"Option Explicit"});
+        ASSERT_TRUE(WaitFor([&] { return ide.IsEnabled(kInsert); }, 3000));
+        std::vector<std::wstring> addIns = {L"&Add-In Manager...", kShow, kOurMenu};
+        if (host.kind == HostKind::VisualBasic6) addIns.insert(addIns.begin(), L"&Visual Data Manager...");
+        EXPECT_EQ(ide.Layout(L"Add-Ins"), addIns);
+        EXPECT_EQ(ide.Layout(kOurMenu),
+                  (std::vector<std::wstring>{L"&Insert Quilloras Code", L"-", L"&Rename...\tCtrl+Shift+R",
+                                             L"&Find References...\tCtrl+Shift+F", L"&Encapsulate Fields",
+                                             L"I&mplement Interface", L"E&xtract Interface", L"-",
+                                             L"Set &Default Member", L"Set Descri&ption", L"New &Collection Class",
+                                             L"Make Predeclared Factor&y", L"-", L"&Undo Quilloras Change (disabled)",
+                                             L"-", L"Shortcut &Keys..."}));
+        EXPECT_EQ(ide.Layout(L"Code Window"),
+                  (std::vector<std::wstring>{L"Cu&t", L"&Copy", L"&Paste", L"-", kOurContextMenu, L"-",
+                                             L"List Properties/Meth&ods", L"List Co&nstants", L"&Quick Info",
+                                             L"P&arameter Info", L"Complete &Word", L"-", L"Object &Browser",
+                                             L"Add &Watch...", L"&Definition", L"&Last Position", L"-", L"&Hide"}));
+        EXPECT_EQ(ide.Layout(kOurContextMenu),
+                  (std::vector<std::wstring>{L"&Insert Quilloras Code", L"-", L"&Rename...\tCtrl+Shift+R",
+                                             L"&Find References...\tCtrl+Shift+F", L"&Encapsulate Fields",
+                                             L"I&mplement Interface", L"E&xtract Interface", L"-",
+                                             L"Set &Default Member", L"Set Descri&ption", L"Make Predeclared Factor&y",
+                                             L"-", L"&Undo Quilloras Change (disabled)"}));
+        std::set<std::wstring> tags;
+        for (const std::wstring& command : kCommands) tags.insert(ide.TagOf(command));
+        EXPECT_EQ(tags.size(), kCommands.size());
+        ide.ClearActivePane();
+        EXPECT_TRUE(WaitFor([&] { return !ide.IsEnabledInContextMenu(kRename); }, 3000));
+        EXPECT_FALSE(ide.IsEnabled(kRename));
+        EXPECT_TRUE(ide.IsEnabled(kKeys));
+    }
+}
+
+// A click in the right-click menu runs the command once, as the menu's.
+TEST_F(Reaching, AClickInTheRightClickMenuRunsTheCommandOnce) {
+    for (const HostCase& host : kHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost& ide = Fresh(host);
+        ide.SetActiveModule({L"Option Explicit"});
+        PutOnClipboard(L"Private mbA  As Boolean\r\n");
+        ASSERT_TRUE(WaitFor([&] { return ide.IsEnabledInContextMenu(kInsert); }, 3000));
+        EXPECT_EQ(ChooseBy([&] { return ide.ClickInContextMenu(kInsert); }), L"");
+        EXPECT_EQ(ide.ModuleLines(), (std::vector<std::wstring>{L"Option Explicit", L"Private mbA  As Boolean"}));
+        EXPECT_EQ(ide.ModuleEdits(), 1);
+        ASSERT_TRUE(WaitFor([&] { return ide.IsEnabledInContextMenu(kUndo); }, 3000));
+        EXPECT_EQ(ChooseBy([&] { return ide.ClickInContextMenu(kUndo); }), L"");
+        EXPECT_EQ(ide.ModuleLines(), (std::vector<std::wstring>{L"Option Explicit"}));
+    }
+}
+
+// A host without a right-click menu in its code window, or one that
+// refuses an entry in it, keeps the rest and nothing half made there.
+TEST_F(Reaching, AHostWithoutOrRefusingTheRightClickMenuKeepsTheRest) {
+    for (const HostCase& host : kHosts) {
+        SCOPED_TRACE(Describe(host));
+        {
+            StandInHost plain(host.kind, HostMenus::NoCodeWindow);
+            LoadedAddIn& loaded = Load(host);
+            loaded.Connect(plain, 0);
+            EXPECT_EQ(plain.Commands(), kCommands);
+            EXPECT_EQ(plain.ContextCommands(), kNoCommands);
+            loaded.Disconnect();
+        }
+        StandInHost refusing(host.kind);
+        // The menu's Add calls: the generator's command, our menu, eleven
+        // module commands and the keys' command; then the right-click
+        // menu and its entries, of which the fourth fails.
+        refusing.FailCalls({L"Controls.Add"}, 14 + 1 + 4);
+        LoadedAddIn& loaded = Load(host);
+        loaded.Connect(refusing, 0);
+        EXPECT_EQ(refusing.Commands(), kCommands);
+        EXPECT_EQ(refusing.ContextCommands(), kNoCommands);
+        EXPECT_EQ(refusing.Subscribers(), int(kCommands.size()) - 1);
+        refusing.ClearFaults();
+        loaded.Disconnect();
+        EXPECT_EQ(refusing.Subscribers(), 0);
+    }
+}
+
+// After a crash with the command bars saved, the next session finds the
+// dead entries of the right-click menu and deletes them.
+TEST_F(Reaching, TheRightClickMenuAfterACrashHoldsNoLeftover) {
+    for (const HostCase& host : kHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost ide(host.kind);
+        Load(host).Connect(ide, 0);
+        ide.Crash(true);
+        addIn->Drop();
+        EXPECT_EQ(ide.ContextCommands(), kContextCommands);
+        LoadedAddIn& next = Load(host);
+        next.Connect(ide, 0);
+        EXPECT_EQ(ide.ContextCommands(), kContextCommands);
+        EXPECT_EQ(ide.Layout(L"Code Window")[4], kOurContextMenu);
+        EXPECT_EQ(ide.Layout(L"Code Window")[6], L"List Properties/Meth&ods");
+        next.Disconnect();
+        EXPECT_EQ(ide.ContextCommands(), kNoCommands);
+    }
+}
+
+// A key runs its command as a click does, only while the host is the
+// active application; another program has the keys meanwhile, and all of
+// them after the disconnection.
+TEST_F(Reaching, AKeyRunsItsCommandOnlyWhileTheHostIsActive) {
+    for (const HostCase& host : kFaultHosts) {
+        SCOPED_TRACE(Describe(host));
+        // With Shift in it, as a key may have: that Shift asks for no preview.
+        WriteRegText(kProductKey, L"Key Insert", L"Ctrl+Shift+Q");
+        StandInHost ide(host.kind);
+        ASSERT_TRUE(ActivateWindow(ide.MainWindow()));
+        LoadedAddIn& loaded = Load(host);
+        loaded.Connect(ide, 0);
+        EXPECT_EQ(ide.Layout(kOurMenu)[0], L"&Insert Quilloras Code\tCtrl+Shift+Q (disabled)");
+        EXPECT_EQ(ide.Layout(kOurContextMenu)[0], L"&Insert Quilloras Code\tCtrl+Shift+Q (disabled)");
+        EXPECT_FALSE(KeyIsFree(MOD_CONTROL | MOD_SHIFT, 'Q'));
+        EXPECT_FALSE(KeyIsFree(MOD_CONTROL | MOD_SHIFT, 'R'));
+        EXPECT_FALSE(KeyIsFree(MOD_CONTROL | MOD_SHIFT, 'F'));
+
+        // No code window: the command is disabled, and its key does nothing.
+        PutOnClipboard(L"Private mbA  As Boolean\r\n");
+        EXPECT_FALSE(ShowsABox([&] {
+            PressKeys({VK_CONTROL, VK_SHIFT, 'Q'});
+            Pump(300);
+        }));
+        ide.SetActiveModule({L"Option Explicit"});
+        std::atomic<bool> previewed{false};
+        EXPECT_EQ(ChooseBy(
+                      [&] {
+                          // Held while the command runs, as a user's hand is.
+                          KeysDown({VK_CONTROL, VK_SHIFT});
+                          Pump(100);
+                          KeysDown({'Q'});
+                          bool ran = WaitFor([&] { return ide.ModuleEdits() > 0; }, 3000);
+                          KeysDown({VK_CONTROL, VK_SHIFT, 'Q'}, true);
+                          return ran ? 1 : 0;
+                      },
+                      [&] {
+                          HWND preview = FindWindowW(nullptr, L"Insert Quilloras Code - Preview");
+                          if (!preview || !IsWindowVisible(preview)) return;
+                          previewed = true;
+                          SendMessageW(ChildWithText(preview, L"Button", L"&Apply"), BM_CLICK, 0, 0);
+                      }),
+                  L"");
+        EXPECT_FALSE(previewed);
+        Pump(200);
+        EXPECT_EQ(ide.ModuleLines(), (std::vector<std::wstring>{L"Option Explicit", L"Private mbA  As Boolean"}));
+        EXPECT_EQ(ide.ModuleEdits(), 1);
+
+        {
+            OtherProgram other;
+            ASSERT_TRUE(ActivateWindow(other.Window()));
+            EXPECT_TRUE(WaitFor([&] { return KeyIsFree(MOD_CONTROL | MOD_SHIFT, 'Q'); }, 3000));
+            EXPECT_TRUE(KeyIsFree(MOD_CONTROL | MOD_SHIFT, 'R'));
+            ide.SetActiveModule({L"Option Explicit"});
+            PressKeys({VK_CONTROL, VK_SHIFT, 'Q'});
+            Pump(300);
+            EXPECT_EQ(ide.ModuleLines(), (std::vector<std::wstring>{L"Option Explicit"}));
+            ASSERT_TRUE(ActivateWindow(ide.MainWindow()));
+            EXPECT_TRUE(WaitFor([&] { return !KeyIsFree(MOD_CONTROL | MOD_SHIFT, 'Q'); }, 3000));
+        }
+        loaded.Disconnect();
+        EXPECT_TRUE(KeyIsFree(MOD_CONTROL | MOD_SHIFT, 'Q'));
+        EXPECT_TRUE(KeyIsFree(MOD_CONTROL | MOD_SHIFT, 'R'));
+        EXPECT_TRUE(KeyIsFree(MOD_CONTROL | MOD_SHIFT, 'F'));
+    }
+}
+
+// A key another program holds is said once; the others work.
+TEST_F(Reaching, AKeyTakenByAnotherProgramIsReportedOnce) {
+    for (const HostCase& host : kFaultHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost ide(host.kind);
+        ASSERT_TRUE(ActivateWindow(ide.MainWindow()));
+        ASSERT_TRUE(RegisterHotKey(nullptr, 0x3FFE, MOD_CONTROL | MOD_SHIFT, 'R'));
+        LoadedAddIn& loaded = Load(host);
+        MessageBoxSeen box = AnswerMessageBox([&] {
+            loaded.Connect(ide, 0);
+            Pump(500);
+        });
+        EXPECT_EQ(box.text, L"Another program uses these keys, so they do nothing here:\r\nCtrl+Shift+R (Rename)\r\n\r\n"
+                            L"Choose other keys with Shortcut Keys in the VH Quilloras Commands menu.");
+        EXPECT_FALSE(KeyIsFree(MOD_CONTROL | MOD_SHIFT, 'F'));
+        {
+            OtherProgram other;
+            ASSERT_TRUE(ActivateWindow(other.Window()));
+            EXPECT_FALSE(ShowsABox([&] {
+                ASSERT_TRUE(ActivateWindow(ide.MainWindow()));
+                Pump(500);
+            }));
+        }
+        UnregisterHotKey(nullptr, 0x3FFE);
+        loaded.Disconnect();
+    }
+}
+
+// The keys' dialog refuses a key with the reason and keeps the key chosen
+// for the next session; a stored key that names none is said and kept.
+TEST_F(Reaching, ChangedKeysAreRefusedWithTheReasonOrKeptAfterARestart) {
+    for (const HostCase& host : kFaultHosts) {
+        SCOPED_TRACE(Describe(host));
+        StandInHost& ide = Fresh(host);
+        struct Try {
+            UINT modifiers, key;
+            const wchar_t* note;
+        };
+        const Try tries[] = {
+            {0, 'R', L"R types in the code window. Choose a key with Ctrl or Alt, or a function key. Insert Quilloras "
+                     L"Code keeps no key."},
+            {MOD_ALT, 'T', L"Alt+T opens the host's menus. Choose a key with Ctrl as well. Insert Quilloras Code "
+                           L"keeps no key."},
+            {MOD_CONTROL, 'F', L"Ctrl+F is the host's key for Find. Insert Quilloras Code keeps no key."},
+            {MOD_CONTROL | MOD_SHIFT, 'F', L"Ctrl+Shift+F is the key of Find References. Insert Quilloras Code keeps "
+                                           L"no key."},
+            {MOD_CONTROL | MOD_ALT, 'I', L"Insert Quilloras Code: Ctrl+Alt+I."},
+        };
+        std::vector<std::wstring> notes;
+        std::atomic<bool> answered{false};
+        EXPECT_EQ(ChooseBy([&] { return ide.Click(kKeys); },
+                           [&] {
+                               HWND dialog = FindWindowW(nullptr, L"Shortcut Keys");
+                               if (answered || !dialog || !IsWindowVisible(dialog)) return;
+                               answered = true;
+                               HWND list = ChildrenOfClass(dialog, L"ListBox")[0];
+                               HWND field = ChildrenOfClass(dialog, L"msctls_hotkey32")[0];
+                               HWND note = ChildrenOfClass(dialog, L"Static").back();
+                               HWND assign = ChildWithText(dialog, L"Button", L"&Assign");
+                               for (const Try& t : tries) {
+                                   WORD flags = WORD(((t.modifiers & MOD_CONTROL) ? HOTKEYF_CONTROL : 0) |
+                                                     ((t.modifiers & MOD_SHIFT) ? HOTKEYF_SHIFT : 0) |
+                                                     ((t.modifiers & MOD_ALT) ? HOTKEYF_ALT : 0));
+                                   SendMessageW(field, HKM_SETHOTKEY, MAKEWORD(t.key, flags), 0);
+                                   SendMessageW(assign, BM_CLICK, 0, 0);
+                                   notes.push_back(WindowText(note));
+                               }
+                               // Rename left without a key.
+                               SendMessageW(list, LB_SETCURSEL, 1, 0);
+                               SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
+                                            LPARAM(list));
+                               SendMessageW(ChildWithText(dialog, L"Button", L"&Remove"), BM_CLICK, 0, 0);
+                               notes.push_back(WindowText(note));
+                               SendMessageW(ChildWithText(dialog, L"Button", L"OK"), BM_CLICK, 0, 0);
+                           }),
+                  L"");
+        std::vector<std::wstring> expected;
+        for (const Try& t : tries) expected.push_back(t.note);
+        expected.push_back(L"Rename has no key now.");
+        EXPECT_EQ(notes, expected);
+        EXPECT_EQ(ReadRegText(kProductKey, L"Key Insert"), L"Ctrl+Alt+I");
+        EXPECT_EQ(ReadRegText(kProductKey, L"Key Rename"), L"None");
+        EXPECT_FALSE(RegValueExists(kProductKey, L"Key FindReferences"));  // as it was: its own default
+        EXPECT_EQ(ide.Layout(kOurContextMenu)[0], L"&Insert Quilloras Code\tCtrl+Alt+I (disabled)");
+        EXPECT_EQ(ide.Layout(kOurContextMenu)[2], L"&Rename... (disabled)");
+
+        StandInHost& again = Fresh(host);  // the next session, the first host gone
+        EXPECT_EQ(again.Layout(kOurMenu)[0], L"&Insert Quilloras Code\tCtrl+Alt+I (disabled)");
+        EXPECT_EQ(again.Layout(kOurMenu)[2], L"&Rename... (disabled)");
+        EXPECT_EQ(again.Layout(kOurMenu)[3], L"&Find References...\tCtrl+Shift+F (disabled)");
+
+        WriteRegText(kProductKey, L"Key Rename", L"Ctrl+Banana");
+        MessageBoxSeen box = AnswerMessageBox([&] { Fresh(host); });
+        EXPECT_EQ(box.text, L"These shortcut keys stored under HKEY_CURRENT_USER\\" + std::wstring(kProductKey) +
+                                L" name no key, so the commands have none until you choose one with Shortcut Keys:\r\n"
+                                L"Rename (Key Rename)");
+        EXPECT_EQ(ReadRegText(kProductKey, L"Key Rename"), L"Ctrl+Banana");
+        EXPECT_EQ(Transactions::ide->Layout(kOurMenu)[2], L"&Rename... (disabled)");
+        ResetCommandSettings();
+    }
+}

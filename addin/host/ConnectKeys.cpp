@@ -85,6 +85,8 @@ void Connect::KeyPressed(size_t index) {
     std::vector<ModuleCommand> commands = ModuleCommands();
     if (index >= commands.size() || index >= keys_.size()) return;
     const ModuleCommand& entry = commands[index];
+    // The pane may have changed since the menus were last brought up to date.
+    UpdatePaneCommands();
     if (IDispatch* control = entry.command->control.get()) {
         bool enabled = true;
         forms::ResumeNext([&] { enabled = forms::CallByName(control, L"Enabled", forms::vbGet).Long() != 0; });
