@@ -1,6 +1,7 @@
-// The add-in object the hosts connect: puts "VH &Quilloras" and the insert
-// command in the host's menu and starts the generator from the add-in's own
-// folder.
+// The add-in object the hosts connect: puts "VH &Quilloras" in the host's
+// menu with a menu of ours beside it for the module commands (which also
+// stand in the code window's right-click menu and answer their keys), and
+// starts the generator from the add-in's own folder.
 #pragma once
 
 #include "refactor/AttributeCode.h"
